@@ -1,0 +1,112 @@
+// App: the kit's application base class.
+//
+// Derive from App, override the hooks you need and hand an instance to
+// launch(). The kit calls the hooks on one thread, in this order:
+//   prepareSettings   once, before the window exists
+//   setup             once, when the window and its OpenGL context exist
+//   resize            right after setup, then on every change of the client
+//                     size (maximise, restore, minimise to 0 by 0, full screen)
+//   mouseDown/Up/Move/Drag/Wheel, keyDown/Up, fileDrop
+//                     between frames, as events arrive
+//   update, draw      every frame, at most frame-rate times a second
+//   shutdown          once, after the loop ends
+//   destructor        by whoever owns the App (launch, for the entry point)
+// Motion with a button held goes to mouseDrag, not mouseMove.
+//
+// Window services (frame rate, size, full screen, quit, console) work from
+// setup on. A headless driver (HeadlessDriver.h) runs the same hooks without
+// a window, for tests.
+#pragma once
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <glm/vec2.hpp>
+
+#include "platform/kiln/app/Events.h"
+
+namespace kiln {
+
+class AppBackend;   // the window, events and frame loop behind an App
+
+class Settings {
+public:
+    void setWindowSize(int width, int height) { width_ = width; height_ = height; }
+    void setFrameRate(float fps) { frameRate_ = fps; }
+    void setTitle(const std::string& title) { title_ = title; }
+    void setResizable(bool resizable) { resizable_ = resizable; }
+    void setFullScreen(bool fullScreen) { fullScreen_ = fullScreen; }
+
+    int getWidth() const { return width_; }
+    int getHeight() const { return height_; }
+    float getFrameRate() const { return frameRate_; }
+    const std::string& getTitle() const { return title_; }
+    bool isResizable() const { return resizable_; }
+    bool isFullScreen() const { return fullScreen_; }
+
+private:
+    int width_ = 640, height_ = 480;
+    float frameRate_ = 60.0f;
+    std::string title_;
+    bool resizable_ = true;
+    bool fullScreen_ = false;
+};
+
+class App {
+public:
+    App();
+    virtual ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // -- Hooks (empty defaults) ----------------------------------------------
+    virtual void prepareSettings(Settings* settings) { (void)settings; }
+    virtual void setup() {}
+    virtual void shutdown() {}
+    virtual void update() {}
+    virtual void draw() {}
+    virtual void mouseDown(MouseEvent event) { (void)event; }
+    virtual void mouseUp(MouseEvent event) { (void)event; }
+    virtual void mouseMove(MouseEvent event) { (void)event; }
+    virtual void mouseDrag(MouseEvent event) { (void)event; }
+    virtual void mouseWheel(MouseEvent event) { (void)event; }
+    virtual void keyDown(KeyEvent event) { (void)event; }
+    virtual void keyUp(KeyEvent event) { (void)event; }
+    virtual void resize(ResizeEvent event) { (void)event; }
+    virtual void fileDrop(FileDropEvent event) { (void)event; }
+
+    // -- Window services -----------------------------------------------------
+    float getFrameRate() const;          // the setting, not a measured rate
+    int getWindowWidth() const;          // client pixels
+    int getWindowHeight() const;
+    glm::ivec2 getWindowSize() const { return {getWindowWidth(), getWindowHeight()}; }
+    bool isFullScreen() const;
+    // Switches between window and full screen; the current value does nothing
+    // and sends no resize. A switch sends a resize with the new client size.
+    void setFullScreen(bool fullScreen);
+    // The loop ends after the current hook.
+    void quit();
+    std::ostream& console();
+
+    // -- For the backends ------------------------------------------------------
+    void attachBackend(AppBackend* backend) { backend_ = backend; }
+    AppBackend* backend() const { return backend_; }
+
+private:
+    AppBackend* backend_ = nullptr;
+};
+
+// The kit's OpenGL renderer: a 3.3 core context with the batch of Gfx.h.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+};
+class RendererGl : public Renderer {};
+
+// Runs the application in a real window until it quits. Takes ownership of
+// both objects and destroys the App after the loop and shut-down. Returns 0
+// when the loop ended normally. With no display available it writes one line
+// saying so to standard error and returns a non-zero status.
+int launch(App* app, std::unique_ptr<Renderer> renderer, const char* name);
+
+} // namespace kiln

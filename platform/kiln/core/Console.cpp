@@ -1,0 +1,9 @@
+#include "platform/kiln/core/Console.h"
+
+#include <iostream>
+
+namespace kiln {
+
+std::ostream& console() { return std::cerr; }
+
+} // namespace kiln

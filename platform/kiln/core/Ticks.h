@@ -1,0 +1,16 @@
+// Ticks: the system's millisecond tick count, behind one seam.
+//
+// getTickCount() is the time since the system started, in milliseconds,
+// wrapped to 32 bits. Tests and tools fix it with setTickCountOverride so
+// that every reseed of the random generator is reproducible.
+#pragma once
+#include <cstdint>
+#include <optional>
+
+namespace kiln {
+
+std::uint32_t getTickCount();
+// Fixes (or, with std::nullopt, releases) the value getTickCount returns.
+void setTickCountOverride(std::optional<std::uint32_t> value);
+
+} // namespace kiln
