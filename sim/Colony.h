@@ -2,10 +2,25 @@
 //
 // Cells and spikes are created with new and held in ordered lists; a removal
 // keeps the order of the rest, as list order decides ties and the order of
-// work. A cell that leaves the colony during a frame stays readable until the
-// end of that frame: it is parked in `departed` and freed at the start of the
-// next step or at the next clear.
+// work.
+//
+// Departed cells. A cell that leaves `cells` (it slipped, grew full, finished
+// dying or fell behind the view) stays readable until the end of the frame in
+// which it left, because the hovered cell and the step's chain may still name
+// it. It is parked in `departed` (spikes in `departedSpikes`) and freed:
+//   - at the start of the next Colony::step, before anything else; or
+//   - at Colony::clear (so at every reset) and at the colony's destruction.
+// Why the start of the next step is late enough: a frame is events, then the
+// update (pick the hovered cell, then step), then the draw. A cell that leaves
+// during a step is read by that frame's draw and freed by the next frame's
+// step. A cell that slips on a click (between frames) was maybe the hovered
+// cell of the frame before; nothing reads that pointer until the next update
+// picks the hovered cell anew, and pick only returns cells still in `cells`,
+// so freeing it in that update's step is safe too. Whoever holds a Cell*
+// across a Colony::step or a Colony::clear must pick it again.
+// So `departed` never holds more than one frame's worth of cells.
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -34,6 +49,9 @@ public:
     bool slip(Cell* cell);
     void step(float dt, bool frozen);
 
+    // Frees the parked cells and spikes of the frame before (see above).
+    void freeDeparted();
+
     void draw();                                       // drawn by render/
     void drawLayer(const kiln::Texture& texture, float scrollFactor, float tileScale);
 
@@ -54,4 +72,13 @@ public:
     // Cells and spikes that left during the current frame, still readable.
     std::vector<Cell*> departed;
     std::vector<Spike*> departedSpikes;
+
+    // The step's chain: cells reached by spread waves, slipped in order. Kept
+    // as a member so its storage is reused from step to step; empty between
+    // steps. It may name a cell twice or a cell that has left.
+    std::vector<Cell*> chain;
+
+private:
+    void removeCell(std::size_t index);
+    void removeSpike(std::size_t index);
 };

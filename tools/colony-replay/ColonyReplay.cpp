@@ -1,0 +1,370 @@
+// colony-replay: plays a colony round from a script, headless (no window, no
+// audio), and prints its state as JSON lines. Used to record and compare
+// scripted games bit for bit. Run with --help for the commands.
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform/kiln/core/Ticks.h"
+#include "sim/Colony.h"
+#include "sim/Effects.h"
+
+namespace {
+
+constexpr const char* kHelp = R"(usage: colony-replay [--help] < script
+
+Reads commands from standard input, one a line; words are separated by spaces
+or tabs, '#' starts a comment, blank lines are ignored. At start the colony is
+set up (1280 by 720, no textures) but empty: begin a script with reset.
+
+  seed N        every later reset seeds the random generator with N (an
+                unsigned 32-bit value) instead of the tick count; default 0
+  reset         starts a round: one cell at the origin, seven spikes
+  step N        N colony steps of 1/60 s (0 <= N <= 4294967295)
+  frozen N      N frozen steps, as behind the title screen
+  click X Y     picks the cell under the world point (X, Y) and slips it;
+                prints {"slipped":true} or {"slipped":false}
+  clickready    clicks the centre of the first ready cell (not dying, may
+                slip, not full-grown); prints the same line as click, false
+                when no cell is ready
+  play N K      N steps; before every K-th of them (the first included) a
+                silent clickready, as a player keeps a round alive (K >= 1)
+  stats         one line {"cells":..,"departed":..,"spikes":..,"camera":[X,Y],
+                "score":..,"combo":..}, for long rounds
+  dump          the whole state as one JSON line (cells, spikes, camera, topY,
+                lastSpawnY, score, combo, scoreAccumulator, effects); floats
+                are printed with %.9g; "effects" lists the one-shot effects
+                the simulation played since the previous dump, in order
+
+The effects kept between two dumps are capped at 1048576 (one byte each); when
+more were played, the dump lists the first 1048576 and ends with the extra key
+"effectsDropped":N counting the rest, so memory stays bounded however long a
+script runs without a dump.
+
+A malformed line (unknown command, missing, extra or non-numeric arguments, a
+number out of range, a coordinate that is not finite, a line longer than 4096
+characters) prints one line "line L: reason" on standard error and exits with
+status 2. Everything before it has run and been printed.
+)";
+
+constexpr std::size_t kMaxLine = 4096;
+constexpr std::size_t kMaxEffects = std::size_t{1} << 20;
+
+// The effects played since the last dump: one byte per effect, an index into
+// a table of the distinct paths met so far.
+struct EffectLog {
+    std::vector<std::string> paths;
+    std::vector<std::uint8_t> played;
+    std::uint64_t dropped = 0;
+
+    void record(const char* path) {
+        std::size_t index = 0;
+        while (index < paths.size() && paths[index] != path) ++index;
+        if (index == paths.size()) {
+            if (paths.size() == 256) {   // more distinct paths than a byte holds
+                ++dropped;
+                return;
+            }
+            paths.emplace_back(path);
+        }
+        if (played.size() < kMaxEffects)
+            played.push_back(static_cast<std::uint8_t>(index));
+        else
+            ++dropped;
+    }
+};
+
+EffectLog effectLog;
+
+void recordEffect(const char* path, void*) { effectLog.record(path); }
+
+struct Failure {
+    std::string reason;
+};
+
+// Output goes through one buffer per line.
+class Line {
+public:
+    void raw(std::string_view text) { text_.append(text); }
+    void number(float value) {
+        char buffer[32];
+        const int n = std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
+        text_.append(buffer, static_cast<std::size_t>(n));
+    }
+    void integer(long long value) { text_.append(std::to_string(value)); }
+    void boolean(bool value) { text_.append(value ? "true" : "false"); }
+    void key(std::string_view name) {
+        text_.push_back('"');
+        text_.append(name);
+        text_.append("\":");
+    }
+    void flushIfLong() {
+        if (text_.size() > 65536) {
+            std::fwrite(text_.data(), 1, text_.size(), stdout);
+            text_.clear();
+        }
+    }
+    void end() {
+        text_.push_back('\n');
+        std::fwrite(text_.data(), 1, text_.size(), stdout);
+        text_.clear();
+    }
+
+private:
+    std::string text_;
+};
+
+void dump(const Colony& colony) {
+    Line out;
+    out.raw("{\"cells\":[");
+    bool first = true;
+    for (const Cell* c : colony.cells) {
+        if (!first) out.raw(",");
+        first = false;
+        out.raw("{");
+        out.key("x"); out.number(c->position.x); out.raw(",");
+        out.key("y"); out.number(c->position.y); out.raw(",");
+        out.key("dx"); out.number(c->direction.x); out.raw(",");
+        out.key("dy"); out.number(c->direction.y); out.raw(",");
+        out.key("growth"); out.number(c->growth); out.raw(",");
+        out.key("slipTimer"); out.number(c->slipTimer); out.raw(",");
+        out.key("spreadTimer"); out.number(c->spreadTimer); out.raw(",");
+        out.key("dyingTimer"); out.number(c->dyingTimer); out.raw(",");
+        out.key("dying"); out.boolean(c->dying); out.raw(",");
+        out.key("radius"); out.number(c->radius); out.raw(",");
+        out.key("reach"); out.number(c->reach); out.raw(",");
+        out.key("spreadRadius"); out.number(c->spreadRadius); out.raw(",");
+        out.key("destroyRadius"); out.number(c->destroyRadius); out.raw(",");
+        out.key("spin"); out.number(c->spin); out.raw(",");
+        out.key("visible"); out.boolean(c->visible); out.raw(",");
+        out.key("blinkTimer"); out.number(c->blinkTimer); out.raw(",");
+        out.key("vanishPlayed"); out.boolean(c->vanishPlayed);
+        out.raw("}");
+        out.flushIfLong();
+    }
+    out.raw("],\"spikes\":[");
+    first = true;
+    for (const Spike* s : colony.spikes) {
+        if (!first) out.raw(",");
+        first = false;
+        out.raw("{");
+        out.key("x"); out.number(s->position.x); out.raw(",");
+        out.key("y"); out.number(s->position.y); out.raw(",");
+        out.key("age"); out.number(s->age); out.raw(",");
+        out.key("angleA"); out.number(s->angleA); out.raw(",");
+        out.key("angleB"); out.number(s->angleB); out.raw(",");
+        out.key("angleC"); out.number(s->angleC);
+        out.raw("}");
+        out.flushIfLong();
+    }
+    out.raw("],\"camera\":[");
+    out.number(colony.camera.x); out.raw(","); out.number(colony.camera.y);
+    out.raw("],");
+    out.key("topY"); out.number(colony.topY); out.raw(",");
+    out.key("lastSpawnY"); out.number(colony.lastSpawnY); out.raw(",");
+    out.key("score"); out.integer(colony.score); out.raw(",");
+    out.key("combo"); out.integer(colony.combo); out.raw(",");
+    out.key("scoreAccumulator"); out.number(colony.scoreAccumulator); out.raw(",");
+    out.raw("\"effects\":[");
+    first = true;
+    for (std::uint8_t index : effectLog.played) {
+        if (!first) out.raw(",");
+        first = false;
+        out.raw("\"");
+        out.raw(effectLog.paths[index]);
+        out.raw("\"");
+        out.flushIfLong();
+    }
+    out.raw("]");
+    if (effectLog.dropped > 0) {
+        out.raw(",");
+        out.key("effectsDropped");
+        out.integer(static_cast<long long>(effectLog.dropped));
+    }
+    out.raw("}");
+    out.end();
+    effectLog.played.clear();
+    effectLog.dropped = 0;
+}
+
+void stats(const Colony& colony) {
+    Line out;
+    out.raw("{");
+    out.key("cells"); out.integer(static_cast<long long>(colony.cells.size())); out.raw(",");
+    out.key("departed"); out.integer(static_cast<long long>(colony.departed.size())); out.raw(",");
+    out.key("spikes"); out.integer(static_cast<long long>(colony.spikes.size())); out.raw(",");
+    out.raw("\"camera\":[");
+    out.number(colony.camera.x); out.raw(","); out.number(colony.camera.y);
+    out.raw("],");
+    out.key("score"); out.integer(colony.score); out.raw(",");
+    out.key("combo"); out.integer(colony.combo);
+    out.raw("}");
+    out.end();
+}
+
+bool clickAt(Colony& colony, glm::vec2 at) {
+    Cell* cell = colony.pick(at);
+    return cell != nullptr && colony.slip(cell);
+}
+
+const Cell* firstReady(const Colony& colony) {
+    for (const Cell* c : colony.cells)
+        if (!c->dying && c->dyingTimer < 1.5f && c->slipTimer >= 3.0f && c->growth < 1.0f) return c;
+    return nullptr;
+}
+
+bool clickReady(Colony& colony) {
+    const Cell* ready = firstReady(colony);
+    return ready != nullptr && clickAt(colony, ready->position);
+}
+
+void printSlipped(bool slipped) {
+    std::fputs(slipped ? "{\"slipped\":true}\n" : "{\"slipped\":false}\n", stdout);
+}
+
+std::uint32_t parseCount(std::string_view word, std::string_view what) {
+    std::uint64_t value = 0;
+    bool digits = !word.empty();
+    for (char ch : word) digits = digits && ch >= '0' && ch <= '9';
+    if (!digits) throw Failure{std::string(what) + " must be a non-negative integer, not '" + std::string(word) + "'"};
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error != std::errc() || end != word.data() + word.size() || value > UINT32_MAX)
+        throw Failure{std::string(what) + " out of range (0 to 4294967295): " + std::string(word)};
+    return static_cast<std::uint32_t>(value);
+}
+
+float parseCoordinate(std::string_view word, std::string_view what) {
+    float value = 0.0f;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (error == std::errc::result_out_of_range)
+        throw Failure{std::string(what) + " out of the float range: " + std::string(word)};
+    if (error != std::errc() || end != word.data() + word.size())
+        throw Failure{std::string(what) + " is not a number: '" + std::string(word) + "'"};
+    if (!std::isfinite(value)) throw Failure{std::string(what) + " is not finite: " + std::string(word)};
+    return value;
+}
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+void expectArguments(const std::vector<std::string_view>& words, std::size_t count) {
+    const std::size_t given = words.size() - 1;
+    if (given == count) return;
+    throw Failure{std::string(words[0]) + " takes " + std::to_string(count) +
+                  (count == 1 ? " argument, " : " arguments, ") + std::to_string(given) + " given"};
+}
+
+constexpr float kDt = 1.0f / 60.0f;
+
+void run(Colony& colony, std::string_view line) {
+    const std::size_t hash = line.find('#');
+    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    const std::vector<std::string_view> words = splitWords(line);
+    if (words.empty()) return;
+    const std::string_view command = words[0];
+
+    if (command == "seed") {
+        expectArguments(words, 1);
+        kiln::setTickCountOverride(parseCount(words[1], "seed"));
+    } else if (command == "reset") {
+        expectArguments(words, 0);
+        colony.reset();
+    } else if (command == "step" || command == "frozen") {
+        expectArguments(words, 1);
+        const std::uint32_t n = parseCount(words[1], "step count");
+        const bool frozen = command == "frozen";
+        for (std::uint32_t i = 0; i < n; ++i) colony.step(kDt, frozen);
+    } else if (command == "click") {
+        expectArguments(words, 2);
+        const float x = parseCoordinate(words[1], "x");
+        const float y = parseCoordinate(words[2], "y");
+        printSlipped(clickAt(colony, glm::vec2(x, y)));
+    } else if (command == "clickready") {
+        expectArguments(words, 0);
+        printSlipped(clickReady(colony));
+    } else if (command == "play") {
+        expectArguments(words, 2);
+        const std::uint32_t n = parseCount(words[1], "step count");
+        const std::uint32_t every = parseCount(words[2], "click interval");
+        if (every == 0) throw Failure{"click interval must be at least 1"};
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (i % every == 0) clickReady(colony);
+            colony.step(kDt, false);
+        }
+    } else if (command == "stats") {
+        expectArguments(words, 0);
+        stats(colony);
+    } else if (command == "dump") {
+        expectArguments(words, 0);
+        dump(colony);
+    } else {
+        throw Failure{"unknown command '" + std::string(command) + "'"};
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "colony-replay: unexpected argument '%s' (see --help)\n", argv[1]);
+        return 2;
+    }
+
+    kiln::setTickCountOverride(0u);
+    sim::setEffectPlayer(recordEffect, nullptr);
+    Colony colony;
+    colony.setup();
+
+    // The script is streamed a line at a time; no line may exceed kMaxLine.
+    std::string line;
+    line.reserve(kMaxLine);
+    std::uint64_t number = 0;
+    bool more = true;
+    while (more) {
+        line.clear();
+        bool tooLong = false;
+        int ch;
+        while ((ch = std::getchar()) != EOF && ch != '\n') {
+            if (line.size() < kMaxLine)
+                line.push_back(static_cast<char>(ch));
+            else
+                tooLong = true;
+        }
+        more = ch != EOF;
+        if (!more && line.empty() && !tooLong) break;
+        ++number;
+        try {
+            if (tooLong) throw Failure{"line longer than 4096 characters"};
+            if (line.find('\0') != std::string::npos) throw Failure{"line holds a NUL character"};
+            run(colony, line);
+        } catch (const Failure& failure) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "line %llu: %s\n", static_cast<unsigned long long>(number),
+                         failure.reason.c_str());
+            sim::setEffectPlayer(nullptr, nullptr);
+            return 2;
+        }
+    }
+    std::fflush(stdout);
+    sim::setEffectPlayer(nullptr, nullptr);
+    return 0;
+}
