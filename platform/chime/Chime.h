@@ -1,52 +1,29 @@
-// Chime: the game's event-based audio engine.
+// Chime: the game's event-based audio engine. Include this one header.
 //
 // Two layers, as in most event-based engines:
-//   System       the low-level system: output drivers, speaker mode, the
-//                device buffer, the software format, the mixer.
-//   EventSystem  events on top of it: loads a sound project file (the format
-//                is documented in docs/sound-project-format.md), hands out
-//                event instances by path, their parameters, a per-frame update.
+//   System       (System.h) the low-level system: output drivers, speaker
+//                mode, the device buffer, the software format, the mixer.
+//   EventSystem  (EventSystem.h) events on top of it: loads a sound project
+//                file (docs/sound-project-format.md), hands out event
+//                instances by path, their parameters, a per-frame update.
 //
-// Every call returns a Result; errorString gives a one-sentence text for each
-// code and "Unknown error." for codes outside the table. Mixing runs on SDL's
-// audio thread; every call here comes from the game's one thread and never
-// waits for the mixer.
+// Typical start-up:
+//   chime::EventSystem* es = nullptr;  chime::EventSystem_Create(&es);
+//   chime::System* sys = nullptr;      es->getSystemObject(&sys);
+//   es->init(100, chime::INIT_NORMAL, nullptr, chime::EVENT_INIT_NORMAL);
+//   es->load("Gemmolia.fev", nullptr, nullptr);
+//   chime::Event* music = nullptr;     es->getEvent("Gemmolia/Music/Music_Ingame", chime::EVENT_DEFAULT, &music);
+//   music->start();
+//   ... every frame: es->update();   ... at exit: es->release();
+//
+// Every call returns a Result (Result.h); errorString gives a one-sentence text
+// for each code and "Unknown error." for codes outside the table. Mixing runs
+// on the output device's thread (SDL's audio thread); every call here comes
+// from the game's one thread and never waits for the mixer. Tests replace the
+// device and the reported version through the seam in Device.h, and render
+// without any device through System::renderOffline (OUTPUTTYPE_OFFLINE).
 #pragma once
-#include <cstdint>
-
-namespace chime {
-
-// -- Results ------------------------------------------------------------------
-// 0 is success. The numbering is ours, except that buffer creation failing in
-// the output is 58 (callers retry with a stereo speaker mode on it).
-enum Result : int {
-    OK = 0,
-    ERR_OUTPUT_CREATEBUFFER = 58,
-    // the engine fills in the rest of its table in Result.h
-};
-const char* errorString(int result);
-
-constexpr std::uint32_t kVersion = 0x00050000;   // ours; at least 0x00043207
-
-// -- Values passed to the low-level system --------------------------------------
-enum OutputType : int { OUTPUTTYPE_AUTODETECT = 0, OUTPUTTYPE_UNKNOWN = 1, OUTPUTTYPE_NOSOUND = 2 };
-enum SpeakerMode : int { SPEAKERMODE_RAW = 0, SPEAKERMODE_MONO = 1, SPEAKERMODE_STEREO = 2 };
-enum SoundFormat : int { SOUND_FORMAT_NONE = 0, SOUND_FORMAT_PCM16 = 2, SOUND_FORMAT_PCMFLOAT = 5 };
-enum Resampler : int { DSP_RESAMPLER_NOINTERP = 0, DSP_RESAMPLER_LINEAR = 1 };
-enum Caps : unsigned { CAPS_NONE = 0, CAPS_HARDWARE = 0x1, CAPS_HARDWARE_EMULATED = 0x2 };
-enum InitFlags : unsigned { INIT_NORMAL = 0 };
-enum EventInitFlags : unsigned { EVENT_INIT_NORMAL = 0 };
-enum EventMode : unsigned { EVENT_DEFAULT = 0 };
-
-struct Guid { std::uint8_t data[16]; };
-
-class System;
-class EventSystem;
-class EventProject;
-class Event;
-class EventParameter;
-
-// Creates an event system (and the low-level system under it).
-Result EventSystem_Create(EventSystem** eventSystem);
-
-} // namespace chime
+#include "platform/chime/Types.h"
+#include "platform/chime/Result.h"
+#include "platform/chime/System.h"
+#include "platform/chime/EventSystem.h"

@@ -1,0 +1,126 @@
+// EventSystem: Chime's event layer — sound projects, event instances by path,
+// their parameters, the per-frame update — with the handles it gives out.
+//
+// Handles: every handle (System, EventProject, Event, EventParameter) is owned
+// by the event system and lives at most until EventSystem::release. A one-shot
+// instance is taken back by the update after it has finished playing (or by a
+// later getEvent when every instance is in use and it was never started);
+// calls on such a handle return ERR_INVALID_HANDLE, so keep no one-shot
+// handle. A looping event's instance (the music) stays valid until release.
+//
+// All calls come from one thread (the game's). None of them waits for the
+// mixer: commands go to it through a fixed-size lock-free queue.
+#pragma once
+#include <cstddef>
+#include "platform/chime/Result.h"
+#include "platform/chime/Types.h"
+
+namespace chime {
+
+namespace detail { struct Engine; struct ProjectRuntime; }
+class System;
+
+// A number of the music's parameter.
+class EventParameter {
+public:
+    // Any finite value; values outside the range are clamped where the
+    // project's curves are evaluated, the value itself is kept as given.
+    // Changes reach the mixer through the queue and are ramped there, so a
+    // jump does not click. NaN or infinity: ERR_INVALID_PARAM.
+    Result setValue(float value);
+    Result getValue(float* value);
+    Result getRange(float* minimum, float* maximum);   // either may be null
+    Result getName(const char** name);                 // valid until release
+
+private:
+    friend struct detail::Engine;
+    EventParameter() = default;
+    detail::Engine* engine_ = nullptr;
+    int instance_ = -1;
+    int index_ = -1;
+};
+
+// One instance of an event.
+class Event {
+public:
+    // Starts playing. A one-shot plays its layers once; a looping event plays
+    // until stopped. Starting an instance that is already playing changes
+    // nothing. ERR_QUEUE_FULL if the mixer's queue had no room (nothing plays).
+    Result start();
+    // Fades the instance out over a few milliseconds.
+    Result stop();
+    Result getParameter(const char* name, EventParameter** parameter);
+    Result getParameterByIndex(int index, EventParameter** parameter);
+    Result getNumParameters(int* count);
+    // True from start until the mixer reports the end (seen at an update).
+    Result getPlaying(bool* playing);
+    Result getPath(const char** path);                 // valid until release
+
+private:
+    friend struct detail::Engine;
+    Event() = default;
+    detail::Engine* engine_ = nullptr;
+    int instance_ = -1;
+};
+
+// A loaded sound project.
+class EventProject {
+public:
+    Result getNumEvents(int* count);
+    Result getEventPath(int index, const char** path);  // valid until release
+
+private:
+    friend struct detail::Engine;
+    EventProject() = default;
+    detail::Engine* engine_ = nullptr;
+    detail::ProjectRuntime* project_ = nullptr;
+};
+
+class EventSystem {
+public:
+    Result getSystemObject(System** system);
+
+    // Opens the output: maxChannels voices (1..1024; the game asks for 100)
+    // are made ready, the device is opened in the speaker mode set on the
+    // System. ERR_OUTPUT_CREATEBUFFER (58) if the device cannot be opened in
+    // that mode: the event system stays uninitialised and init may be called
+    // again (after setSpeakerMode(SPEAKERMODE_STEREO)). extraDriverData must
+    // be null; flags and eventFlags must be 0.
+    Result init(int maxChannels, unsigned flags, void* extraDriverData, unsigned eventFlags);
+
+    // Loads a sound project from the file `name` (relative to the working
+    // directory). info must be null. project may be null. Events of every
+    // loaded project can be fetched; on a path found in two projects the
+    // first loaded wins.
+    Result load(const char* name, void* info, EventProject** project);
+    // The same from bytes in memory (copied; the caller keeps its buffer).
+    Result loadMemory(const void* data, std::size_t size, EventProject** project);
+
+    // A fresh instance of the event at `path` (mode must be EVENT_DEFAULT),
+    // its parameters at their initial values. Every call gives a new
+    // instance, also for the music. ERR_EVENT_NOTFOUND for an unknown path,
+    // ERR_EVENT_FAILED when all 1024 instances are in use.
+    Result getEvent(const char* path, unsigned mode, Event** event);
+
+    // Once per frame: takes back finished one-shot instances and sends again
+    // any parameter value that a full queue dropped.
+    Result update();
+
+    // Stops the device (the mixer's last callback has returned when this
+    // returns) and frees the event system, its System, every project and
+    // every instance. The pointer is dangling afterwards.
+    Result release();
+
+private:
+    friend struct detail::Engine;
+    explicit EventSystem(detail::Engine* engine) : engine_(engine) {}
+    EventSystem(const EventSystem&) = delete;
+    EventSystem& operator=(const EventSystem&) = delete;
+    detail::Engine* engine_;
+};
+
+// Creates an event system and the low-level system under it. The output
+// device comes from the device factory (Device.h; SDL unless a test set one).
+Result EventSystem_Create(EventSystem** eventSystem);
+
+} // namespace chime

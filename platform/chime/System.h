@@ -1,0 +1,80 @@
+// System: Chime's low-level system — the output drivers, the speaker mode, the
+// device buffer, the software format and the mixer. It is made together with
+// its EventSystem and owned by it (EventSystem::getSystemObject); it has no
+// release of its own.
+//
+// The set-up calls (setOutput, setSpeakerMode, setDSPBufferSize,
+// setSoftwareFormat) are only allowed before EventSystem::init and return
+// ERR_INITIALIZED after it. Defaults: output OUTPUTTYPE_AUTODETECT, speaker
+// mode stereo, 512 frames of device buffer, 48000 Hz float, linear resampler.
+#pragma once
+#include "platform/chime/Result.h"
+#include "platform/chime/Types.h"
+
+namespace chime {
+
+namespace detail { struct Engine; }
+
+// What the mixer has done so far (System::getStats). Counters only grow.
+struct MixStats {
+    int voicesPlaying = 0;          // voices mixed in the last block
+    int voicesPeak = 0;             // most voices ever mixed in one block
+    int maxVoices = 0;              // the init's channel count
+    unsigned long long framesMixed = 0;
+    unsigned long long commandsDropped = 0;  // game -> mixer commands lost to a full queue
+    unsigned long long voicesStolen = 0;     // one-shot voices faded out to make room
+    unsigned long long startsDropped = 0;    // one-shots not heard: no voice free or stealable
+    float outputPeak = 0;           // largest absolute sample written since init
+};
+
+class System {
+public:
+    // Our version word (kVersion), or the one set by setVersionForTesting.
+    Result getVersion(unsigned* version);
+
+    // The playback devices of the output device (SDL: SDL_GetNumAudioDevices).
+    // 0 means there is none: call setOutput(OUTPUTTYPE_NOSOUND) and play silently.
+    Result getNumDrivers(int* numDrivers);
+    // Any out may be null. SDL drivers report CAPS_NONE, 8000..192000 Hz and
+    // the speaker mode of their preferred channel count (stereo if unknown).
+    Result getDriverCaps(int id, unsigned* caps, int* minFrequency, int* maxFrequency,
+                         SpeakerMode* controlPanelSpeakerMode);
+    // Copies the driver's name, cut to namelen - 1 bytes and terminated; name
+    // and guid may be null.
+    Result getDriverInfo(int id, char* name, int namelen, Guid* guid);
+
+    // Set-up before EventSystem::init.
+    Result setOutput(OutputType output);                    // AUTODETECT, NOSOUND or OFFLINE
+    Result setSpeakerMode(SpeakerMode mode);
+    // length: device buffer in frames, 64..16384 (SDL is asked for this many);
+    // numBuffers: 2..32, kept for the latency report (SDL double-buffers itself).
+    Result setDSPBufferSize(unsigned length, int numBuffers);
+    // rate 8000..192000; outputChannels 0 (from the speaker mode) or 1..8;
+    // maxInputChannels 0..8 (0 = 2); format PCM8..PCMFLOAT; resampler NOINTERP or LINEAR.
+    Result setSoftwareFormat(int sampleRate, SoundFormat format, int outputChannels,
+                             int maxInputChannels, Resampler resampler);
+
+    Result getOutput(OutputType* output);
+    Result getSpeakerMode(SpeakerMode* mode);
+    // Before init: what was asked for. After init: what the device gave
+    // (rate in Hz, channels, frames per device buffer). Any out may be null.
+    Result getObtainedFormat(int* sampleRate, int* channels, int* bufferFrames);
+
+    // OUTPUTTYPE_OFFLINE only, after EventSystem::init: mixes `frames` frames
+    // of interleaved stereo float into `out` on the calling thread, running
+    // the commands sent since the last call first. ERR_INVALID_CALL for any
+    // other output, since a device thread is mixing there.
+    Result renderOffline(float* interleavedStereo, int frames);
+
+    // The mixer's counters, read from the game thread (a snapshot).
+    Result getStats(MixStats* stats);
+
+private:
+    friend struct detail::Engine;
+    explicit System(detail::Engine* engine) : engine_(engine) {}
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+    detail::Engine* engine_;
+};
+
+} // namespace chime

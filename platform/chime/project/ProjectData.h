@@ -1,0 +1,77 @@
+// ProjectData: a sound project in memory — its events, the music's
+// parameters, the layers with their samples and gain curves. The writer turns
+// it into the bytes of a project file, the loader turns those bytes back into
+// it; docs/sound-project-format.md describes the bytes and every rule the
+// loader checks (validateProject checks the same rules on the structs).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "platform/chime/Result.h"
+
+namespace chime {
+
+// Limits of the format; a file beyond any of them is rejected.
+namespace limits {
+constexpr std::uint32_t kMaxEvents = 4096;
+constexpr std::uint32_t kMaxParametersPerEvent = 16;
+constexpr std::uint32_t kMaxLayersPerEvent = 16;
+constexpr std::uint32_t kMaxCurvesPerLayer = 16;
+constexpr std::uint32_t kMaxPointsPerCurve = 64;
+constexpr std::uint32_t kMaxStringLength = 255;                 // bytes, without the terminator
+constexpr std::uint32_t kMaxFramesPerLayer = 48000u * 600u;     // ten minutes at 48 kHz
+constexpr std::uint32_t kMinSampleRate = 8000;
+constexpr std::uint32_t kMaxSampleRate = 192000;
+constexpr float kMaxGain = 16.0f;                               // volumes, layer gains, curve gains
+constexpr std::uint64_t kMaxFileSize = 512ull * 1024 * 1024;
+} // namespace limits
+
+// One point of a gain curve: at parameter value `value` the gain is `gain`.
+struct CurvePoint {
+    float value = 0.0f;
+    float gain = 1.0f;
+};
+
+// A piecewise-linear gain over one parameter of the event. Points are sorted
+// by strictly increasing value; before the first point the gain is the first
+// point's, after the last the last one's. The parameter value is clamped to
+// the parameter's range before the curve is read.
+struct GainCurve {
+    int parameter = 0;                  // index into the event's parameters
+    std::vector<CurvePoint> points;     // 1..64
+};
+
+// Sample data played by an event: 16-bit PCM, mono or stereo (interleaved
+// L R), at `sampleRate`. A looping event's layers loop; a one-shot's play once.
+// Heard gain = event volume * layer gain * product of the layer's curves.
+struct ProjectLayer {
+    int channels = 1;                   // 1 or 2
+    int sampleRate = 48000;
+    float gain = 1.0f;                  // 0..16
+    std::vector<std::int16_t> samples;  // frames * channels, at least one frame
+    std::vector<GainCurve> curves;      // 0..16
+};
+
+struct ProjectParameter {
+    std::string name;                   // 1..255 printable ASCII, unique in its event
+    float minimum = 0.0f;               // finite, minimum < maximum
+    float maximum = 1.0f;
+    float initial = 0.0f;               // finite; the value of a fresh instance
+};
+
+struct ProjectEvent {
+    std::string path;                   // "Gemmolia/OneShot/Vanish": 1..255 printable ASCII, unique
+    bool looping = false;               // true: music (layers loop until stopped)
+    float volume = 1.0f;                // 0..16
+    std::vector<ProjectParameter> parameters;   // 0..16
+    std::vector<ProjectLayer> layers;           // 1..16
+};
+
+struct ProjectData {
+    std::vector<ProjectEvent> events;   // 0..4096
+};
+
+// OK if the project keeps every rule of the format, else ERR_INVALID_PARAM.
+Result validateProject(const ProjectData& project);
+
+} // namespace chime

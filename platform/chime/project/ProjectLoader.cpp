@@ -1,0 +1,244 @@
+// ProjectLoader: checks and reads a sound project file. Order of work: the
+// header, then every section's bounds, then the records in one pass with
+// running totals, each value checked before it is used. Nothing is allocated
+// before the counts behind it have been checked against the file's size.
+#include "platform/chime/project/ProjectLoader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+#include <unordered_set>
+#include "platform/chime/project/Format.h"
+
+namespace chime {
+
+namespace {
+
+using namespace chime::format;
+
+struct Section {
+    std::uint64_t offset;
+    std::uint64_t size;
+};
+
+bool finite(float f) { return std::isfinite(f); }
+bool validGain(float g) { return std::isfinite(g) && g >= 0.0f && g <= limits::kMaxGain; }
+
+class Reader {
+public:
+    Reader(const std::uint8_t* data, std::size_t size) : d_(data), size_(size) {}
+
+    Result read(ProjectData* out);
+
+private:
+    std::uint32_t header(std::uint32_t field) const { return readU32(d_ + field); }
+    bool sectionsValid() const;
+    // A string of the string block, or an empty view when the offset or the
+    // string breaks a rule.
+    std::string_view string(std::uint32_t offset) const;
+
+    const std::uint8_t* d_;
+    std::size_t size_;
+    std::uint32_t eventCount_ = 0, parameterCount_ = 0, layerCount_ = 0, curveCount_ = 0,
+                  pointCount_ = 0, stringsSize_ = 0, sampleCount_ = 0;
+    Section events_{}, parameters_{}, layers_{}, curves_{}, points_{}, strings_{}, samples_{};
+};
+
+bool Reader::sectionsValid() const {
+    Section all[] = {events_, parameters_, layers_, curves_, points_, strings_, samples_};
+    Section used[7];
+    int n = 0;
+    for (const Section& s : all) {
+        if (s.size == 0) {
+            if (s.offset != 0) return false;
+            continue;
+        }
+        if (s.offset % 4 != 0 || s.offset < kHeaderSize) return false;
+        if (s.offset + s.size > size_) return false;   // both below 2^33: no overflow
+        used[n++] = s;
+    }
+    for (int i = 1; i < n; ++i)   // insertion sort by offset: at most seven sections
+        for (int j = i; j > 0 && used[j - 1].offset > used[j].offset; --j) std::swap(used[j - 1], used[j]);
+    for (int i = 1; i < n; ++i)
+        if (used[i - 1].offset + used[i - 1].size > used[i].offset) return false;
+    return true;
+}
+
+std::string_view Reader::string(std::uint32_t offset) const {
+    if (offset >= stringsSize_) return {};
+    const char* begin = reinterpret_cast<const char*>(d_ + strings_.offset + offset);
+    const std::size_t room = std::min<std::size_t>(stringsSize_ - offset, limits::kMaxStringLength + 1);
+    std::size_t len = 0;
+    while (len < room && begin[len] != '\0') {
+        if (begin[len] < 0x20 || begin[len] > 0x7E) return {};
+        ++len;
+    }
+    if (len == room) return {};   // no terminator within the limit or the block
+    return std::string_view(begin, len);
+}
+
+Result Reader::read(ProjectData* out) {
+    if (size_ > limits::kMaxFileSize) return ERR_FILE_TOOLARGE;
+    if (size_ < kHeaderSize) return ERR_FILE_BAD;
+    if (std::memcmp(d_, kMagic, sizeof kMagic) != 0) return ERR_FILE_BAD;
+    if (header(kFieldVersion) != kVersion) return ERR_FILE_VERSION;
+    if (header(kFieldFileSize) != size_) return ERR_FILE_BAD;
+    if (header(kFieldFlags) != 0 || header(kFieldReserved) != 0) return ERR_FILE_BAD;
+
+    eventCount_ = header(kFieldEventCount);
+    parameterCount_ = header(kFieldParameterCount);
+    layerCount_ = header(kFieldLayerCount);
+    curveCount_ = header(kFieldCurveCount);
+    pointCount_ = header(kFieldPointCount);
+    stringsSize_ = header(kFieldStringsSize);
+    sampleCount_ = header(kFieldSampleCount);
+    if (eventCount_ > limits::kMaxEvents) return ERR_FILE_BAD;
+    if (parameterCount_ > std::uint64_t(eventCount_) * limits::kMaxParametersPerEvent) return ERR_FILE_BAD;
+    if (layerCount_ > std::uint64_t(eventCount_) * limits::kMaxLayersPerEvent) return ERR_FILE_BAD;
+    if (curveCount_ > std::uint64_t(layerCount_) * limits::kMaxCurvesPerLayer) return ERR_FILE_BAD;
+    if (pointCount_ > std::uint64_t(curveCount_) * limits::kMaxPointsPerCurve) return ERR_FILE_BAD;
+    if (stringsSize_ > kMaxStringsSize) return ERR_FILE_BAD;
+
+    events_ = {header(kFieldEventsOffset), std::uint64_t(eventCount_) * kEventSize};
+    parameters_ = {header(kFieldParametersOffset), std::uint64_t(parameterCount_) * kParameterSize};
+    layers_ = {header(kFieldLayersOffset), std::uint64_t(layerCount_) * kLayerSize};
+    curves_ = {header(kFieldCurvesOffset), std::uint64_t(curveCount_) * kCurveSize};
+    points_ = {header(kFieldPointsOffset), std::uint64_t(pointCount_) * kPointSize};
+    strings_ = {header(kFieldStringsOffset), stringsSize_};
+    samples_ = {header(kFieldSamplesOffset), std::uint64_t(sampleCount_) * 2};
+    if (!sectionsValid()) return ERR_FILE_BAD;
+
+    // Every count now fits its section, and every section fits the file.
+    ProjectData project;
+    project.events.resize(eventCount_);
+    std::unordered_set<std::string_view> paths;
+    std::uint64_t pi = 0, li = 0, ci = 0, qi = 0, si = 0;
+    for (std::uint32_t ei = 0; ei < eventCount_; ++ei) {
+        const std::uint8_t* r = d_ + events_.offset + std::uint64_t(ei) * kEventSize;
+        ProjectEvent& e = project.events[ei];
+        std::string_view path = string(readU32(r + 0));
+        if (path.empty() || !paths.insert(path).second) return ERR_FILE_BAD;
+        const std::uint32_t flags = readU32(r + 4);
+        if ((flags & ~kEventLooping) != 0) return ERR_FILE_BAD;
+        const std::uint32_t firstParameter = readU32(r + 8), nParameters = readU32(r + 12);
+        const std::uint32_t firstLayer = readU32(r + 16), nLayers = readU32(r + 20);
+        const float volume = readF32(r + 24);
+        if (readU32(r + 28) != 0) return ERR_FILE_BAD;
+        if (firstParameter != pi || nParameters > limits::kMaxParametersPerEvent ||
+            pi + nParameters > parameterCount_)
+            return ERR_FILE_BAD;
+        if (firstLayer != li || nLayers < 1 || nLayers > limits::kMaxLayersPerEvent ||
+            li + nLayers > layerCount_)
+            return ERR_FILE_BAD;
+        if (!validGain(volume)) return ERR_FILE_BAD;
+        e.path.assign(path);
+        e.looping = (flags & kEventLooping) != 0;
+        e.volume = volume;
+
+        e.parameters.resize(nParameters);
+        std::unordered_set<std::string_view> names;
+        for (std::uint32_t k = 0; k < nParameters; ++k, ++pi) {
+            const std::uint8_t* q = d_ + parameters_.offset + pi * kParameterSize;
+            std::string_view name = string(readU32(q + 0));
+            if (name.empty() || !names.insert(name).second) return ERR_FILE_BAD;
+            ProjectParameter& p = e.parameters[k];
+            p.name.assign(name);
+            p.minimum = readF32(q + 4);
+            p.maximum = readF32(q + 8);
+            p.initial = readF32(q + 12);
+            if (!finite(p.minimum) || !finite(p.maximum) || !(p.minimum < p.maximum) || !finite(p.initial))
+                return ERR_FILE_BAD;
+        }
+
+        e.layers.resize(nLayers);
+        for (std::uint32_t k = 0; k < nLayers; ++k, ++li) {
+            const std::uint8_t* q = d_ + layers_.offset + li * kLayerSize;
+            ProjectLayer& l = e.layers[k];
+            const std::uint32_t firstCurve = readU32(q + 0), nCurves = readU32(q + 4);
+            const std::uint32_t channels = readU32(q + 8), rate = readU32(q + 12);
+            const std::uint32_t firstSample = readU32(q + 16), frames = readU32(q + 20);
+            const float gain = readF32(q + 24);
+            if (readU32(q + 28) != 0) return ERR_FILE_BAD;
+            if (firstCurve != ci || nCurves > limits::kMaxCurvesPerLayer || ci + nCurves > curveCount_)
+                return ERR_FILE_BAD;
+            if (channels != 1 && channels != 2) return ERR_FILE_BAD;
+            if (rate < limits::kMinSampleRate || rate > limits::kMaxSampleRate) return ERR_FILE_BAD;
+            if (frames < 1 || frames > limits::kMaxFramesPerLayer) return ERR_FILE_BAD;
+            const std::uint64_t nSamples = std::uint64_t(frames) * channels;
+            if (firstSample != si || si + nSamples > sampleCount_) return ERR_FILE_BAD;
+            if (!validGain(gain)) return ERR_FILE_BAD;
+            l.channels = int(channels);
+            l.sampleRate = int(rate);
+            l.gain = gain;
+
+            l.curves.resize(nCurves);
+            for (std::uint32_t c = 0; c < nCurves; ++c, ++ci) {
+                const std::uint8_t* k2 = d_ + curves_.offset + ci * kCurveSize;
+                GainCurve& curve = l.curves[c];
+                const std::uint32_t parameter = readU32(k2 + 0);
+                const std::uint32_t firstPoint = readU32(k2 + 4), nPoints = readU32(k2 + 8);
+                if (readU32(k2 + 12) != 0) return ERR_FILE_BAD;
+                if (parameter >= nParameters) return ERR_FILE_BAD;
+                if (firstPoint != qi || nPoints < 1 || nPoints > limits::kMaxPointsPerCurve ||
+                    qi + nPoints > pointCount_)
+                    return ERR_FILE_BAD;
+                curve.parameter = int(parameter);
+                curve.points.resize(nPoints);
+                for (std::uint32_t z = 0; z < nPoints; ++z, ++qi) {
+                    const std::uint8_t* pt = d_ + points_.offset + qi * kPointSize;
+                    CurvePoint& p = curve.points[z];
+                    p.value = readF32(pt + 0);
+                    p.gain = readF32(pt + 4);
+                    if (!finite(p.value) || !validGain(p.gain)) return ERR_FILE_BAD;
+                    if (z > 0 && !(p.value > curve.points[z - 1].value)) return ERR_FILE_BAD;
+                }
+            }
+
+            l.samples.resize(std::size_t(nSamples));
+            const std::uint8_t* s = d_ + samples_.offset + si * 2;
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(l.samples.data(), s, std::size_t(nSamples) * 2);
+            } else {
+                for (std::size_t i = 0; i < nSamples; ++i)
+                    l.samples[i] = std::int16_t(std::uint16_t(s[2 * i] | (s[2 * i + 1] << 8)));
+            }
+            si += nSamples;
+        }
+    }
+    if (pi != parameterCount_ || li != layerCount_ || ci != curveCount_ || qi != pointCount_ ||
+        si != sampleCount_)
+        return ERR_FILE_BAD;
+    *out = std::move(project);
+    return OK;
+}
+
+} // namespace
+
+Result readProject(const void* data, std::size_t size, ProjectData* out) {
+    if (!out || (!data && size != 0)) return ERR_INVALID_PARAM;
+    if (!data) return ERR_FILE_BAD;
+    return Reader(static_cast<const std::uint8_t*>(data), size).read(out);
+}
+
+Result readProjectFile(const char* path, ProjectData* out) {
+    if (!path || !out) return ERR_INVALID_PARAM;
+    std::error_code ec;
+    const std::filesystem::path p(path);
+    const auto status = std::filesystem::status(p, ec);
+    if (!std::filesystem::exists(status)) return ERR_FILE_NOTFOUND;
+    if (!std::filesystem::is_regular_file(status)) return ERR_FILE_READ;
+    const std::uintmax_t size = std::filesystem::file_size(p, ec);
+    if (ec) return ERR_FILE_READ;
+    if (size > limits::kMaxFileSize) return ERR_FILE_TOOLARGE;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return ERR_FILE_READ;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) return ERR_FILE_READ;
+    if (in.peek() != std::char_traits<char>::eof()) return ERR_FILE_READ;   // grew while we read
+    return readProject(bytes.data(), bytes.size(), out);
+}
+
+} // namespace chime

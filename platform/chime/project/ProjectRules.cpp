@@ -1,0 +1,68 @@
+// ProjectRules: validateProject, the format's rules checked on a ProjectData
+// (the writer runs it before writing; the loader checks the same on bytes).
+#include <cmath>
+#include <set>
+#include <string>
+#include "platform/chime/project/ProjectData.h"
+
+namespace chime {
+
+namespace {
+
+bool validString(const std::string& s) {
+    if (s.empty() || s.size() > limits::kMaxStringLength) return false;
+    for (char c : s)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+bool validGain(float g) { return std::isfinite(g) && g >= 0.0f && g <= limits::kMaxGain; }
+
+bool validCurve(const GainCurve& curve, std::size_t parameterCount) {
+    if (curve.parameter < 0 || std::size_t(curve.parameter) >= parameterCount) return false;
+    if (curve.points.empty() || curve.points.size() > limits::kMaxPointsPerCurve) return false;
+    for (std::size_t i = 0; i < curve.points.size(); ++i) {
+        const CurvePoint& p = curve.points[i];
+        if (!std::isfinite(p.value) || !validGain(p.gain)) return false;
+        if (i > 0 && !(p.value > curve.points[i - 1].value)) return false;
+    }
+    return true;
+}
+
+bool validLayer(const ProjectLayer& layer, std::size_t parameterCount) {
+    if (layer.channels != 1 && layer.channels != 2) return false;
+    if (layer.sampleRate < int(limits::kMinSampleRate) || layer.sampleRate > int(limits::kMaxSampleRate))
+        return false;
+    if (!validGain(layer.gain)) return false;
+    if (layer.samples.empty() || layer.samples.size() % std::size_t(layer.channels) != 0) return false;
+    if (layer.samples.size() / std::size_t(layer.channels) > limits::kMaxFramesPerLayer) return false;
+    if (layer.curves.size() > limits::kMaxCurvesPerLayer) return false;
+    for (const GainCurve& c : layer.curves)
+        if (!validCurve(c, parameterCount)) return false;
+    return true;
+}
+
+} // namespace
+
+Result validateProject(const ProjectData& project) {
+    if (project.events.size() > limits::kMaxEvents) return ERR_INVALID_PARAM;
+    std::set<std::string> paths;
+    for (const ProjectEvent& e : project.events) {
+        if (!validString(e.path) || !paths.insert(e.path).second) return ERR_INVALID_PARAM;
+        if (!validGain(e.volume)) return ERR_INVALID_PARAM;
+        if (e.parameters.size() > limits::kMaxParametersPerEvent) return ERR_INVALID_PARAM;
+        if (e.layers.empty() || e.layers.size() > limits::kMaxLayersPerEvent) return ERR_INVALID_PARAM;
+        std::set<std::string> names;
+        for (const ProjectParameter& p : e.parameters) {
+            if (!validString(p.name) || !names.insert(p.name).second) return ERR_INVALID_PARAM;
+            if (!std::isfinite(p.minimum) || !std::isfinite(p.maximum) || !(p.minimum < p.maximum) ||
+                !std::isfinite(p.initial))
+                return ERR_INVALID_PARAM;
+        }
+        for (const ProjectLayer& l : e.layers)
+            if (!validLayer(l, e.parameters.size())) return ERR_INVALID_PARAM;
+    }
+    return OK;
+}
+
+} // namespace chime

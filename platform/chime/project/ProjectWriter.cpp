@@ -1,0 +1,156 @@
+// ProjectWriter: lays a ProjectData out as a sound project file — header,
+// record sections, strings, samples — in the order the loader expects.
+#include "platform/chime/project/ProjectWriter.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include "platform/chime/project/Format.h"
+
+namespace chime {
+
+namespace {
+
+using namespace chime::format;
+
+std::uint64_t align4(std::uint64_t n) { return (n + 3) & ~std::uint64_t(3); }
+
+// Strings are stored once each, in the order first met.
+struct StringBlock {
+    std::map<std::string, std::uint32_t> offsets;
+    std::string bytes;
+    std::uint32_t add(const std::string& s) {
+        auto it = offsets.find(s);
+        if (it != offsets.end()) return it->second;
+        std::uint32_t at = std::uint32_t(bytes.size());
+        bytes += s;
+        bytes += '\0';
+        offsets.emplace(s, at);
+        return at;
+    }
+};
+
+} // namespace
+
+Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes) {
+    if (!bytes) return ERR_INVALID_PARAM;
+    bytes->clear();
+    if (Result r = validateProject(project); r != OK) return r;
+
+    std::uint64_t parameters = 0, layers = 0, curves = 0, points = 0, samples = 0;
+    StringBlock strings;
+    for (const ProjectEvent& e : project.events) {
+        strings.add(e.path);
+        parameters += e.parameters.size();
+        for (const ProjectParameter& p : e.parameters) strings.add(p.name);
+        layers += e.layers.size();
+        for (const ProjectLayer& l : e.layers) {
+            curves += l.curves.size();
+            for (const GainCurve& c : l.curves) points += c.points.size();
+            samples += l.samples.size();
+        }
+    }
+    if (strings.bytes.size() > kMaxStringsSize) return ERR_INVALID_PARAM;
+
+    // Section offsets; an empty section has offset 0.
+    std::uint64_t at = kHeaderSize;
+    auto place = [&at](std::uint64_t size) -> std::uint64_t {
+        if (size == 0) return 0;
+        std::uint64_t where = at;
+        at = align4(at + size);
+        return where;
+    };
+    const std::uint64_t eventsAt = place(project.events.size() * kEventSize);
+    const std::uint64_t parametersAt = place(parameters * kParameterSize);
+    const std::uint64_t layersAt = place(layers * kLayerSize);
+    const std::uint64_t curvesAt = place(curves * kCurveSize);
+    const std::uint64_t pointsAt = place(points * kPointSize);
+    const std::uint64_t stringsAt = place(strings.bytes.size());
+    const std::uint64_t samplesAt = place(samples * 2);
+    const std::uint64_t fileSize = at;
+    if (fileSize > limits::kMaxFileSize) return ERR_FILE_TOOLARGE;
+
+    std::vector<std::uint8_t>& out = *bytes;
+    out.assign(std::size_t(fileSize), 0);
+    std::uint8_t* h = out.data();
+    std::memcpy(h, kMagic, sizeof kMagic);
+    writeU32(h + kFieldVersion, kVersion);
+    writeU32(h + kFieldFileSize, std::uint32_t(fileSize));
+    writeU32(h + kFieldEventCount, std::uint32_t(project.events.size()));
+    writeU32(h + kFieldEventsOffset, std::uint32_t(eventsAt));
+    writeU32(h + kFieldParameterCount, std::uint32_t(parameters));
+    writeU32(h + kFieldParametersOffset, std::uint32_t(parametersAt));
+    writeU32(h + kFieldLayerCount, std::uint32_t(layers));
+    writeU32(h + kFieldLayersOffset, std::uint32_t(layersAt));
+    writeU32(h + kFieldCurveCount, std::uint32_t(curves));
+    writeU32(h + kFieldCurvesOffset, std::uint32_t(curvesAt));
+    writeU32(h + kFieldPointCount, std::uint32_t(points));
+    writeU32(h + kFieldPointsOffset, std::uint32_t(pointsAt));
+    writeU32(h + kFieldStringsSize, std::uint32_t(strings.bytes.size()));
+    writeU32(h + kFieldStringsOffset, std::uint32_t(stringsAt));
+    writeU32(h + kFieldSampleCount, std::uint32_t(samples));
+    writeU32(h + kFieldSamplesOffset, std::uint32_t(samplesAt));
+
+    std::uint32_t pi = 0, li = 0, ci = 0, qi = 0, si = 0;
+    for (std::size_t ei = 0; ei < project.events.size(); ++ei) {
+        const ProjectEvent& e = project.events[ei];
+        std::uint8_t* r = h + eventsAt + ei * kEventSize;
+        writeU32(r + 0, strings.offsets.at(e.path));
+        writeU32(r + 4, e.looping ? kEventLooping : 0);
+        writeU32(r + 8, pi);
+        writeU32(r + 12, std::uint32_t(e.parameters.size()));
+        writeU32(r + 16, li);
+        writeU32(r + 20, std::uint32_t(e.layers.size()));
+        writeF32(r + 24, e.volume);
+        for (const ProjectParameter& p : e.parameters) {
+            std::uint8_t* q = h + parametersAt + std::uint64_t(pi++) * kParameterSize;
+            writeU32(q + 0, strings.offsets.at(p.name));
+            writeF32(q + 4, p.minimum);
+            writeF32(q + 8, p.maximum);
+            writeF32(q + 12, p.initial);
+        }
+        for (const ProjectLayer& l : e.layers) {
+            std::uint8_t* q = h + layersAt + std::uint64_t(li++) * kLayerSize;
+            writeU32(q + 0, ci);
+            writeU32(q + 4, std::uint32_t(l.curves.size()));
+            writeU32(q + 8, std::uint32_t(l.channels));
+            writeU32(q + 12, std::uint32_t(l.sampleRate));
+            writeU32(q + 16, si);
+            writeU32(q + 20, std::uint32_t(l.samples.size() / std::size_t(l.channels)));
+            writeF32(q + 24, l.gain);
+            for (const GainCurve& c : l.curves) {
+                std::uint8_t* k = h + curvesAt + std::uint64_t(ci++) * kCurveSize;
+                writeU32(k + 0, std::uint32_t(c.parameter));
+                writeU32(k + 4, qi);
+                writeU32(k + 8, std::uint32_t(c.points.size()));
+                for (const CurvePoint& p : c.points) {
+                    std::uint8_t* z = h + pointsAt + std::uint64_t(qi++) * kPointSize;
+                    writeF32(z + 0, p.value);
+                    writeF32(z + 4, p.gain);
+                }
+            }
+            std::uint8_t* s = h + samplesAt + std::uint64_t(si) * 2;
+            for (std::int16_t v : l.samples) {
+                std::uint16_t u = std::uint16_t(v);
+                *s++ = std::uint8_t(u);
+                *s++ = std::uint8_t(u >> 8);
+            }
+            si += std::uint32_t(l.samples.size());
+        }
+    }
+    if (!strings.bytes.empty()) std::memcpy(h + stringsAt, strings.bytes.data(), strings.bytes.size());
+    return OK;
+}
+
+Result writeProjectFile(const ProjectData& project, const char* path) {
+    if (!path) return ERR_INVALID_PARAM;
+    std::vector<std::uint8_t> bytes;
+    if (Result r = writeProject(project, &bytes); r != OK) return r;
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) return ERR_FILE_READ;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (std::fclose(f) == 0) && ok;
+    return ok ? OK : ERR_FILE_READ;
+}
+
+} // namespace chime
