@@ -1,0 +1,63 @@
+// The game's sound content as plain data: the music event with its three
+// parameters and its layers (each a seamless loop with gain curves over the
+// parameters), and the seven one-shot effects. buildBank() synthesises all of
+// it; mixMusic() is a reference mix of the layers at given parameter values,
+// used to set the levels and to listen to previews.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/soundgen/Synth.h"
+
+namespace soundgen {
+
+struct CurvePoint {
+    float value;   // parameter value
+    float gain;    // linear gain at that value
+};
+
+// Piecewise-linear gain over one parameter, flat beyond the first and last points.
+struct GainCurve {
+    std::string parameter;
+    std::vector<CurvePoint> points;
+    double at(double value) const;
+};
+
+struct MusicParameter {
+    std::string name;
+    float minimum, maximum;
+};
+
+struct MusicLayer {
+    std::string name;
+    Stereo audio;                    // one loop, kLoopFrames long
+    std::vector<GainCurve> curves;   // the layer's gain is the product of these
+    double gainAt(double start, double density, double time,
+                  const std::vector<MusicParameter>& params) const;
+};
+
+struct MusicEvent {
+    std::string path;
+    std::vector<MusicParameter> parameters;   // "Start", "Density", "Time"
+    std::vector<MusicLayer> layers;
+    std::size_t loopFrames = 0;
+};
+
+struct OneShot {
+    std::string path;
+    Stereo audio;
+    int maxInstances = 0;    // 0: no limit; otherwise further starts are refused while that many play
+};
+
+struct Bank {
+    MusicEvent music;
+    std::vector<OneShot> oneShots;
+};
+
+Bank buildBank();
+
+// The layers summed with their gains at these parameter values (clamped to the
+// parameters' ranges, as the engine does).
+Stereo mixMusic(const MusicEvent& music, double start, double density, double time);
+
+} // namespace soundgen

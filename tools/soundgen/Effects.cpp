@@ -1,0 +1,240 @@
+// The seven one-shot effects (see Effects.h). Each is normalised to its own
+// peak level below; the music sits well under them.
+#include "tools/soundgen/Effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/soundgen/Instruments.h"
+
+namespace soundgen {
+
+namespace {
+
+Stereo shot(double seconds) { return Stereo(static_cast<std::size_t>(seconds * kRate), false); }
+
+std::int64_t frames(const Stereo& s) { return static_cast<std::int64_t>(s.frames()); }
+
+// Short fade at the very end so no effect stops on a step.
+void fadeTail(Stereo& s, double seconds) {
+    const auto n = s.frames();
+    const auto f = std::min(n, static_cast<std::size_t>(seconds * kRate));
+    for (std::size_t i = 0; i < f; ++i) {
+        const double g = static_cast<double>(i) / static_cast<double>(f);
+        s.left[n - 1 - i] = static_cast<float>(s.left[n - 1 - i] * g);
+        s.right[n - 1 - i] = static_cast<float>(s.right[n - 1 - i] * g);
+    }
+}
+
+void normalisePeak(Stereo& s, double db) {
+    const double p = s.peak();
+    if (p > 0) s.scale(dbToGain(db) / p);
+}
+
+// An FM bell tone that rings from `at`.
+void bellTone(Stereo& s, std::int64_t at, double hz, double vel, double decay, double pan) {
+    const Pan p(pan);
+    for (std::int64_t i = 0; at + i < frames(s); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double env = pluckEnv(t, 0.002, decay) * vel;
+        const double idx = 2.0 * std::exp(-t / 0.05);
+        const double v = std::sin(kTwoPi * hz * t + idx * std::sin(kTwoPi * hz * 3.5 * t))
+                         + 0.3 * std::sin(kTwoPi * hz * 2.0 * t) * std::exp(-t / 0.2);
+        s.add(at + i, v * env * p.l, v * env * p.r);
+    }
+}
+
+} // namespace
+
+Stereo startGame() {
+    Stereo s = shot(1.2);
+    // F major climbing two octaves, a note every 70 ms, the top note held longest.
+    static const int notes[] = {77, 81, 84, 89, 93};
+    for (int k = 0; k < 5; ++k) {
+        const double decay = k == 4 ? 0.35 : 0.22;
+        bellTone(s, static_cast<std::int64_t>(k * 0.07 * kRate), midiHz(notes[k]), 0.6 + 0.1 * k, decay,
+                 -0.5 + 0.25 * k);
+    }
+    // A soft rising sweep under the bells.
+    const Pan c(0.0);
+    double ph = 0;
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(0.45 * kRate); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        ph += (300.0 * std::pow(4.0, t / 0.45)) / kRate;
+        const double e = std::sin(kPi * t / 0.45) * 0.25;
+        const double v = triWave(ph - std::floor(ph)) * e;
+        s.add(i, v * c.l, v * c.r);
+    }
+    reverb(s, 0.6, 0.4, 0.5);
+    fadeTail(s, 0.15);
+    normalisePeak(s, -6.0);
+    return s;
+}
+
+Stereo slipCellule() {
+    Stereo s = shot(0.15);
+    double ph = 0;
+    for (std::int64_t i = 0; i < frames(s); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        // The pitch jumps up as the membrane pops, like a bubble surfacing.
+        const double hz = 260.0 + 520.0 * (1.0 - std::exp(-t / 0.018));
+        ph += hz / kRate;
+        const double a = std::min(1.0, t / 0.0015);
+        const double v = std::sin(kTwoPi * ph) * a * std::exp(-t / 0.035)
+                         + 0.3 * std::sin(kTwoPi * 2.0 * ph) * a * std::exp(-t / 0.012);
+        s.add(i, v, v);
+    }
+    fadeTail(s, 0.03);
+    normalisePeak(s, -7.0);
+    return s;
+}
+
+Stereo hitSpread() {
+    Stereo s = shot(0.1);
+    double ph = 0;
+    for (std::int64_t i = 0; i < frames(s); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        // An octave-and-a-fifth upward glide in 60 ms.
+        const double hz = 880.0 * std::pow(3.0, std::min(t, 0.06) / 0.06);
+        ph += hz / kRate;
+        const double a = std::min(1.0, t / 0.001);
+        const double e = a * std::exp(-t / 0.03);
+        const double v = (std::sin(kTwoPi * ph) + 0.2 * std::sin(kTwoPi * 2.0 * ph)) * e;
+        s.add(i, v, v);
+    }
+    fadeTail(s, 0.02);
+    normalisePeak(s, -8.0);
+    return s;
+}
+
+Stereo hitCellule() {
+    Stereo s = shot(0.1);
+    Rng rng(0x4B4Eu);
+    OnePole lp;
+    lp.setLowpass(1200.0);
+    for (std::int64_t i = 0; i < frames(s); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double a = std::min(1.0, t / 0.0008);
+        const double body = std::sin(kTwoPi * 205.0 * t) * std::exp(-t / 0.028)
+                            + 0.45 * std::sin(kTwoPi * 205.0 * 2.76 * t) * std::exp(-t / 0.011);
+        const double tap = lp.lowpass(rng.bipolar()) * std::exp(-t / 0.004) * 1.5;
+        const double v = (body + tap) * a;
+        s.add(i, v, v);
+    }
+    fadeTail(s, 0.02);
+    normalisePeak(s, -8.0);
+    return s;
+}
+
+Stereo destroyBurst() {
+    Stereo s = shot(0.42);
+    Rng rng(0xDE57u);
+    Svf fl, fr;
+    double ph = 0, holdL = 0, holdR = 0;
+    for (std::int64_t i = 0; i < frames(s); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        if ((i & 15) == 0) {
+            const double c = 300.0 + 5200.0 * std::exp(-t / 0.09);
+            fl.set(c, 1.2);
+            fr.set(c * 1.1, 1.2);
+        }
+        ph += (95.0 * std::exp(-t / 0.25) + 40.0) / kRate;
+        const double growl = sawWave(ph - std::floor(ph), 60.0 / kRate);
+        const double nl = fl.process(rng.bipolar()), nr = fr.process(rng.bipolar());
+        const double e = std::min(1.0, t / 0.002) * std::exp(-t / 0.11);
+        double l = softClip(3.5 * (nl + 0.6 * growl)) * e;
+        double r = softClip(3.5 * (nr + 0.6 * growl)) * e;
+        // Crush: hold every sixth sample and quantise to a few bits.
+        if (i % 6 == 0) {
+            holdL = std::round(l * 12.0) / 12.0;
+            holdR = std::round(r * 12.0) / 12.0;
+        }
+        s.add(i, 0.5 * l + 0.5 * holdL, 0.5 * r + 0.5 * holdR);
+    }
+    fadeTail(s, 0.05);
+    normalisePeak(s, -6.0);
+    return s;
+}
+
+Stereo deathGrow() {
+    Stereo s = shot(1.5);
+    Svf fl, fr;
+    double p1 = 0, p2 = 0, pt = 0;
+    const double len = 1.5;
+    for (std::int64_t i = 0; i < frames(s); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double x = t / len;
+        // Two octaves up over the cell's last second and a half.
+        const double hz = 110.0 * std::pow(4.0, x * x * 0.7 + x * 0.3);
+        if ((i & 15) == 0) {
+            const double c = 400.0 + 3200.0 * x * x;
+            fl.set(c, 2.5);
+            fr.set(c * 1.06, 2.5);
+        }
+        const double d1 = hz * 1.004 / kRate, d2 = hz * 0.996 / kRate;
+        p1 += d1;
+        p2 += d2;
+        p1 -= std::floor(p1);
+        p2 -= std::floor(p2);
+        // A pulsing warning that speeds up as it grows.
+        pt += (4.0 + 14.0 * x) / kRate;
+        const double trem = 0.65 + 0.35 * std::sin(kTwoPi * pt);
+        const double swell = (0.15 + 0.85 * x * x) * std::min(1.0, t / 0.02);
+        const double l = fl.process(sawWave(p1, d1) + 0.5 * squareWave(p2, d2)) * swell * trem;
+        const double r = fr.process(sawWave(p2, d2) + 0.5 * squareWave(p1, d1)) * swell * trem;
+        s.add(i, l, r);
+    }
+    fadeTail(s, 0.06);
+    normalisePeak(s, -7.0);
+    return s;
+}
+
+Stereo vanish() {
+    Stereo s = shot(0.8);
+    Rng rng(0x5BA4Cu);
+    // Sparkles scattered over the first half second, each higher and quieter
+    // than the average of the ones before, over a falling shimmer.
+    static const int pent[] = {0, 2, 4, 7, 9};
+    for (int k = 0; k < 18; ++k) {
+        const double when = 0.5 * (k / 18.0) + 0.02 * rng.uniform();
+        const int note = 89 + pent[rng.below(5)] + 12 * rng.below(2);
+        const double vel = 0.7 * std::exp(-when / 0.3);
+        const auto at = static_cast<std::int64_t>(when * kRate);
+        const double hz = midiHz(note);
+        const Pan p(rng.bipolar() * 0.9);
+        for (std::int64_t i = 0; at + i < frames(s); ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            const double v = std::sin(kTwoPi * hz * t) * pluckEnv(t, 0.001, 0.06) * vel;
+            s.add(at + i, v * p.l, v * p.r);
+        }
+    }
+    double ph = 0;
+    for (std::int64_t i = 0; i < frames(s); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        ph += (2200.0 * std::pow(0.5, t / 0.8)) / kRate;
+        const double v = std::sin(kTwoPi * ph) * std::sin(kTwoPi * 1.01 * ph) * 0.2 * std::exp(-t / 0.25)
+                         * std::min(1.0, t / 0.01);
+        s.add(i, v, v);
+    }
+    reverb(s, 0.7, 0.3, 0.6);
+    fadeTail(s, 0.2);
+    normalisePeak(s, -7.0);
+    return s;
+}
+
+std::vector<OneShot> makeOneShots() {
+    // Instance limits: the chain and collision effects may be asked for many
+    // times in one frame, and a destroy wave asks again every frame it touches
+    // a cell; beyond the limit a start is refused so the mix doesn't pile up.
+    std::vector<OneShot> v;
+    v.push_back({"Gemmolia/OneShot/Start_Game", startGame(), 2});
+    v.push_back({"Gemmolia/OneShot/Slip_Cellule", slipCellule(), 4});
+    v.push_back({"Gemmolia/OneShot/Vanish", vanish(), 6});
+    v.push_back({"Gemmolia/OneShot/Destroy", destroyBurst(), 2});
+    v.push_back({"Gemmolia/OneShot/Hit_Spread", hitSpread(), 4});
+    v.push_back({"Gemmolia/OneShot/Hit_Cellule", hitCellule(), 4});
+    v.push_back({"Gemmolia/OneShot/DeathGrow", deathGrow(), 4});
+    return v;
+}
+
+} // namespace soundgen

@@ -1,0 +1,77 @@
+// Content to sound project (see ProjectFile.h).
+#include "tools/soundgen/ProjectFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace soundgen {
+
+namespace {
+
+// Headroom kept in the stored samples.
+constexpr double kStoredPeak = 0.97;
+
+bool isMono(const Stereo& s) {
+    for (std::size_t i = 0; i < s.frames(); ++i)
+        if (s.left[i] != s.right[i]) return false;
+    return true;
+}
+
+chime::ProjectLayer toLayer(const Stereo& audio) {
+    chime::ProjectLayer layer;
+    layer.sampleRate = kRate;
+    const double peak = audio.peak();
+    const double scale = peak > 0 ? kStoredPeak / peak : 1.0;
+    layer.gain = static_cast<float>(peak > 0 ? peak / kStoredPeak : 1.0);
+    auto q = [&](float v) {
+        const double x = std::clamp(static_cast<double>(v) * scale, -1.0, 1.0) * 32767.0;
+        return static_cast<std::int16_t>(std::lround(x));
+    };
+    const bool mono = isMono(audio);
+    layer.channels = mono ? 1 : 2;
+    layer.samples.reserve(audio.frames() * (mono ? 1 : 2));
+    for (std::size_t i = 0; i < audio.frames(); ++i) {
+        layer.samples.push_back(q(audio.left[i]));
+        if (!mono) layer.samples.push_back(q(audio.right[i]));
+    }
+    return layer;
+}
+
+} // namespace
+
+chime::ProjectData toProject(const Bank& bank) {
+    chime::ProjectData project;
+
+    chime::ProjectEvent music;
+    music.path = bank.music.path;
+    music.looping = true;
+    for (const MusicParameter& p : bank.music.parameters)
+        music.parameters.push_back({p.name, p.minimum, p.maximum, 0.0f});
+    auto paramIndex = [&](const std::string& name) {
+        for (std::size_t i = 0; i < music.parameters.size(); ++i)
+            if (music.parameters[i].name == name) return static_cast<int>(i);
+        throw std::runtime_error("curve over an unknown parameter: " + name);
+    };
+    for (const MusicLayer& l : bank.music.layers) {
+        chime::ProjectLayer layer = toLayer(l.audio);
+        for (const GainCurve& c : l.curves) {
+            chime::GainCurve curve;
+            curve.parameter = paramIndex(c.parameter);
+            for (const CurvePoint& pt : c.points) curve.points.push_back({pt.value, pt.gain});
+            layer.curves.push_back(std::move(curve));
+        }
+        music.layers.push_back(std::move(layer));
+    }
+    project.events.push_back(std::move(music));
+
+    for (const OneShot& o : bank.oneShots) {
+        chime::ProjectEvent e;
+        e.path = o.path;
+        e.layers.push_back(toLayer(o.audio));
+        project.events.push_back(std::move(e));
+    }
+    return project;
+}
+
+} // namespace soundgen
