@@ -1,0 +1,316 @@
+// Launch: the real window of an App, its event pump and its frame loop, on SDL2.
+//
+// Sections:
+//   [window]   opening the window and its OpenGL context, the no-display error
+//   [events]   SDL events to hooks, resize deduplication, full screen
+//   [loop]     frame pacing, update/draw/flush/swap, the minimised wait
+//   [end]      shut-down and the order things are destroyed in
+//
+// Quirks, with their reasons:
+//   - Only the video, timer and events subsystems are started and stopped
+//     here, never SDL_Quit: the audio engine opens and closes its own audio
+//     subsystem and may outlive the loop (it ends at process exit).
+//   - A minimised window has a 0 by 0 client area: no draw, no swap, and the
+//     loop sleeps in SDL_WaitEventTimeout until the next frame is due instead
+//     of spinning.
+//   - The window is not created high-DPI aware, so the drawable and the
+//     window have the same pixel size; the kit reports window pixels (the
+//     space of the mouse events) for the client size.
+//   - KILN_EXIT_AFTER_FIRST_FRAME=1 in the environment makes the loop quit
+//     after its first presented frame (start-up benchmarks).
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include "platform/kiln/app/App.h"
+#include "platform/kiln/app/AppBackend.h"
+#include "platform/kiln/app/EventTranslator.h"
+#include "platform/kiln/app/FramePacer.h"
+#include "platform/kiln/app/GlWindow.h"
+#include "platform/kiln/core/Console.h"
+#ifdef KILN_HAVE_GFX
+#include "platform/kiln/gfx/Gfx.h"
+#endif
+
+namespace kiln {
+namespace {
+
+constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS;
+
+bool envFlag(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && std::strcmp(v, "1") == 0;
+}
+
+class WindowBackend final : public AppBackend {
+public:
+    WindowBackend(App* app, const char* name) : app_(app), name_(name ? name : "app") {}
+    ~WindowBackend() override { teardown(); }
+
+    int run();
+
+    // -- AppBackend --
+    const Settings& settings() const override { return settings_; }
+    glm::ivec2 windowSize() const override { return size_; }
+    bool isFullScreen() const override
+    {
+        return gl_.window && (SDL_GetWindowFlags(gl_.window) & SDL_WINDOW_FULLSCREEN) != 0;
+    }
+    void setFullScreen(bool fullScreen) override
+    {
+        // The resize follows through the window events of the next pump.
+        if (gl_.window && SDL_SetWindowFullscreen(gl_.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            console() << name_ << ": could not switch full screen: " << SDL_GetError() << std::endl;
+    }
+    void quit() override { quit_ = true; }
+    void appDestroyed() override { app_ = nullptr; }
+
+private:
+    bool stopping() const { return quit_ || !app_; }
+    double now() const { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
+    glm::ivec2 clientSize() const;
+    void planVsync();
+    void handleEvents();
+    void dispatch(const SDL_Event& event);
+    void sendResizeIfChanged();
+    void waitForFrame();
+    int finish();
+
+public:
+    void teardown();
+
+private:
+    App* app_;
+    std::string name_;
+    Settings settings_;
+    GlWindow gl_;
+    bool sdlUp_ = false;
+    bool quit_ = false;
+    bool minimised_ = false;
+    glm::ivec2 size_{0, 0};   // the size the App was last told about
+    EventTranslator translator_;
+    FramePacer pacer_{60.0};
+};
+
+// -- [window] -------------------------------------------------------------------
+
+int WindowBackend::run()
+{
+    app_->attachBackend(this);
+    app_->prepareSettings(&settings_);
+    if (!(settings_.getFrameRate() > 0.0f))
+        settings_.setFrameRate(60.0f);
+
+    if (SDL_InitSubSystem(kSubsystems) != 0) {
+        console() << name_ << ": no display is available: " << SDL_GetError() << std::endl;
+        return 1;
+    }
+    sdlUp_ = true;
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+
+    Uint32 flags = SDL_WINDOW_SHOWN;   // not SDL_WINDOW_ALLOW_HIGHDPI: see the quirks above
+    if (settings_.isResizable())
+        flags |= SDL_WINDOW_RESIZABLE;
+    if (settings_.isFullScreen())
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const std::string title = settings_.getTitle().empty() ? name_ : settings_.getTitle();
+    std::string error;
+    switch (gl_.create(title.c_str(), settings_.getWidth(), settings_.getHeight(), flags, &error)) {
+    case GlWindow::Failure::None:
+        break;
+    case GlWindow::Failure::Window:
+        console() << name_ << ": no display is available: could not open a window: " << error << std::endl;
+        return 1;
+    case GlWindow::Failure::Context:
+        console() << name_ << ": OpenGL 3.3 core is not available: " << error << std::endl;
+        return 1;
+    }
+    planVsync();
+
+    app_->setup();
+    if (stopping())
+        return finish();
+    size_ = clientSize();
+    minimised_ = size_ == glm::ivec2(0, 0);
+    app_->resize(ResizeEvent(size_.x, size_.y));
+
+    // -- [loop] -----------------------------------------------------------------
+    const bool exitAfterFirstFrame = envFlag("KILN_EXIT_AFTER_FIRST_FRAME");
+    while (!stopping()) {
+        waitForFrame();
+        if (stopping())
+            break;
+        pacer_.frameStarted(now());
+        handleEvents();
+        if (stopping())
+            break;
+#ifdef KILN_HAVE_GFX
+        gfx::resetFrameStats();
+#endif
+        app_->update();
+        if (stopping())
+            break;
+        if (size_.x > 0 && size_.y > 0) {
+            app_->draw();
+            if (stopping())
+                break;
+#ifdef KILN_HAVE_GFX
+            gfx::flush();
+#endif
+            SDL_GL_SwapWindow(gl_.window);
+            if (exitAfterFirstFrame)
+                quit_ = true;
+        }
+    }
+    return finish();
+}
+
+// The loop has ended: the window closes for the user, the shut-down hook runs.
+int WindowBackend::finish()
+{
+    SDL_HideWindow(gl_.window);
+    if (app_)
+        app_->shutdown();
+    return 0;
+}
+
+glm::ivec2 WindowBackend::clientSize() const
+{
+    if (SDL_GetWindowFlags(gl_.window) & SDL_WINDOW_MINIMIZED)
+        return {0, 0};
+    int w = 0, h = 0;
+    SDL_GetWindowSize(gl_.window, &w, &h);
+    return {w, h};
+}
+
+void WindowBackend::planVsync()
+{
+    int refresh = 0;
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(gl_.window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0)
+        refresh = mode.refresh_rate;
+    const SwapPlan plan = planSwap(settings_.getFrameRate(), refresh,
+                                   [](int interval) { return SDL_GL_SetSwapInterval(interval) == 0; });
+    pacer_ = FramePacer(settings_.getFrameRate(), plan.earlySlack);
+}
+
+// -- [events] -------------------------------------------------------------------
+
+void WindowBackend::handleEvents()
+{
+    SDL_Event event;
+    while (!stopping() && SDL_PollEvent(&event))
+        dispatch(event);
+}
+
+void WindowBackend::dispatch(const SDL_Event& event)
+{
+    using Kind = TranslatedEvent::Kind;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
+        planVsync();   // another display may refresh at another rate
+
+    TranslatedEvent t = translator_.translate(event, Uint16(SDL_GetModState()));
+    if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
+        SDL_free(event.drop.file);
+
+    switch (t.kind) {
+    case Kind::Ignored: break;
+    case Kind::MouseDown: app_->mouseDown(t.mouse); break;
+    case Kind::MouseUp: app_->mouseUp(t.mouse); break;
+    case Kind::MouseMove: app_->mouseMove(t.mouse); break;
+    case Kind::MouseDrag: app_->mouseDrag(t.mouse); break;
+    case Kind::MouseWheel: app_->mouseWheel(t.mouse); break;
+    case Kind::KeyDown: app_->keyDown(t.key); break;
+    case Kind::KeyUp: app_->keyUp(t.key); break;
+    case Kind::FileDrop: app_->fileDrop(FileDropEvent(std::move(t.files))); break;
+    case Kind::Quit: quit_ = true; break;
+    case Kind::WindowChanged: sendResizeIfChanged(); break;
+    }
+}
+
+// One change of the client size sends one resize, however many window
+// events (size changed, maximised, restored...) announce it.
+void WindowBackend::sendResizeIfChanged()
+{
+    const glm::ivec2 size = clientSize();
+    minimised_ = size == glm::ivec2(0, 0);
+    if (size == size_)
+        return;
+    size_ = size;
+    app_->resize(ResizeEvent(size.x, size.y));
+}
+
+// -- [loop] ---------------------------------------------------------------------
+
+void WindowBackend::waitForFrame()
+{
+    for (;;) {
+        const double wait = pacer_.waitTime(now());
+        if (wait <= 0.0)
+            return;
+        if (minimised_) {
+            // Nothing is drawn: sleep until an event comes or the frame is due.
+            const int ms = std::max(1, int(std::ceil(wait * 1000.0)));
+            if (SDL_WaitEventTimeout(nullptr, ms))
+                handleEvents();
+            if (stopping())
+                return;
+        } else if (wait > 0.002) {
+            SDL_Delay(Uint32((wait - 0.001) * 1000.0));
+        }
+        // else: spin out the last moment for an even frame start
+    }
+}
+
+// -- [end] ----------------------------------------------------------------------
+//
+// Order: the window is hidden (closed for the user), the shut-down hook runs,
+// the App is destroyed while its OpenGL context is still current (so the
+// textures it holds are freed properly), then the context and the window go
+// and the subsystems stop.
+void WindowBackend::teardown()
+{
+    if (gl_.window)
+        SDL_HideWindow(gl_.window);
+    if (app_) {
+        App* app = app_;
+        app_ = nullptr;
+        app->attachBackend(nullptr);
+        delete app;
+    }
+    gl_.destroy();
+    if (sdlUp_) {
+        SDL_QuitSubSystem(kSubsystems);
+        sdlUp_ = false;
+    }
+}
+
+} // namespace
+
+int launch(App* app, std::unique_ptr<Renderer> renderer, const char* name)
+{
+    if (!app)
+        return 1;
+    WindowBackend backend(app, name);
+    int status = 0;
+    try {
+        status = backend.run();
+    } catch (...) {
+        // An error from a hook ends the program: the window closes, the App
+        // is destroyed, and the error goes on to the caller.
+        backend.teardown();
+        throw;
+    }
+    renderer.reset();
+    return status;
+}
+
+} // namespace kiln

@@ -1,0 +1,282 @@
+// The SDL to kit event mapping: buttons, drag routing, keys, modifiers,
+// wheel, drops and window events, on hand-made SDL events.
+#include <gtest/gtest.h>
+
+#include "platform/kiln/app/EventTranslator.h"
+
+namespace {
+
+using kiln::EventTranslator;
+using Kind = kiln::TranslatedEvent::Kind;
+
+SDL_Event button(Uint32 type, Uint8 which, int x, int y)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = which;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event motion(int x, int y, Uint32 state)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.state = state;
+    return e;
+}
+
+SDL_Event key(Uint32 type, SDL_Keycode sym, Uint16 mod, Uint8 repeat = 0)
+{
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    e.key.repeat = repeat;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    return e;
+}
+
+SDL_Event windowEvent(Uint8 which, int d1 = 0, int d2 = 0)
+{
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = which;
+    e.window.data1 = d1;
+    e.window.data2 = d2;
+    return e;
+}
+
+TEST(EventTranslator, ButtonsMapToKitBitsAtTheirWindowPosition)
+{
+    struct Case {
+        Uint8 sdl;
+        unsigned bit;
+    } cases[] = {
+        {SDL_BUTTON_LEFT, kiln::kLeftButton},
+        {SDL_BUTTON_RIGHT, kiln::kRightButton},
+        {SDL_BUTTON_MIDDLE, kiln::kMiddleButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.sdl));
+        EventTranslator t;
+        auto down = t.translate(button(SDL_MOUSEBUTTONDOWN, c.sdl, 17, 703), 0);
+        EXPECT_EQ(down.kind, Kind::MouseDown);
+        EXPECT_EQ(down.mouse.getInitiator(), c.bit);
+        EXPECT_EQ(down.mouse.getHeld(), c.bit);
+        EXPECT_EQ(down.mouse.getX(), 17);
+        EXPECT_EQ(down.mouse.getY(), 703);
+        EXPECT_EQ(down.mouse.isLeft(), c.bit == kiln::kLeftButton);
+        auto up = t.translate(button(SDL_MOUSEBUTTONUP, c.sdl, 18, 700), 0);
+        EXPECT_EQ(up.kind, Kind::MouseUp);
+        EXPECT_EQ(up.mouse.getInitiator(), c.bit);
+        EXPECT_EQ(up.mouse.getHeld(), 0u);
+        EXPECT_EQ(up.mouse.getPos(), glm::ivec2(18, 700));
+    }
+}
+
+TEST(EventTranslator, ExtraButtonsAreIgnoredAndLeaveNothingHeld)
+{
+    EventTranslator t;
+    EXPECT_EQ(t.translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 1, 1), 0).kind, Kind::Ignored);
+    EXPECT_EQ(t.translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X2, 1, 1), 0).kind, Kind::Ignored);
+    EXPECT_EQ(t.heldButtons(), 0u);
+}
+
+TEST(EventTranslator, MotionWithAButtonHeldIsADragNeverAMove)
+{
+    struct Case {
+        Uint32 state;
+        Kind kind;
+        unsigned held;
+    } cases[] = {
+        {0, Kind::MouseMove, 0},
+        {SDL_BUTTON_LMASK, Kind::MouseDrag, kiln::kLeftButton},
+        {SDL_BUTTON_RMASK, Kind::MouseDrag, kiln::kRightButton},
+        {SDL_BUTTON_MMASK, Kind::MouseDrag, kiln::kMiddleButton},
+        {SDL_BUTTON_LMASK | SDL_BUTTON_RMASK, Kind::MouseDrag, kiln::kLeftButton | kiln::kRightButton},
+        {SDL_BUTTON_X1MASK, Kind::MouseMove, 0},   // buttons the kit has no bit for
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        EventTranslator t;
+        auto m = t.translate(motion(300, 200, c.state), 0);
+        EXPECT_EQ(m.kind, c.kind);
+        EXPECT_EQ(m.mouse.getHeld(), c.held);
+        EXPECT_EQ(m.mouse.getInitiator(), 0u);
+        EXPECT_EQ(m.mouse.getPos(), glm::ivec2(300, 200));
+    }
+}
+
+TEST(EventTranslator, AClickAndDragSequenceRoutesEachStep)
+{
+    EventTranslator t;
+    EXPECT_EQ(t.translate(motion(10, 10, 0), 0).kind, Kind::MouseMove);
+    EXPECT_EQ(t.translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 10), 0).kind, Kind::MouseDown);
+    EXPECT_EQ(t.heldButtons(), kiln::kLeftButton);
+    EXPECT_EQ(t.translate(motion(40, 12, SDL_BUTTON_LMASK), 0).kind, Kind::MouseDrag);
+    // A second button while the first is held: both held.
+    auto right = t.translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 40, 12), 0);
+    EXPECT_EQ(right.mouse.getHeld(), kiln::kLeftButton | kiln::kRightButton);
+    auto leftUp = t.translate(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 40, 12), 0);
+    EXPECT_EQ(leftUp.mouse.getHeld(), kiln::kRightButton);
+    EXPECT_EQ(t.translate(motion(41, 12, SDL_BUTTON_RMASK), 0).kind, Kind::MouseDrag);
+    t.translate(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 41, 12), 0);
+    EXPECT_EQ(t.translate(motion(42, 12, 0), 0).kind, Kind::MouseMove);
+}
+
+TEST(EventTranslator, ModifierBits)
+{
+    struct Case {
+        Uint16 sdl;
+        unsigned kit;
+    } cases[] = {
+        {KMOD_NONE, 0},
+        {KMOD_LSHIFT, kiln::kShiftDown},
+        {KMOD_RSHIFT, kiln::kShiftDown},
+        {KMOD_LALT, kiln::kAltDown},
+        {KMOD_RALT, kiln::kAltDown},
+        {KMOD_LCTRL, kiln::kCtrlDown},
+        {KMOD_RCTRL, kiln::kCtrlDown},
+        {KMOD_LGUI, kiln::kMetaDown},
+        {KMOD_RGUI, kiln::kMetaDown},
+        {KMOD_LSHIFT | KMOD_LCTRL | KMOD_RALT, kiln::kShiftDown | kiln::kCtrlDown | kiln::kAltDown},
+        {KMOD_NUM | KMOD_CAPS | KMOD_MODE, 0},   // lock states are no modifiers
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sdl);
+        EXPECT_EQ(kiln::translateModifiers(c.sdl), c.kit);
+    }
+    EXPECT_EQ(unsigned(kiln::kShiftDown), 0x08u);
+    EXPECT_EQ(unsigned(kiln::kAltDown), 0x10u);
+    EXPECT_EQ(unsigned(kiln::kCtrlDown), 0x20u);
+    EXPECT_EQ(unsigned(kiln::kMetaDown), 0x40u);
+}
+
+TEST(EventTranslator, KeysCarryTheirCodeModifiersAndRepeat)
+{
+    struct Case {
+        Uint32 type;
+        SDL_Keycode sym;
+        Uint16 mod;
+        Uint8 repeat;
+        Kind kind;
+        int code;
+        unsigned mods;
+        bool isRepeat;
+    } cases[] = {
+        {SDL_KEYDOWN, SDLK_RETURN, KMOD_NONE, 0, Kind::KeyDown, 13, 0, false},
+        {SDL_KEYDOWN, SDLK_ESCAPE, KMOD_NONE, 0, Kind::KeyDown, 27, 0, false},
+        // Alt+Enter is still a key-down of Enter, with the Alt bit.
+        {SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT, 0, Kind::KeyDown, 13, kiln::kAltDown, false},
+        {SDL_KEYDOWN, SDLK_RETURN, KMOD_RALT, 1, Kind::KeyDown, 13, kiln::kAltDown, true},
+        {SDL_KEYUP, SDLK_RETURN, KMOD_LALT, 0, Kind::KeyUp, 13, kiln::kAltDown, false},
+        {SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT, 0, Kind::KeyDown, 'a', kiln::kShiftDown, false},
+        {SDL_KEYDOWN, SDLK_F4, KMOD_LALT, 0, Kind::KeyDown, SDLK_F4, kiln::kAltDown, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sym);
+        EventTranslator t;
+        // The current modifiers are for mouse events; keys use their own.
+        auto k = t.translate(key(c.type, c.sym, c.mod, c.repeat), KMOD_LCTRL);
+        EXPECT_EQ(k.kind, c.kind);
+        EXPECT_EQ(k.key.getCode(), c.code);
+        EXPECT_EQ(k.key.getModifiers(), c.mods);
+        EXPECT_EQ(k.key.isRepeat(), c.isRepeat);
+    }
+}
+
+TEST(EventTranslator, MouseEventsTakeTheCurrentModifiers)
+{
+    EventTranslator t;
+    auto down = t.translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6), KMOD_LSHIFT | KMOD_RCTRL);
+    EXPECT_EQ(down.mouse.getModifiers(), unsigned(kiln::kShiftDown | kiln::kCtrlDown));
+    auto move = t.translate(motion(5, 7, SDL_BUTTON_LMASK), KMOD_LALT);
+    EXPECT_TRUE(move.mouse.isAltDown());
+}
+
+TEST(EventTranslator, WheelIncrementIsPositiveAwayFromTheUser)
+{
+    struct Case {
+        float preciseY;
+        Uint32 direction;
+        float expected;
+    } cases[] = {
+        {1.0f, SDL_MOUSEWHEEL_NORMAL, 1.0f},
+        {-2.5f, SDL_MOUSEWHEEL_NORMAL, -2.5f},
+        {1.0f, SDL_MOUSEWHEEL_FLIPPED, -1.0f},
+    };
+    for (const Case& c : cases) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = int(c.preciseY);
+        e.wheel.preciseY = c.preciseY;
+        e.wheel.direction = c.direction;
+        e.wheel.mouseX = 99;
+        e.wheel.mouseY = 77;
+        EventTranslator t;
+        auto w = t.translate(e, 0);
+        EXPECT_EQ(w.kind, Kind::MouseWheel);
+        EXPECT_FLOAT_EQ(w.mouse.getWheelIncrement(), c.expected);
+        EXPECT_EQ(w.mouse.getPos(), glm::ivec2(99, 77));
+    }
+}
+
+TEST(EventTranslator, TheFilesOfOneDropArriveTogether)
+{
+    char a[] = "/tmp/one.png", b[] = "/tmp/two words.png";
+    SDL_Event begin{}, fa{}, fb{}, done{};
+    begin.type = SDL_DROPBEGIN;
+    fa.type = fb.type = SDL_DROPFILE;
+    fa.drop.file = a;
+    fb.drop.file = b;
+    done.type = SDL_DROPCOMPLETE;
+
+    EventTranslator t;
+    EXPECT_EQ(t.translate(begin, 0).kind, Kind::Ignored);
+    EXPECT_EQ(t.translate(fa, 0).kind, Kind::Ignored);
+    EXPECT_EQ(t.translate(fb, 0).kind, Kind::Ignored);
+    auto drop = t.translate(done, 0);
+    ASSERT_EQ(drop.kind, Kind::FileDrop);
+    EXPECT_EQ(drop.files, (std::vector<std::string>{a, b}));
+
+    // An empty drop sends nothing; a lone file (no begin) is a drop at once.
+    EXPECT_EQ(t.translate(begin, 0).kind, Kind::Ignored);
+    EXPECT_EQ(t.translate(done, 0).kind, Kind::Ignored);
+    auto lone = t.translate(fa, 0);
+    ASSERT_EQ(lone.kind, Kind::FileDrop);
+    EXPECT_EQ(lone.files, std::vector<std::string>{a});
+}
+
+TEST(EventTranslator, WindowEvents)
+{
+    struct Case {
+        Uint8 which;
+        Kind kind;
+    } cases[] = {
+        {SDL_WINDOWEVENT_CLOSE, Kind::Quit},
+        {SDL_WINDOWEVENT_SIZE_CHANGED, Kind::WindowChanged},
+        {SDL_WINDOWEVENT_RESIZED, Kind::WindowChanged},
+        {SDL_WINDOWEVENT_MINIMIZED, Kind::WindowChanged},
+        {SDL_WINDOWEVENT_MAXIMIZED, Kind::WindowChanged},
+        {SDL_WINDOWEVENT_RESTORED, Kind::WindowChanged},
+        {SDL_WINDOWEVENT_MOVED, Kind::Ignored},
+        {SDL_WINDOWEVENT_FOCUS_GAINED, Kind::Ignored},
+        {SDL_WINDOWEVENT_EXPOSED, Kind::Ignored},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.which));
+        EventTranslator t;
+        EXPECT_EQ(t.translate(windowEvent(c.which, 1920, 1080), 0).kind, c.kind);
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EventTranslator t;
+    EXPECT_EQ(t.translate(quit, 0).kind, Kind::Quit);
+}
+
+} // namespace
