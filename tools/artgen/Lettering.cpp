@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -33,7 +34,7 @@ struct Glyph {
 };
 
 Stroke S(std::initializer_list<Knot> k, double weight = 1.0) { return {k, weight, false}; }
-Stroke Dot(double x, double y, double weight = 1.45) { return {{{x - 0.6, y - 0.4}, {x + 0.6, y + 0.4}}, weight, true}; }
+Stroke Dot(double x, double y, double weight = 1.05) { return {{{x - 0.6, y - 0.4}, {x + 0.6, y + 0.4}}, weight, true}; }
 constexpr bool C = true; // corner marker
 
 // Skeletons in glyph units: baseline at 0, y up, x-height 50, caps 72,
@@ -44,7 +45,7 @@ const std::map<char, Glyph>& glyphs() {
         {'o', {38, {S({{34, 44}, {20, 50}, {6, 42}, {0, 24}, {5, 6}, {19, 0}, {33, 7}, {38, 25}, {34, 43}, {23, 50}})}}},
         {'r', {27, {S({{0, 50}, {0, 0}}), S({{0, 27}, {6, 41}, {15, 50}, {27, 47}})}}},
         {'n', {34, {S({{0, 50}, {0, 0}}), S({{0, 30}, {8, 45}, {19, 50}, {30, 45}, {34, 30}, {34, 0}})}}},
-        {'a', {40, {S({{34, 38}, {24, 49}, {11, 48}, {2, 32}, {1, 14}, {9, 1}, {21, 0}, {31, 9}, {35, 27}}),
+        {'a', {40, {S({{35, 41}, {25, 50}, {11, 48}, {2, 32}, {1, 14}, {9, 1}, {21, 0}, {31, 9}, {36, 24}}),
                     S({{36, 50}, {35, 20}, {36, 5}, {41, 0}})}}},
         {'k', {31, {S({{0, 78}, {0, 0}}), S({{29, 51}, {2, 20}}), S({{11, 28}, {31, 0}})}}},
         {'u', {38, {S({{0, 50}, {0, 18}, {6, 3}, {17, 0}, {28, 5}, {34, 20}}), S({{34, 50}, {34, 18}, {35, 5}, {39, 0}})}}},
@@ -160,7 +161,7 @@ Path brushPath(const Stroke& stroke, const LetteringStyle& style, std::uint32_t 
         const Vec2 a = path.samples[i == 0 ? 0 : i - 1].p, b = path.samples[i + 1 < n ? i + 1 : n - 1].p;
         const Vec2 d = b - a;
         const double len = length(d);
-        if (len > 0) pressure[i] = dm::clamp01((d.y / len + 0.35) / 1.15);
+        if (len > 0) pressure[i] = dm::smoothstep(-0.25, 0.85, d.y / len);
     }
     const int window = std::max(1, int(3.0 * scale / (0.4 * scale)));
     std::vector<double> smooth(n);
@@ -211,8 +212,9 @@ Path brushPath(const Stroke& stroke, const LetteringStyle& style, std::uint32_t 
 // across the brush the nearest stroke passes.
 struct Field {
     int w, h;
-    std::vector<double> d, along, across;
-    Field(int w_, int h_) : w(w_), h(h_), d(std::size_t(w_) * h_, 1e9), along(d.size(), 0), across(d.size(), 0) {}
+    std::vector<double> d, along, across, radius;
+    Field(int w_, int h_)
+        : w(w_), h(h_), d(std::size_t(w_) * h_, 1e9), along(d.size(), 0), across(d.size(), 0), radius(d.size(), 0) {}
 
     void add(const Path& path) {
         const auto& sm = path.samples;
@@ -236,6 +238,7 @@ struct Field {
                     const std::size_t k = std::size_t(y) * w + x;
                     if (e < d[k]) {
                         d[k] = e;
+                        radius[k] = r;
                         along[k] = (a.s + (b.s - a.s) * t) / std::max(path.length, 1e-6);
                         across[k] = abLen > 0 && r > 0 ? cross(ab, p - a.p) / abLen / r : 0.0;
                     }
@@ -279,22 +282,26 @@ void paintWord(Canvas& canvas, const std::string& text, const LetteringStyle& st
         return Vec2{ps.penX + local.x + style.slant * local.y, local.y};
     };
 
-    // Fit the word into the canvas, leaving room for the brush, the margin
-    // and the shadow.
+    // Fit the word into the canvas, leaving room for the margin and the
+    // shadow: measured from the painted fill itself, laid out at one pixel
+    // per glyph unit (y down, as on the canvas).
     double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
-    for (const auto& ps : placed)
-        for (const Knot& k : ps.stroke->knots) {
-            const Vec2 p = toWord(ps, {k.x, k.y});
-            minX = std::min(minX, p.x); maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y); maxY = std::max(maxY, p.y);
+    for (const auto& ps : placed) {
+        auto flat = [&](Vec2 q) {
+            const Vec2 p = toWord(ps, q);
+            return Vec2{p.x, -p.y};
+        };
+        const Path path = brushPath(*ps.stroke, style, hash32(ps.seed, 0xf111u), flat, 1.0);
+        for (const Sample& sm : path.samples) {
+            minX = std::min(minX, sm.p.x - sm.r); maxX = std::max(maxX, sm.p.x + sm.r);
+            minY = std::min(minY, sm.p.y - sm.r); maxY = std::max(maxY, sm.p.y + sm.r);
         }
-    const double pad = style.thick * 0.8 + 2.0 * style.wobble;
-    minX -= pad; maxX += pad; minY -= pad; maxY += pad;
-    const double availW = canvas.width() - 2 * style.margin - std::fabs(style.shadowDx);
-    const double availH = canvas.height() - 2 * style.margin - std::fabs(style.shadowDy);
+    }
+    const double availW = canvas.width() - 2 * style.margin - std::fabs(style.shadowDx) - 2.0;
+    const double availH = canvas.height() - 2 * style.margin - std::fabs(style.shadowDy) - 2.0;
     const double scale = std::min(availW / (maxX - minX), availH / (maxY - minY));
-    const double offX = style.margin + std::max(0.0, -style.shadowDx) + (availW - (maxX - minX) * scale) / 2.0;
-    const double offY = style.margin + std::max(0.0, -style.shadowDy) + (availH - (maxY - minY) * scale) / 2.0;
+    const double offX = 1.0 + style.margin + std::max(0.0, -style.shadowDx) + (availW - (maxX - minX) * scale) / 2.0;
+    const double offY = 1.0 + style.margin + std::max(0.0, -style.shadowDy) + (availH - (maxY - minY) * scale) / 2.0;
 
     auto paintPass = [&](std::uint32_t passSeed, double dx, double dy, double widen) {
         Field field(canvas.width(), canvas.height());
@@ -304,14 +311,14 @@ void paintWord(Canvas& canvas, const std::string& text, const LetteringStyle& st
         for (const auto& ps : placed) {
             auto place = [&](Vec2 q) {
                 const Vec2 p = toWord(ps, q);
-                return Vec2{offX + (p.x - minX) * scale + dx, offY + (maxY - p.y) * scale + dy};
+                return Vec2{offX + (p.x - minX) * scale + dx, offY + (-p.y - minY) * scale + dy};
             };
             field.add(brushPath(*ps.stroke, st, hash32(ps.seed, passSeed), place, scale));
         }
         return field;
     };
 
-    const Field shadow = paintPass(0x5ad0u, style.shadowDx, style.shadowDy, 1.12);
+    const Field shadow = paintPass(0x5ad0u, style.shadowDx, style.shadowDy, 1.1);
     const Field fill = paintPass(0xf111u, 0, 0, 1.0);
 
     for (int y = 0; y < canvas.height(); ++y)
@@ -333,7 +340,21 @@ void paintWord(Canvas& canvas, const std::string& text, const LetteringStyle& st
             const double t = dm::clamp01((y + 0.5 - offY) / std::max(1.0, (maxY - minY) * scale));
             const Rgb c{dm::mix(style.fillTop.r, style.fillBottom.r, t), dm::mix(style.fillTop.g, style.fillBottom.g, t),
                         dm::mix(style.fillTop.b, style.fillBottom.b, t)};
-            canvas.over(x, y, c, cf * paint);
+            // The rim light: just inside edges that face up and to the left.
+            auto fd = [&](int xx, int yy) {
+                xx = std::clamp(xx, 0, canvas.width() - 1);
+                yy = std::clamp(yy, 0, canvas.height() - 1);
+                return fill.d[std::size_t(yy) * canvas.width() + xx];
+            };
+            const Vec2 grad{fd(x + 1, y) - fd(x - 1, y), fd(x, y + 1) - fd(x, y - 1)};
+            const double glen = length(grad);
+            const double facing = glen > 0 ? dot(grad * (1.0 / glen), Vec2{-0.6, -0.8}) : 0.0;
+            const double inner = -fill.d[k];
+            const double band = dm::smoothstep(0.6, 1.6, inner) * (1.0 - dm::smoothstep(style.shineDepth * 0.6, style.shineDepth, inner));
+            const double wide = dm::smoothstep(style.shineDepth * 1.7, style.shineDepth * 2.5, fill.radius[k]);
+            const double light = style.shine * band * wide * dm::smoothstep(0.25, 0.85, facing);
+            const Rgb lit{dm::mix(c.r, 1.0, light), dm::mix(c.g, 1.0, light), dm::mix(c.b, 1.0, light)};
+            canvas.over(x, y, lit, cf * paint);
         }
 }
 

@@ -60,16 +60,16 @@ namespace {
 // The spiked ball's outline: a disc ringed by long and short pointed rays.
 struct SpikeBallShape {
     Vec2 centre{128.0, 128.0};
-    double disc = 44.0;
+    double disc = 50.0;
     std::vector<std::vector<Vec2>> rays;
 
     SpikeBallShape() {
-        const int count = 12; // a multiple of four: the ball looks the same turned by 90 degrees
+        const int count = 8; // pairs of rays; a multiple of two, so the ball looks the same turned by 90 degrees
         for (int i = 0; i < 2 * count; ++i) {
             const bool longRay = i % 2 == 0;
             const double angle = dm::kTwoPi * i / (2.0 * count);
-            const double tip = longRay ? 123.0 : 90.0;
-            const double halfBase = longRay ? 0.17 : 0.12; // radians
+            const double tip = longRay ? 123.0 : 94.0;
+            const double halfBase = longRay ? 0.2 : 0.15; // radians
             const double base = disc - 6.0;
             auto polar = [&](double r, double a) { return centre + Vec2{r * dm::cos(a), r * dm::sin(a)}; };
             rays.push_back({polar(base, angle - halfBase), polar(tip, angle), polar(base, angle + halfBase)});

@@ -59,7 +59,7 @@ struct Frame {
                 if (u < 0 || v < 0 || u >= t.w || v >= t.h) continue;
                 double s[4];
                 t.sample(u, v, s);
-                const double a = s[3] * tint[3];
+                const double a = std::min(1.0, s[3] * tint[3]);
                 double* p = &rgb[(std::size_t(y) * w + x) * 3];
                 for (int c = 0; c < 3; ++c) p[c] = s[c] * tint[c] * a + p[c] * (1.0 - a);
             }
@@ -119,6 +119,16 @@ void spike(Frame& f, const Texture& ball, double x, double y, double angA, doubl
     centred(x + 8, y + 8, 30, (dm::cos(4 * age) + 10) * 0.5 / 10, pulse);
 }
 
+// The highest opacity of each image, to show it at full strength.
+double tintFor(const std::string& name) {
+    if (name == "diamonds.png") return 0.10;
+    if (name == "stripes.png") return 0.05;
+    if (name == "spikeball.png") return 0.30;
+    if (name == "arrow.png") return 0.66;
+    if (name == "heading-credits.png") return 0.55;
+    return 0.50;
+}
+
 } // namespace
 
 void writePreviews(const std::vector<Artwork>& all, const std::string& dir) {
@@ -136,6 +146,11 @@ void writePreviews(const std::vector<Artwork>& all, const std::string& dir) {
                         std::string(name) == "spikeball.png";
         f.place(t, 10, 10, 2, 0, bg ? bright : white70);
         f.save(dir + "/preview-" + std::string(name));
+        // The same at full opacity, to judge the shapes.
+        Frame g(t.w * 3 + 20, t.h * 3 + 20, {0, 0, 0});
+        const double full[4] = {1, 1, 1, 1.0 / std::max(0.05, tintFor(name))};
+        g.place(t, 10, 10, 3, 0, full);
+        g.save(dir + "/preview-full-" + std::string(name));
     }
 
     // The title screen over the background, at rest and with the camera up.
