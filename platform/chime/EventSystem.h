@@ -17,7 +17,7 @@
 
 namespace chime {
 
-namespace detail { struct Engine; struct ProjectRuntime; }
+namespace detail { struct Engine; struct InstanceSlot; struct ProjectRuntime; }
 class System;
 
 // A number of the music's parameter.
@@ -34,6 +34,7 @@ public:
 
 private:
     friend struct detail::Engine;
+    friend struct detail::InstanceSlot;
     EventParameter() = default;
     detail::Engine* engine_ = nullptr;
     int instance_ = -1;
@@ -58,6 +59,7 @@ public:
 
 private:
     friend struct detail::Engine;
+    friend struct detail::InstanceSlot;
     Event() = default;
     detail::Engine* engine_ = nullptr;
     int instance_ = -1;

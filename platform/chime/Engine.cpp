@@ -1,0 +1,517 @@
+// Engine: the bodies of the System, EventSystem, EventProject, Event and
+// EventParameter calls — settings, device start-up, project loading, the
+// instance pool and the commands it sends to the mixer.
+//
+// Sections: [create/release] [system] [init] [projects] [instances] [update]
+#include "platform/chime/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include "platform/chime/device/DeviceSeam.h"
+#include "platform/chime/project/ProjectLoader.h"
+
+namespace chime {
+
+using detail::Engine;
+using detail::InstanceSlot;
+
+// == [create/release] ==========================================================
+
+namespace detail {
+
+Engine::Engine()
+    : device(makeDevice()), slots(new InstanceSlot[kMaxInstances]), system(this), eventSystem(this) {
+    freeSlots.reserve(kMaxInstances);
+    resendSlots.reserve(kMaxInstances);
+    for (int i = kMaxInstances - 1; i >= 0; --i) {
+        InstanceSlot& s = slots[i];
+        s.handle.engine_ = this;
+        s.handle.instance_ = i;
+        for (int k = 0; k < kMaxParameters; ++k) {
+            s.parameters[k].engine_ = this;
+            s.parameters[k].instance_ = i;
+            s.parameters[k].index_ = k;
+        }
+        freeSlots.push_back(i);
+    }
+}
+
+Engine::~Engine() { shutdown(); }
+
+void Engine::shutdown() {
+    // The device first: after close() no callback touches the mixer.
+    if (openDevice) openDevice->close();
+    openDevice = nullptr;
+}
+
+} // namespace detail
+
+Result EventSystem_Create(EventSystem** eventSystem) {
+    if (!eventSystem) return ERR_INVALID_PARAM;
+    *eventSystem = nullptr;
+    Engine* e = new (std::nothrow) Engine;
+    if (!e) return ERR_MEMORY;
+    *eventSystem = &e->eventSystem;
+    return OK;
+}
+
+Result EventSystem::release() {
+    Engine* e = engine_;
+    e->shutdown();
+    delete e;   // this facade is part of the engine: nothing may follow
+    return OK;
+}
+
+Result EventSystem::getSystemObject(System** system) {
+    if (!system) return ERR_INVALID_PARAM;
+    *system = &engine_->system;
+    return OK;
+}
+
+// == [system] ==================================================================
+
+Result System::getVersion(unsigned* version) {
+    if (!version) return ERR_INVALID_PARAM;
+    *version = detail::reportedVersion();
+    return OK;
+}
+
+Result System::getNumDrivers(int* numDrivers) {
+    if (!numDrivers) return ERR_INVALID_PARAM;
+    *numDrivers = std::max(0, engine_->device->driverCount());
+    return OK;
+}
+
+Result System::getDriverCaps(int id, unsigned* caps, int* minFrequency, int* maxFrequency,
+                             SpeakerMode* controlPanelSpeakerMode) {
+    if (id < 0 || id >= engine_->device->driverCount()) return ERR_OUTPUT_NODRIVERS;
+    DriverInfo info;
+    if (Result r = engine_->device->driverInfo(id, &info); r != OK) return r;
+    if (caps) *caps = info.caps;
+    if (minFrequency) *minFrequency = info.minFrequency;
+    if (maxFrequency) *maxFrequency = info.maxFrequency;
+    if (controlPanelSpeakerMode) *controlPanelSpeakerMode = info.speakerMode;
+    return OK;
+}
+
+Result System::getDriverInfo(int id, char* name, int namelen, Guid* guid) {
+    if (name && namelen <= 0) return ERR_INVALID_PARAM;
+    if (id < 0 || id >= engine_->device->driverCount()) return ERR_OUTPUT_NODRIVERS;
+    DriverInfo info;
+    if (Result r = engine_->device->driverInfo(id, &info); r != OK) return r;
+    if (name) {
+        const std::size_t n = std::min(info.name.size(), std::size_t(namelen - 1));
+        std::memcpy(name, info.name.data(), n);
+        name[n] = '\0';
+    }
+    if (guid) *guid = info.guid;
+    return OK;
+}
+
+Result System::setOutput(OutputType output) {
+    if (engine_->initialised) return ERR_INITIALIZED;
+    if (output != OUTPUTTYPE_AUTODETECT && output != OUTPUTTYPE_NOSOUND && output != OUTPUTTYPE_OFFLINE)
+        return ERR_INVALID_PARAM;
+    engine_->output = output;
+    return OK;
+}
+
+Result System::setSpeakerMode(SpeakerMode mode) {
+    if (engine_->initialised) return ERR_INITIALIZED;
+    if (mode < SPEAKERMODE_RAW || mode >= SPEAKERMODE_MAX) return ERR_INVALID_PARAM;
+    engine_->speakerMode = mode;
+    return OK;
+}
+
+Result System::setDSPBufferSize(unsigned length, int numBuffers) {
+    if (engine_->initialised) return ERR_INITIALIZED;
+    if (length < 64 || length > 16384 || numBuffers < 2 || numBuffers > 32) return ERR_INVALID_PARAM;
+    engine_->bufferLength = length;
+    engine_->bufferCount = numBuffers;
+    return OK;
+}
+
+Result System::setSoftwareFormat(int sampleRate, SoundFormat format, int outputChannels, int maxInputChannels,
+                                 Resampler resampler) {
+    if (engine_->initialised) return ERR_INITIALIZED;
+    if (sampleRate < 8000 || sampleRate > 192000) return ERR_INVALID_PARAM;
+    if (format < SOUND_FORMAT_PCM8 || format > SOUND_FORMAT_PCMFLOAT) return ERR_INVALID_PARAM;
+    if (outputChannels < 0 || outputChannels > 8 || maxInputChannels < 0 || maxInputChannels > 8)
+        return ERR_INVALID_PARAM;
+    if (resampler < DSP_RESAMPLER_NOINTERP || resampler >= DSP_RESAMPLER_MAX) return ERR_INVALID_PARAM;
+    engine_->sampleRate = sampleRate;
+    engine_->format = format;
+    engine_->outputChannels = outputChannels;
+    engine_->resampler = resampler;
+    return OK;
+}
+
+Result System::getOutput(OutputType* output) {
+    if (!output) return ERR_INVALID_PARAM;
+    *output = engine_->output;
+    return OK;
+}
+
+Result System::getSpeakerMode(SpeakerMode* mode) {
+    if (!mode) return ERR_INVALID_PARAM;
+    *mode = engine_->speakerMode;
+    return OK;
+}
+
+Result System::getObtainedFormat(int* sampleRate, int* channels, int* bufferFrames) {
+    const Engine& e = *engine_;
+    DeviceFormat f = e.obtained;
+    if (!e.initialised)
+        f = DeviceFormat{e.sampleRate, e.outputChannels ? e.outputChannels : speakerModeChannels(e.speakerMode),
+                         int(e.bufferLength)};
+    if (sampleRate) *sampleRate = f.sampleRate;
+    if (channels) *channels = f.channels;
+    if (bufferFrames) *bufferFrames = f.bufferFrames;
+    return OK;
+}
+
+Result System::renderOffline(float* interleavedStereo, int frames) {
+    if (!engine_->initialised) return ERR_UNINITIALIZED;
+    if (engine_->output != OUTPUTTYPE_OFFLINE) return ERR_INVALID_CALL;
+    if (frames < 0 || (!interleavedStereo && frames > 0)) return ERR_INVALID_PARAM;
+    engine_->mixer->render(interleavedStereo, frames, 2);
+    return OK;
+}
+
+Result System::getStats(MixStats* stats) {
+    if (!stats) return ERR_INVALID_PARAM;
+    *stats = engine_->mixer ? engine_->mixer->stats() : MixStats{};
+    stats->commandsDropped = engine_->commandsDropped;
+    return OK;
+}
+
+// == [init] ====================================================================
+
+Result EventSystem::init(int maxChannels, unsigned flags, void* extraDriverData, unsigned eventFlags) {
+    return engine_->init(maxChannels, flags, extraDriverData, eventFlags);
+}
+
+namespace detail {
+
+Result Engine::init(int maxChannels, unsigned flags, void* extra, unsigned eventFlags) {
+    if (initialised) return ERR_INITIALIZED;
+    if (maxChannels < 1 || maxChannels > kMaxVoices || flags != INIT_NORMAL || extra ||
+        eventFlags != EVENT_INIT_NORMAL)
+        return ERR_INVALID_PARAM;
+    const DeviceFormat wanted{sampleRate, outputChannels ? outputChannels : speakerModeChannels(speakerMode),
+                              int(bufferLength)};
+    mixer.reset(new (std::nothrow) Mixer(maxChannels, sampleRate, resampler == DSP_RESAMPLER_LINEAR));
+    if (!mixer) return ERR_MEMORY;
+
+    Result r = OK;
+    DeviceFormat got = wanted;
+    if (output == OUTPUTTYPE_OFFLINE) {
+        got.channels = 2;
+    } else {
+        Device* d = device.get();
+        if (output == OUTPUTTYPE_NOSOUND) {
+            if (!nullDevice) nullDevice = createNullDevice();
+            d = nullDevice.get();
+        }
+        r = d->open(0, wanted, &Mixer::mixFunction, mixer.get(), &got);
+        if (r == OK) openDevice = d;
+    }
+    if (r != OK) {
+        mixer.reset();   // nothing was opened: init may be tried again
+        return r;
+    }
+    obtained = got;
+    initialised = true;
+    return OK;
+}
+
+} // namespace detail
+
+// == [projects] ================================================================
+
+Result EventSystem::load(const char* name, void* info, EventProject** project) {
+    if (project) *project = nullptr;
+    if (!name || info) return ERR_INVALID_PARAM;
+    if (!engine_->initialised) return ERR_UNINITIALIZED;
+    ProjectData data;
+    if (Result r = readProjectFile(name, &data); r != OK) return r;
+    return engine_->addProject(std::move(data), project);
+}
+
+Result EventSystem::loadMemory(const void* bytes, std::size_t size, EventProject** project) {
+    if (project) *project = nullptr;
+    if (!bytes && size > 0) return ERR_INVALID_PARAM;
+    if (!engine_->initialised) return ERR_UNINITIALIZED;
+    ProjectData data;
+    if (Result r = readProject(bytes, size, &data); r != OK) return r;
+    return engine_->addProject(std::move(data), project);
+}
+
+namespace detail {
+
+Result Engine::addProject(ProjectData&& data, EventProject** project) {
+    std::unique_ptr<ProjectRuntime> rt = buildRuntime(std::move(data), mixer->sampleRate());
+    for (const auto& e : rt->events) eventsByPath.try_emplace(e->path, e.get());   // first loaded wins
+    auto handle = std::unique_ptr<EventProject>(new EventProject);
+    handle->engine_ = this;
+    handle->project_ = rt.get();
+    if (project) *project = handle.get();
+    projects.push_back(std::move(rt));
+    projectHandles.push_back(std::move(handle));
+    return OK;
+}
+
+} // namespace detail
+
+Result EventProject::getNumEvents(int* count) {
+    if (!count) return ERR_INVALID_PARAM;
+    *count = int(project_->events.size());
+    return OK;
+}
+
+Result EventProject::getEventPath(int index, const char** path) {
+    if (!path || index < 0 || index >= int(project_->events.size())) return ERR_INVALID_PARAM;
+    *path = project_->events[std::size_t(index)]->path.c_str();
+    return OK;
+}
+
+// == [instances] ===============================================================
+
+Result EventSystem::getEvent(const char* path, unsigned mode, Event** event) {
+    return engine_->getEvent(path, mode, event);
+}
+
+namespace detail {
+
+InstanceSlot* Engine::liveSlot(const Event* e) {
+    InstanceSlot& s = slots[e->instance_];
+    return s.state == InstanceSlot::State::Free ? nullptr : &s;
+}
+
+InstanceSlot* Engine::liveSlot(const EventParameter* p) {
+    InstanceSlot& s = slots[p->instance_];
+    if (s.state == InstanceSlot::State::Free || p->index_ >= s.event->parameterCount) return nullptr;
+    return &s;
+}
+
+Result Engine::getEvent(const char* path, unsigned mode, Event** event) {
+    if (!event) return ERR_INVALID_PARAM;
+    *event = nullptr;
+    if (!path || mode != EVENT_DEFAULT) return ERR_INVALID_PARAM;
+    if (!initialised) return ERR_UNINITIALIZED;
+    auto found = eventsByPath.find(std::string_view(path));
+    if (found == eventsByPath.end()) return ERR_EVENT_NOTFOUND;
+
+    int id = -1;
+    if (!freeSlots.empty()) {
+        id = freeSlots.back();
+        freeSlots.pop_back();
+    } else {
+        // Every slot is in use: take back the oldest one-shot that was
+        // fetched and never started.
+        std::uint64_t oldest = ~0ull;
+        for (int i = 0; i < kMaxInstances; ++i) {
+            const InstanceSlot& s = slots[i];
+            if (s.state == InstanceSlot::State::Fetched && !s.event->looping && s.fetchOrder < oldest) {
+                oldest = s.fetchOrder;
+                id = i;
+            }
+        }
+        if (id < 0) return ERR_EVENT_FAILED;
+    }
+    InstanceSlot& s = slots[id];
+    s.state = InstanceSlot::State::Fetched;
+    s.event = found->second;
+    s.fetchOrder = nextFetch++;
+    s.resend = false;
+    for (int k = 0; k < s.event->parameterCount; ++k) s.values[k] = s.event->initial[k];
+    *event = &s.handle;
+    return OK;
+}
+
+bool Engine::sendParameter(int slot, int index) {
+    Command c;
+    c.type = CommandType::SetParameter;
+    c.instance = std::uint16_t(slot);
+    c.parameter = std::uint8_t(index);
+    c.value = slots[slot].values[index];
+    if (mixer->send(c)) return true;
+    ++commandsDropped;
+    return false;
+}
+
+Result Engine::start(int id) {
+    InstanceSlot& s = slots[id];
+    if (s.state == InstanceSlot::State::Playing) return OK;
+    const std::size_t need = std::size_t(s.event->parameterCount) + 1;
+    if (mixer->commandRoom() < need) {
+        ++commandsDropped;
+        return ERR_QUEUE_FULL;
+    }
+    // The values first, so the first block the instance plays has them.
+    for (int k = 0; k < s.event->parameterCount; ++k) sendParameter(id, k);
+    Command c;
+    c.type = CommandType::Start;
+    c.instance = std::uint16_t(id);
+    c.event = s.event;
+    mixer->send(c);
+    s.state = InstanceSlot::State::Playing;
+    s.resend = false;
+    return OK;
+}
+
+Result Engine::stop(int id) {
+    InstanceSlot& s = slots[id];
+    if (s.state != InstanceSlot::State::Playing) return OK;
+    Command c;
+    c.type = CommandType::Stop;
+    c.instance = std::uint16_t(id);
+    if (mixer->send(c)) return OK;
+    ++commandsDropped;
+    return ERR_QUEUE_FULL;
+}
+
+Result Engine::setValue(int id, int index, float value) {
+    if (!std::isfinite(value)) return ERR_INVALID_PARAM;
+    InstanceSlot& s = slots[id];
+    s.values[index] = value;
+    if (s.state != InstanceSlot::State::Playing) return OK;   // sent with the start
+    if (sendParameter(id, index)) return OK;
+    if (!s.resend) {
+        s.resend = true;
+        resendSlots.push_back(id);
+    }
+    return ERR_QUEUE_FULL;
+}
+
+} // namespace detail
+
+Result Event::start() {
+    if (!engine_->liveSlot(this)) return ERR_INVALID_HANDLE;
+    return engine_->start(instance_);
+}
+
+Result Event::stop() {
+    if (!engine_->liveSlot(this)) return ERR_INVALID_HANDLE;
+    return engine_->stop(instance_);
+}
+
+Result Event::getParameter(const char* name, EventParameter** parameter) {
+    if (!parameter) return ERR_INVALID_PARAM;
+    *parameter = nullptr;
+    InstanceSlot* s = engine_->liveSlot(this);
+    if (!s) return ERR_INVALID_HANDLE;
+    if (!name) return ERR_INVALID_PARAM;
+    for (int k = 0; k < s->event->parameterCount; ++k) {
+        if (s->event->names[k] == name) {
+            *parameter = &s->parameters[k];
+            return OK;
+        }
+    }
+    return ERR_PARAMETER_NOTFOUND;
+}
+
+Result Event::getParameterByIndex(int index, EventParameter** parameter) {
+    if (!parameter) return ERR_INVALID_PARAM;
+    *parameter = nullptr;
+    InstanceSlot* s = engine_->liveSlot(this);
+    if (!s) return ERR_INVALID_HANDLE;
+    if (index < 0 || index >= s->event->parameterCount) return ERR_INVALID_PARAM;
+    *parameter = &s->parameters[index];
+    return OK;
+}
+
+Result Event::getNumParameters(int* count) {
+    if (!count) return ERR_INVALID_PARAM;
+    InstanceSlot* s = engine_->liveSlot(this);
+    if (!s) return ERR_INVALID_HANDLE;
+    *count = s->event->parameterCount;
+    return OK;
+}
+
+Result Event::getPlaying(bool* playing) {
+    if (!playing) return ERR_INVALID_PARAM;
+    InstanceSlot* s = engine_->liveSlot(this);
+    if (!s) return ERR_INVALID_HANDLE;
+    *playing = s->state == InstanceSlot::State::Playing;
+    return OK;
+}
+
+Result Event::getPath(const char** path) {
+    if (!path) return ERR_INVALID_PARAM;
+    InstanceSlot* s = engine_->liveSlot(this);
+    if (!s) return ERR_INVALID_HANDLE;
+    *path = s->event->path.c_str();
+    return OK;
+}
+
+Result EventParameter::setValue(float value) {
+    if (!engine_->liveSlot(this)) return ERR_INVALID_HANDLE;
+    return engine_->setValue(instance_, index_, value);
+}
+
+Result EventParameter::getValue(float* value) {
+    if (!value) return ERR_INVALID_PARAM;
+    InstanceSlot* s = engine_->liveSlot(this);
+    if (!s) return ERR_INVALID_HANDLE;
+    *value = s->values[index_];
+    return OK;
+}
+
+Result EventParameter::getRange(float* minimum, float* maximum) {
+    InstanceSlot* s = engine_->liveSlot(this);
+    if (!s) return ERR_INVALID_HANDLE;
+    if (minimum) *minimum = s->event->minimum[index_];
+    if (maximum) *maximum = s->event->maximum[index_];
+    return OK;
+}
+
+Result EventParameter::getName(const char** name) {
+    if (!name) return ERR_INVALID_PARAM;
+    InstanceSlot* s = engine_->liveSlot(this);
+    if (!s) return ERR_INVALID_HANDLE;
+    *name = s->event->names[index_].c_str();
+    return OK;
+}
+
+// == [update] ==================================================================
+
+Result EventSystem::update() { return engine_->update(); }
+
+namespace detail {
+
+Result Engine::update() {
+    if (!initialised) return ERR_UNINITIALIZED;
+    int id;
+    while (mixer->nextFinished(&id)) {
+        InstanceSlot& s = slots[id];
+        if (s.state != InstanceSlot::State::Playing) continue;
+        s.resend = false;
+        if (s.event->looping) {
+            s.state = InstanceSlot::State::Fetched;   // a stopped music instance stays usable
+        } else {
+            s.state = InstanceSlot::State::Free;
+            freeSlots.push_back(id);
+        }
+    }
+    // Parameter values a full queue dropped go again; those that still do
+    // not fit wait for the next update.
+    std::size_t kept = 0;
+    for (int slot : resendSlots) {
+        InstanceSlot& s = slots[slot];
+        if (s.state != InstanceSlot::State::Playing || !s.resend) continue;
+        if (mixer->commandRoom() >= std::size_t(s.event->parameterCount)) {
+            for (int k = 0; k < s.event->parameterCount; ++k) sendParameter(slot, k);
+            s.resend = false;
+        } else {
+            resendSlots[kept++] = slot;
+        }
+    }
+    resendSlots.resize(kept);
+    return OK;
+}
+
+} // namespace detail
+} // namespace chime

@@ -1,0 +1,92 @@
+// Engine: the game-thread side of Chime behind the System and EventSystem
+// facades — the settings, the output device, the loaded projects, the pool of
+// event instances and the mixer it feeds. Internal; include Chime.h instead.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+#include "platform/chime/Chime.h"
+#include "platform/chime/Device.h"
+#include "platform/chime/mix/Mixer.h"
+#include "platform/chime/mix/Runtime.h"
+
+namespace chime::detail {
+
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// One slot of the instance pool. The handles inside have fixed addresses for
+// the engine's life, so a stale handle reads a slot, never freed memory.
+struct InstanceSlot {
+    enum class State { Free, Fetched, Playing };
+    State state = State::Free;
+    const RtEvent* event = nullptr;
+    std::uint64_t fetchOrder = 0;
+    float values[kMaxParameters] = {};
+    bool resend = false;                       // a parameter write was lost to a full queue
+    Event handle;
+    EventParameter parameters[kMaxParameters];
+};
+
+struct Engine {
+    Engine();
+    ~Engine();
+
+    // Settings made before init.
+    OutputType output = OUTPUTTYPE_AUTODETECT;
+    SpeakerMode speakerMode = SPEAKERMODE_STEREO;
+    unsigned bufferLength = 512;
+    int bufferCount = 4;
+    int sampleRate = 48000;
+    SoundFormat format = SOUND_FORMAT_PCMFLOAT;
+    int outputChannels = 0;
+    Resampler resampler = DSP_RESAMPLER_LINEAR;
+
+    bool initialised = false;
+    DeviceFormat obtained;
+    std::unique_ptr<Device> device;            // from the factory (drivers, AUTODETECT output)
+    std::unique_ptr<Device> nullDevice;        // NOSOUND output
+    Device* openDevice = nullptr;              // the one that is open, if any
+    std::unique_ptr<Mixer> mixer;
+
+    std::vector<std::unique_ptr<ProjectRuntime>> projects;
+    std::vector<std::unique_ptr<EventProject>> projectHandles;
+    std::unordered_map<std::string, const RtEvent*, StringHash, std::equal_to<>> eventsByPath;
+
+    std::unique_ptr<InstanceSlot[]> slots;
+    std::vector<int> freeSlots;
+    std::vector<int> resendSlots;
+    std::uint64_t nextFetch = 0;
+    unsigned long long commandsDropped = 0;
+
+    System system;
+    EventSystem eventSystem;
+
+    // Bodies of the facade calls that need the engine's insides.
+    Result init(int maxChannels, unsigned flags, void* extra, unsigned eventFlags);
+    Result addProject(ProjectData&& data, EventProject** project);
+    Result getEvent(const char* path, unsigned mode, Event** event);
+    Result start(int slot);
+    Result stop(int slot);
+    Result setValue(int slot, int index, float value);
+    Result update();
+    void shutdown();
+
+    InstanceSlot* liveSlot(const Event* e);
+    InstanceSlot* liveSlot(const EventParameter* p);
+    bool sendParameter(int slot, int index);
+
+    static Engine* of(const Event* e) { return e->engine_; }
+    static Engine* of(const EventParameter* p) { return p->engine_; }
+    static int slotOf(const Event* e) { return e->instance_; }
+    static int slotOf(const EventParameter* p) { return p->instance_; }
+    static int indexOf(const EventParameter* p) { return p->index_; }
+    static Engine* of(const EventProject* p) { return p->engine_; }
+    static ProjectRuntime* runtimeOf(const EventProject* p) { return p->project_; }
+};
+
+} // namespace chime::detail

@@ -1,0 +1,286 @@
+// Mixer: commands, voice allocation and stealing, the per-voice mixing with
+// gain ramps, the limiter and the soft clip. Everything reached from render()
+// works on memory allocated in the constructor.
+#include "platform/chime/mix/Mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace chime::detail {
+
+namespace {
+
+constexpr float kSampleScale = 1.0f / 32768.0f;
+constexpr float kLimiterThreshold = 0.8f;   // the limiter aims the peak here...
+constexpr float kClipKnee = 0.8f;           // ...and the soft clip bends above it
+constexpr float kClipRoom = 0.19f;          // up to a ceiling of 0.99
+
+inline float softClip(float x) {
+    const float a = std::fabs(x);
+    if (a <= kClipKnee) return x;
+    const float y = kClipKnee + kClipRoom * std::tanh((a - kClipKnee) / kClipRoom);
+    return std::copysign(y, x);
+}
+
+} // namespace
+
+Mixer::Mixer(int maxVoices, int sampleRate, bool interpolate)
+    : maxVoices_(std::clamp(maxVoices, 1, kMaxVoices)),
+      sampleRate_(sampleRate),
+      interpolate_(interpolate),
+      rampFrames_(std::max(1, sampleRate / 100)),      // 10 ms
+      fadeFrames_(std::max(1, sampleRate / 200)),      // 5 ms
+      stealFrames_(std::max(1, sampleRate / 500)),     // 2 ms
+      voices_(new Voice[std::size_t(std::clamp(maxVoices, 1, kMaxVoices))]),
+      instances_(new Instance[kMaxInstances]) {
+    // 200 ms release time constant, applied per chunk of kChunkFrames.
+    releaseCoefficient_ = 1.0f - std::exp(-float(kChunkFrames) / (0.2f * float(sampleRate)));
+}
+
+bool Mixer::nextFinished(int* instance) {
+    std::uint16_t id;
+    if (!finished_.pop(&id)) return false;
+    *instance = id;
+    return true;
+}
+
+MixStats Mixer::stats() const {
+    MixStats s;
+    s.voicesPlaying = voicesPlaying_.load(std::memory_order_relaxed);
+    s.voicesPeak = voicesPeak_.load(std::memory_order_relaxed);
+    s.maxVoices = maxVoices_;
+    s.framesMixed = framesMixed_.load(std::memory_order_relaxed);
+    s.voicesStolen = voicesStolen_.load(std::memory_order_relaxed);
+    s.startsDropped = startsDropped_.load(std::memory_order_relaxed);
+    s.outputPeak = outputPeak_.load(std::memory_order_relaxed);
+    return s;
+}
+
+// -- Commands -------------------------------------------------------------------
+
+void Mixer::runCommand(const Command& c) {
+    if (c.instance >= kMaxInstances) return;
+    Instance& inst = instances_[c.instance];
+    switch (c.type) {
+    case CommandType::SetParameter:
+        if (c.parameter < kMaxParameters) inst.values[c.parameter] = c.value;
+        break;
+    case CommandType::Start:
+        if (c.event) start(c.instance, c.event);
+        break;
+    case CommandType::Stop:
+        if (inst.voices > 0) inst.stopping = true;   // a finished instance has nothing to stop
+        break;
+    }
+}
+
+void Mixer::start(int id, const RtEvent* event) {
+    Instance& inst = instances_[id];
+    if (inst.voices > 0) return;   // already playing: the game side never sends this
+    inst.event = event;
+    inst.stopping = false;
+    for (int i = 0; i < event->layerCount; ++i) {
+        Voice* v = allocateVoice(id);
+        if (!v) {
+            startsDropped_.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        const RtLayer& layer = event->layers[i];
+        v->active = true;
+        v->instance = id;
+        v->layer = i;
+        v->order = nextOrder_++;
+        v->main = Playback{};
+        v->main.layer = &layer;
+        v->main.looping = event->looping;
+        v->main.gain = v->main.target = layerGain(*event, layer, inst.values);
+        ++inst.voices;
+    }
+    if (inst.voices == 0) finish(id);
+}
+
+Mixer::Voice* Mixer::allocateVoice(int forInstance) {
+    Voice* freeWithTail = nullptr;
+    for (int i = 0; i < maxVoices_; ++i) {
+        Voice& v = voices_[i];
+        if (v.active) continue;
+        if (!v.tailActive) return &v;
+        if (!freeWithTail) freeWithTail = &v;
+    }
+    if (freeWithTail) return freeWithTail;
+
+    // Steal the quietest one-shot voice, the oldest among equals.
+    Voice* victim = nullptr;
+    float victimLevel = 0.0f;
+    for (int i = 0; i < maxVoices_; ++i) {
+        Voice& v = voices_[i];
+        if (v.main.looping || v.instance == forInstance) continue;
+        const float level = v.main.gain * v.main.layer->peak;
+        if (!victim || level < victimLevel || (level == victimLevel && v.order < victim->order)) {
+            victim = &v;
+            victimLevel = level;
+        }
+    }
+    if (!victim) return nullptr;
+    victim->tail = victim->main;
+    victim->tailActive = true;
+    victim->tail.target = 0.0f;
+    victim->tail.rampLeft = stealFrames_;
+    victim->tail.gainStep = -victim->tail.gain / float(stealFrames_);
+    voicesStolen_.fetch_add(1, std::memory_order_relaxed);
+    endVoice(*victim);
+    return victim;
+}
+
+void Mixer::endVoice(Voice& v) {
+    v.active = false;
+    Instance& inst = instances_[v.instance];
+    if (--inst.voices == 0) finish(v.instance);
+    v.instance = -1;
+}
+
+void Mixer::finish(int instance) {
+    Instance& inst = instances_[instance];
+    inst.stopping = false;
+    // Each start ends in exactly one note and at most kMaxInstances are
+    // outstanding, so this ring cannot be full; a failed push is impossible.
+    finished_.push(std::uint16_t(instance));
+}
+
+// -- Mixing ---------------------------------------------------------------------
+
+void Mixer::setRamp(Playback& p, float target, int frames) {
+    if (target == p.target) return;
+    p.target = target;
+    p.rampLeft = frames;
+    p.gainStep = (target - p.gain) / float(frames);
+}
+
+bool Mixer::mixPlayback(Playback& p, int frames) {
+    const RtLayer& l = *p.layer;
+    const std::int16_t* s = l.samples;
+    const std::uint64_t length = std::uint64_t(l.frames) << 32;
+    const bool stereo = l.channels == 2;
+    std::uint64_t pos = p.position;
+    float gain = p.gain;
+    int rampLeft = p.rampLeft;
+    const float step = p.gainStep;
+    bool alive = true;
+
+    for (int i = 0; i < frames; ++i) {
+        if (pos >= length) {
+            if (!p.looping) {
+                alive = false;
+                break;
+            }
+            pos %= length;
+        }
+        const std::uint32_t idx = std::uint32_t(pos >> 32);
+        float left, right;
+        if (interpolate_ && (pos & 0xffffffffu) != 0) {
+            std::uint32_t next = idx + 1;
+            bool haveNext = true;
+            if (next >= l.frames) {
+                next = 0;
+                haveNext = p.looping;
+            }
+            const float t = float(pos & 0xffffffffu) * (1.0f / 4294967296.0f);
+            if (stereo) {
+                const float l0 = s[2 * idx], r0 = s[2 * idx + 1];
+                const float l1 = haveNext ? s[2 * next] : 0.0f, r1 = haveNext ? s[2 * next + 1] : 0.0f;
+                left = l0 + (l1 - l0) * t;
+                right = r0 + (r1 - r0) * t;
+            } else {
+                const float m0 = s[idx], m1 = haveNext ? s[next] : 0.0f;
+                left = right = m0 + (m1 - m0) * t;
+            }
+        } else if (stereo) {
+            left = s[2 * idx];
+            right = s[2 * idx + 1];
+        } else {
+            left = right = s[idx];
+        }
+        if (rampLeft > 0) {
+            gain += step;
+            if (--rampLeft == 0) gain = p.target;
+        }
+        const float g = gain * kSampleScale;
+        accL_[i] += left * g;
+        accR_[i] += right * g;
+        pos += l.step;
+    }
+    p.position = pos;
+    p.gain = gain;
+    p.rampLeft = rampLeft;
+    if (alive && !p.looping && pos >= length) alive = false;
+    return alive;
+}
+
+void Mixer::mixChunk(float* out, int frames, int channels) {
+    std::fill(accL_, accL_ + frames, 0.0f);
+    std::fill(accR_, accR_ + frames, 0.0f);
+    int playing = 0;
+    for (int i = 0; i < maxVoices_; ++i) {
+        Voice& v = voices_[i];
+        if (!v.active && !v.tailActive) continue;
+        ++playing;
+        if (v.tailActive) {
+            if (!mixPlayback(v.tail, frames) || v.tail.rampLeft == 0) v.tailActive = false;
+        }
+        if (!v.active) continue;
+        Instance& inst = instances_[v.instance];
+        const RtLayer& layer = inst.event->layers[v.layer];
+        if (inst.stopping) setRamp(v.main, 0.0f, fadeFrames_);
+        else setRamp(v.main, layerGain(*inst.event, layer, inst.values), rampFrames_);
+        const bool alive = mixPlayback(v.main, frames);
+        if (!alive || (inst.stopping && v.main.rampLeft == 0 && v.main.gain <= 0.0f)) endVoice(v);
+    }
+    voicesPlaying_.store(playing, std::memory_order_relaxed);
+    if (playing > voicesPeak_.load(std::memory_order_relaxed)) voicesPeak_.store(playing, std::memory_order_relaxed);
+
+    // Limiter: the gain falls at once to bring the chunk's peak to the
+    // threshold (ramped across the chunk) and recovers with a 200 ms release.
+    float peak = 0.0f;
+    for (int i = 0; i < frames; ++i) peak = std::max(peak, std::max(std::fabs(accL_[i]), std::fabs(accR_[i])));
+    const float want = peak > kLimiterThreshold ? kLimiterThreshold / peak : 1.0f;
+    float next = want < limiterGain_ ? want
+                                     : limiterGain_ + (want - limiterGain_) * releaseCoefficient_ * float(frames) /
+                                                          float(kChunkFrames);
+    next = std::min(next, 1.0f);
+    const float gainStep = (next - limiterGain_) / float(frames);
+    float g = limiterGain_;
+    float outPeak = outputPeak_.load(std::memory_order_relaxed);
+    for (int i = 0; i < frames; ++i) {
+        g += gainStep;
+        const float left = softClip(accL_[i] * g);
+        const float right = softClip(accR_[i] * g);
+        outPeak = std::max(outPeak, std::max(std::fabs(left), std::fabs(right)));
+        float* frame = out + std::size_t(i) * std::size_t(channels);
+        if (channels == 1) {
+            frame[0] = 0.5f * (left + right);
+        } else {
+            frame[0] = left;
+            frame[1] = right;
+            for (int c = 2; c < channels; ++c) frame[c] = 0.0f;
+        }
+    }
+    limiterGain_ = next;
+    outputPeak_.store(outPeak, std::memory_order_relaxed);
+}
+
+void Mixer::render(float* out, int frames, int channels) {
+    if (!out || frames <= 0 || channels <= 0) return;
+    // Run what has arrived; at most one ring's worth, so a producer that
+    // keeps pushing cannot hold the callback here.
+    Command c;
+    for (std::size_t n = 0; n < kCommandCapacity && commands_.pop(&c); ++n) runCommand(c);
+    int done = 0;
+    while (done < frames) {
+        const int n = std::min(kChunkFrames, frames - done);
+        mixChunk(out + std::size_t(done) * std::size_t(channels), n, channels);
+        done += n;
+    }
+    framesMixed_.fetch_add(std::uint64_t(frames), std::memory_order_relaxed);
+}
+
+} // namespace chime::detail

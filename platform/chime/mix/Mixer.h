@@ -1,0 +1,125 @@
+// Mixer: Chime's real-time mixer. The game thread sends it commands (start an
+// instance, stop it, set a parameter) through a lock-free ring; the device's
+// thread calls render(), which runs the commands that have arrived, mixes
+// every playing voice and sends "instance finished" notes back through a
+// second ring. render() never allocates, never locks and never waits.
+//
+// Voices: at most maxVoices layers play at once (the init's channel count).
+// A one-shot that finds no free voice takes the place of the quietest
+// one-shot voice (the oldest on a tie), which fades out over 2 ms in the same
+// slot; when only looping voices are left, the new layer is dropped.
+// Gains follow parameter changes on 10 ms linear ramps, so nothing clicks.
+// Master bus: a peak limiter (instant attack, 200 ms release) and a soft clip
+// whose ceiling is 0.99, so the output never reaches full scale.
+//
+// Threads: send/commandRoom/nextFinished from the one game thread, render
+// from one mixing thread at a time (or the game thread itself when offline),
+// stats() from anywhere.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include "platform/chime/System.h"
+#include "platform/chime/mix/Runtime.h"
+#include "platform/chime/mix/SpscRing.h"
+
+namespace chime::detail {
+
+constexpr int kMaxInstances = 1024;           // event instances alive at once
+constexpr int kMaxVoices = 1024;              // upper bound for the init's channel count
+constexpr std::size_t kCommandCapacity = 4096;
+constexpr int kChunkFrames = 256;             // the mixer's inner block
+
+enum class CommandType : std::uint8_t { Start, Stop, SetParameter };
+
+struct Command {
+    CommandType type = CommandType::Start;
+    std::uint8_t parameter = 0;
+    std::uint16_t instance = 0;
+    float value = 0.0f;
+    const RtEvent* event = nullptr;           // Start only
+};
+
+class Mixer {
+public:
+    Mixer(int maxVoices, int sampleRate, bool interpolate);
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    // Game thread.
+    bool send(const Command& command) { return commands_.push(command); }
+    std::size_t commandRoom() const { return commands_.freeSpace(); }
+    bool nextFinished(int* instance);
+
+    // Mixing thread: fills frames * channels interleaved floats.
+    void render(float* out, int frames, int channels);
+    static void mixFunction(void* user, float* out, int frames, int channels) {
+        static_cast<Mixer*>(user)->render(out, frames, channels);
+    }
+
+    // Any thread; commandsDropped is the game side's and left 0 here.
+    MixStats stats() const;
+    int sampleRate() const { return sampleRate_; }
+
+private:
+    struct Playback {
+        const RtLayer* layer = nullptr;
+        std::uint64_t position = 0;    // 32.32 fixed point, in source frames
+        float gain = 0.0f;
+        float target = 0.0f;
+        float gainStep = 0.0f;
+        int rampLeft = 0;
+        bool looping = false;
+    };
+    struct Voice {
+        bool active = false;
+        int instance = -1;
+        int layer = 0;
+        std::uint64_t order = 0;       // start sequence, for "oldest"
+        Playback main;
+        Playback tail;                 // a stolen predecessor fading out
+        bool tailActive = false;
+    };
+    struct Instance {
+        const RtEvent* event = nullptr;
+        float values[kMaxParameters] = {};
+        int voices = 0;
+        bool stopping = false;
+    };
+
+    void runCommand(const Command& c);
+    void start(int instance, const RtEvent* event);
+    Voice* allocateVoice(int forInstance);
+    void endVoice(Voice& v);
+    void finish(int instance);
+    void mixChunk(float* out, int frames, int channels);
+    // Adds one playback into the accumulators; false when a one-shot ran out.
+    bool mixPlayback(Playback& p, int frames);
+    void setRamp(Playback& p, float target, int frames);
+
+    const int maxVoices_;
+    const int sampleRate_;
+    const bool interpolate_;
+    const int rampFrames_;
+    const int fadeFrames_;
+    const int stealFrames_;
+    std::unique_ptr<Voice[]> voices_;
+    std::unique_ptr<Instance[]> instances_;
+    std::uint64_t nextOrder_ = 0;
+    float limiterGain_ = 1.0f;
+    float releaseCoefficient_ = 0.0f;
+    float accL_[kChunkFrames] = {};
+    float accR_[kChunkFrames] = {};
+
+    SpscRing<Command, kCommandCapacity> commands_;
+    SpscRing<std::uint16_t, kMaxInstances> finished_;
+
+    std::atomic<int> voicesPlaying_{0};
+    std::atomic<int> voicesPeak_{0};
+    std::atomic<unsigned long long> framesMixed_{0};
+    std::atomic<unsigned long long> voicesStolen_{0};
+    std::atomic<unsigned long long> startsDropped_{0};
+    std::atomic<float> outputPeak_{0.0f};
+};
+
+} // namespace chime::detail

@@ -1,0 +1,50 @@
+// Runtime: folds a checked ProjectData into the mixer's flat form.
+#include "platform/chime/mix/Runtime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace chime::detail {
+
+std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate) {
+    auto rt = std::make_unique<ProjectRuntime>();
+    rt->data = std::move(data);
+    rt->events.reserve(rt->data.events.size());
+    for (const ProjectEvent& pe : rt->data.events) {
+        auto e = std::make_unique<RtEvent>();
+        e->path = pe.path;
+        e->looping = pe.looping;
+        e->parameterCount = int(pe.parameters.size());
+        for (int i = 0; i < e->parameterCount; ++i) {
+            e->names[i] = pe.parameters[i].name;
+            e->minimum[i] = pe.parameters[i].minimum;
+            e->maximum[i] = pe.parameters[i].maximum;
+            e->initial[i] = pe.parameters[i].initial;
+        }
+        e->layerCount = int(pe.layers.size());
+        for (int i = 0; i < e->layerCount; ++i) {
+            const ProjectLayer& pl = pe.layers[i];
+            RtLayer& l = e->layers[i];
+            l.samples = pl.samples.data();
+            l.channels = pl.channels;
+            l.frames = std::uint32_t(pl.samples.size() / std::size_t(pl.channels));
+            l.step = std::uint64_t(std::llround(double(pl.sampleRate) / double(mixRate) * 4294967296.0));
+            if (l.step == 0) l.step = 1;
+            l.gain = pe.volume * pl.gain;
+            int peak = 0;
+            for (std::int16_t s : pl.samples) peak = std::max(peak, std::abs(int(s)));
+            l.peak = float(peak) / 32768.0f * l.gain;
+            l.curveCount = int(pl.curves.size());
+            for (int c = 0; c < l.curveCount; ++c) {
+                l.curves[c].parameter = pl.curves[c].parameter;
+                l.curves[c].count = int(pl.curves[c].points.size());
+                l.curves[c].points = pl.curves[c].points.data();
+            }
+        }
+        rt->events.push_back(std::move(e));
+    }
+    return rt;
+}
+
+} // namespace chime::detail

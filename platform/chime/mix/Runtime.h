@@ -1,0 +1,84 @@
+// Runtime: a loaded sound project in the form the mixer reads — flat, fixed
+// arrays with the gains folded together and the resampling step worked out
+// for the mixing rate. Built once on the game thread at load, never changed
+// afterwards and kept until the event system is released, so the mixer reads
+// it without any synchronisation beyond the command that names an event.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include "platform/chime/project/ProjectData.h"
+
+namespace chime::detail {
+
+constexpr int kMaxParameters = int(limits::kMaxParametersPerEvent);
+constexpr int kMaxLayers = int(limits::kMaxLayersPerEvent);
+constexpr int kMaxCurves = int(limits::kMaxCurvesPerLayer);
+
+struct RtCurve {
+    int parameter = 0;
+    int count = 0;
+    const CurvePoint* points = nullptr;
+};
+
+struct RtLayer {
+    const std::int16_t* samples = nullptr;
+    std::uint32_t frames = 0;
+    int channels = 1;
+    std::uint64_t step = 1ull << 32;   // source frames per output frame, 32.32 fixed point
+    float gain = 1.0f;                 // event volume * layer gain
+    float peak = 0.0f;                 // largest |sample| (0..1) * gain: how loud it can be
+    int curveCount = 0;
+    RtCurve curves[kMaxCurves];
+};
+
+struct RtEvent {
+    std::string path;
+    bool looping = false;
+    int parameterCount = 0;
+    std::string names[kMaxParameters];
+    float minimum[kMaxParameters] = {};
+    float maximum[kMaxParameters] = {};
+    float initial[kMaxParameters] = {};
+    int layerCount = 0;
+    RtLayer layers[kMaxLayers];
+};
+
+// Reads a curve at a value already clamped to its parameter's range.
+inline float evaluateCurve(const RtCurve& c, float x) {
+    if (x <= c.points[0].value) return c.points[0].gain;
+    for (int i = 1; i < c.count; ++i) {
+        const CurvePoint& b = c.points[i];
+        if (x < b.value) {
+            const CurvePoint& a = c.points[i - 1];
+            const float t = (x - a.value) / (b.value - a.value);
+            return a.gain + (b.gain - a.gain) * t;
+        }
+    }
+    return c.points[c.count - 1].gain;
+}
+
+// A layer's gain for an instance's parameter values: layer gain times each
+// curve read at its parameter clamped to the parameter's range.
+inline float layerGain(const RtEvent& e, const RtLayer& l, const float* values) {
+    float g = l.gain;
+    for (int i = 0; i < l.curveCount; ++i) {
+        const RtCurve& c = l.curves[i];
+        float x = values[c.parameter];
+        if (x < e.minimum[c.parameter]) x = e.minimum[c.parameter];
+        if (x > e.maximum[c.parameter]) x = e.maximum[c.parameter];
+        g *= evaluateCurve(c, x);
+    }
+    return g;
+}
+
+struct ProjectRuntime {
+    ProjectData data;                    // owns the samples and points the events point into
+    std::vector<std::unique_ptr<RtEvent>> events;
+};
+
+// Builds the runtime form for mixing at `mixRate` Hz; takes the data over.
+std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate);
+
+} // namespace chime::detail
