@@ -37,7 +37,7 @@ void bellTone(Stereo& s, std::int64_t at, double hz, double vel, double decay, d
     for (std::int64_t i = 0; at + i < frames(s); ++i) {
         const double t = static_cast<double>(i) / kRate;
         const double env = pluckEnv(t, 0.002, decay) * vel;
-        const double idx = 2.0 * std::exp(-t / 0.05);
+        const double idx = 1.1 * std::exp(-t / 0.05);
         const double v = std::sin(kTwoPi * hz * t + idx * std::sin(kTwoPi * hz * 3.5 * t))
                          + 0.3 * std::sin(kTwoPi * hz * 2.0 * t) * std::exp(-t / 0.2);
         s.add(at + i, v * env * p.l, v * env * p.r);
@@ -134,7 +134,7 @@ Stereo destroyBurst() {
     for (std::int64_t i = 0; i < frames(s); ++i) {
         const double t = static_cast<double>(i) / kRate;
         if ((i & 15) == 0) {
-            const double c = 300.0 + 5200.0 * std::exp(-t / 0.09);
+            const double c = 900.0 + 7000.0 * std::exp(-t / 0.15);
             fl.set(c, 1.2);
             fr.set(c * 1.1, 1.2);
         }
@@ -142,8 +142,8 @@ Stereo destroyBurst() {
         const double growl = sawWave(ph - std::floor(ph), 60.0 / kRate);
         const double nl = fl.process(rng.bipolar()), nr = fr.process(rng.bipolar());
         const double e = std::min(1.0, t / 0.002) * std::exp(-t / 0.11);
-        double l = softClip(3.5 * (nl + 0.6 * growl)) * e;
-        double r = softClip(3.5 * (nr + 0.6 * growl)) * e;
+        double l = softClip(3.5 * (nl + 0.4 * growl)) * e;
+        double r = softClip(3.5 * (nr + 0.4 * growl)) * e;
         // Crush: hold every sixth sample and quantise to a few bits.
         if (i % 6 == 0) {
             holdL = std::round(l * 12.0) / 12.0;
@@ -197,7 +197,7 @@ Stereo vanish() {
     static const int pent[] = {0, 2, 4, 7, 9};
     for (int k = 0; k < 18; ++k) {
         const double when = 0.5 * (k / 18.0) + 0.02 * rng.uniform();
-        const int note = 89 + pent[rng.below(5)] + 12 * rng.below(2);
+        const int note = 96 + pent[rng.below(5)] + 12 * rng.below(2);
         const double vel = 0.7 * std::exp(-when / 0.3);
         const auto at = static_cast<std::int64_t>(when * kRate);
         const double hz = midiHz(note);

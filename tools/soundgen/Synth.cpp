@@ -229,6 +229,20 @@ void pingPongDelay(Stereo& buf, double delaySeconds, double feedback, double wet
     });
 }
 
+void dcBlock(Stereo& buf) {
+    // y[n] = x[n] - x[n-1] + R y[n-1], R for a corner near 5 Hz.
+    const double R = 1.0 - kTwoPi * 5.0 / kRate;
+    double xl = 0, yl = 0, xr = 0, yr = 0;
+    runSettled(buf, [&](double& l, double& r) {
+        yl = l - xl + R * yl;
+        xl = l;
+        yr = r - xr + R * yr;
+        xr = r;
+        l = yl;
+        r = yr;
+    });
+}
+
 void reverb(Stereo& buf, double roomSize, double damping, double wet) {
     // Comb and allpass lengths at 48 kHz, mutually prime-ish; the right channel is offset.
     static constexpr std::array<int, 8> kCombs = {1217, 1295, 1393, 1479, 1557, 1637, 1709, 1783};

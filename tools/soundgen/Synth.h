@@ -110,6 +110,9 @@ void pingPongDelay(Stereo& buf, double delaySeconds, double feedback, double wet
 // decorrelated per channel), with the same settled treatment for loops.
 void reverb(Stereo& buf, double roomSize, double damping, double wet);
 
+// Removes any DC offset (a gentle high-pass at a few hertz), settled for loops.
+void dcBlock(Stereo& buf);
+
 // Soft saturation.
 inline double softClip(double x) { return std::tanh(x); }
 
