@@ -9,13 +9,19 @@
 //   mouseDown/Up/Move/Drag/Wheel, keyDown/Up, fileDrop
 //                     between frames, as events arrive
 //   update, draw      every frame, at most frame-rate times a second
-//   shutdown          once, after the loop ends
-//   destructor        by whoever owns the App (launch, for the entry point)
-// Motion with a button held goes to mouseDrag, not mouseMove.
+//   shutdown          once, after the loop ends and the window has closed
+//   destructor        by whoever owns the App: launch() destroys it after
+//                     shutdown, with the window closed but its OpenGL context
+//                     still current, so textures the App holds are freed
+//                     properly; the context goes after the App
+// Motion with a button held goes to mouseDrag, not mouseMove. Events are
+// handled between frames, never during update or draw.
 //
 // Window services (frame rate, size, full screen, quit, console) work from
-// setup on. A headless driver (HeadlessDriver.h) runs the same hooks without
-// a window, for tests.
+// setup on. Sizes are in window pixels, the space of the mouse events; the
+// window is not made high-DPI aware, so its OpenGL drawable has the same
+// size. A headless driver (HeadlessDriver.h) runs the same hooks without a
+// window, for tests.
 #pragma once
 #include <memory>
 #include <ostream>
@@ -77,7 +83,7 @@ public:
 
     // -- Window services -----------------------------------------------------
     float getFrameRate() const;          // the setting, not a measured rate
-    int getWindowWidth() const;          // client pixels
+    int getWindowWidth() const;          // client pixels; 0 while minimised
     int getWindowHeight() const;
     glm::ivec2 getWindowSize() const { return {getWindowWidth(), getWindowHeight()}; }
     bool isFullScreen() const;
@@ -105,8 +111,23 @@ class RendererGl : public Renderer {};
 
 // Runs the application in a real window until it quits. Takes ownership of
 // both objects and destroys the App after the loop and shut-down. Returns 0
-// when the loop ended normally. With no display available it writes one line
-// saying so to standard error and returns a non-zero status.
+// when the loop ended normally.
+//   - Starts SDL's video, timer and events subsystems (not audio) and stops
+//     them again on return; it never calls SDL_Quit, so an audio subsystem
+//     opened by someone else stays open.
+//   - The window is an OpenGL 3.3 core context, double buffered, with the
+//     settings' client size and title; not resizable unless asked for.
+//   - At most getFrameRate() frames a second on every display: vsync where
+//     the display refreshes at a multiple of the rate, and a deadline timer
+//     always; late frames are not caught up. While minimised the loop keeps
+//     calling update at the frame rate but sleeps in between.
+//   - With no display, or no OpenGL 3.3 core, it writes one line
+//     "<name>: no display is available: ..." or "<name>: OpenGL 3.3 core is
+//     not available: ..." to standard error and returns 1.
+//   - An exception from a hook closes the window, destroys the App and
+//     leaves launch() to the caller.
+//   - KILN_EXIT_AFTER_FIRST_FRAME=1 in the environment quits after the first
+//     presented frame (start-up benchmarks).
 int launch(App* app, std::unique_ptr<Renderer> renderer, const char* name);
 
 } // namespace kiln

@@ -134,6 +134,10 @@ int WindowBackend::run()
     }
     planVsync();
 
+    // The window services answer from setup on; the first resize follows
+    // setup whatever the size.
+    size_ = clientSize();
+    minimised_ = size_ == glm::ivec2(0, 0);
     app_->setup();
     if (stopping())
         return finish();

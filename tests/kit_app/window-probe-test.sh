@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The real window, driven by xdotool: run inside tests/support/xvfb-session.sh.
+#
+#   window-probe-test.sh PATH/TO/kiln-window-probe
+#
+# Checks: the window opens at 1280x720 client pixels with its title and
+# cannot be resized by dragging; a click arrives with bit 0x1 where it was
+# made; motion with the button held reaches the drag hook only; Alt+Enter
+# arrives as key 13 with 0x10 and switches to a 1920x1080 full screen and
+# back with one resize each; Escape ends the process with status 0 after
+# the shut-down hook.
+set -euo pipefail
+probe="$1"
+title="Kiln Window Probe"
+[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run me inside tests/support/xvfb-session.sh" >&2; exit 2; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/window-probe.XXXXXX")"
+log="$work/out.log"
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- probe output ---" >&2; cat "$log" >&2 || true
+  echo "--- probe errors ---" >&2; cat "$work/err.log" >&2 || true
+  exit 1
+}
+# Lines printed after the mark (a line count taken before an action).
+since() { tail -n "+$(($1 + 1))" "$log"; }
+mark() { wc -l <"$log"; }
+from=0
+# Waits up to 20 s for a whole line of the probe's output after the mark $from.
+expect_line() {
+  local deadline=$((SECONDS + 20))
+  until since "$from" | grep -qxF -- "$1"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "no line '$1'"
+    kill -0 "$pid" 2>/dev/null || fail "the probe ended while waiting for '$1'"
+    sleep 0.05
+  done
+}
+count_lines() { grep -cxF -- "$1" "$log" || true; }
+
+"$probe" >"$log" 2>"$work/err.log" &
+pid=$!
+
+wid="$(timeout 30 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1)" \
+  || fail "the window did not appear"
+expect_line "resize 1280 720"
+expect_line "frame"
+head -n 3 "$log" | tr '\n' '|' | grep -qx "settings|setup 1280 720|resize 1280 720|" \
+  || fail "hooks out of order at start"
+
+# -- Geometry, title, fixed size -------------------------------------------------
+info="$(xwininfo -id "$wid")"
+echo "$info" | grep -q "Width: 1280$" || fail "client width is not 1280: $info"
+echo "$info" | grep -q "Height: 720$" || fail "client height is not 720: $info"
+[ "$(xdotool getwindowname "$wid")" = "$title" ] || fail "wrong title"
+hints="$(xprop -id "$wid" WM_NORMAL_HINTS)"
+echo "$hints" | grep -q "minimum size: 1280 by 720" || fail "no fixed minimum size: $hints"
+echo "$hints" | grep -q "maximum size: 1280 by 720" || fail "no fixed maximum size: $hints"
+
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+
+# -- A click where it is made ------------------------------------------------------
+from="$(mark)"
+xdotool mousemove --window "$wid" --sync 100 200
+expect_line "move 100 200"
+xdotool click 1
+expect_line "down 1 1 100 200 0"
+expect_line "up 1 0 100 200 0"
+from="$(mark)"
+xdotool click 3
+expect_line "down 2 2 100 200 0"
+
+# -- Motion with the button held is a drag, never a move ------------------------
+m="$(mark)"; from="$m"
+xdotool mousedown 1
+expect_line "down 1 1 100 200 0"
+xdotool mousemove --window "$wid" --sync 300 250
+expect_line "drag 300 250 1"
+xdotool mouseup 1
+expect_line "up 1 0 300 250 0"
+since "$m" | grep -q "^move " && fail "motion with the button held reached the move hook"
+from="$(mark)"
+xdotool mousemove --window "$wid" --sync 310 260
+expect_line "move 310 260"
+
+# -- Alt+Enter: key 13 with Alt, full screen and back ----------------------------
+m="$(mark)"; from="$m"
+xdotool key alt+Return
+expect_line "key 13 16"
+expect_line "resize 1920 1080"
+timeout 20 sh -c "until xwininfo -id $wid | grep -q 'Width: 1920$'; do sleep 0.05; done" \
+  || fail "the window did not become 1920 wide"
+from="$(mark)"
+xdotool key alt+Return
+expect_line "resize 1280 720"
+[ "$(since "$m" | grep -c '^resize ')" -eq 2 ] || fail "one switch, one resize: $(since "$m" | grep '^resize ')"
+[ "$(count_lines "key 13 16")" -eq 2 ] || fail "two Alt+Enter key-downs expected"
+
+# -- Escape ends the program with status 0 ----------------------------------------
+from="$(mark)"
+xdotool key Escape
+expect_line "key 27 0"
+status=0
+timeout 20 tail --pid="$pid" -f /dev/null || fail "the probe did not end after Escape"
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit status $status after Escape"
+[ "$(tail -n 1 "$log")" = "shutdown" ] || fail "the shut-down hook was not last"
+echo "window probe: all checks passed"

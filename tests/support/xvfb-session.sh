@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# xvfb-session.sh: runs one command on a private X display with a window manager.
+#
+#   tests/support/xvfb-session.sh COMMAND [ARGS...]
+#
+# Starts Xvfb on a display number of its own choosing (-displayfd, so parallel
+# sessions never collide) with one 1920x1080x24 screen, starts openbox on it,
+# waits until both answer, runs COMMAND with DISPLAY set and returns its exit
+# status. Xvfb and openbox are stopped however the command ends.
+# Needs the packages xvfb, openbox and x11-utils (xdpyinfo, xprop).
+set -euo pipefail
+
+[ $# -ge 1 ] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
+for tool in Xvfb openbox xdpyinfo xprop; do
+  command -v "$tool" >/dev/null || { echo "xvfb-session: $tool is not installed" >&2; exit 2; }
+done
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/xvfb-session.XXXXXX")"
+xvfb_pid="" wm_pid=""
+cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  [ -n "$wm_pid" ] && wait "$wm_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Polls CONDITION (a command) every 50 ms for up to SECONDS seconds.
+wait_for() {
+  local seconds="$1"; shift
+  local deadline=$((SECONDS + seconds))
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+if ! wait_for 30 grep -q '[0-9]' "$work/display"; then
+  echo "xvfb-session: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 2
+fi
+export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
+wait_for 30 xdpyinfo || { echo "xvfb-session: $DISPLAY does not answer" >&2; exit 2; }
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+# openbox is up once it has announced itself on the root window.
+if ! wait_for 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
+  echo "xvfb-session: openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 2
+fi
+
+status=0
+"$@" || status=$?
+exit "$status"
