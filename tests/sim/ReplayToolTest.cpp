@@ -1,0 +1,221 @@
+// colony-replay, the real binary: scripted games against recorded traces,
+// the same bits at -O0 and -O2, the bounded effect record and every kind of
+// malformed script line.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+std::string tempPath(const char* tag) {
+    char name[] = "/tmp/colony-replay-test-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    return std::string(name) + tag;
+}
+
+Outcome runWithFile(const std::string& binary, const std::string& scriptPath, const std::string& args = "") {
+    const std::string errPath = tempPath(".err");
+    const std::string command = "'" + binary + "' " + args + " < '" + scriptPath + "' 2> '" + errPath + "'";
+    Outcome run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = readFile(errPath);
+    std::remove(errPath.c_str());
+    return run;
+}
+
+Outcome runScript(const std::string& binary, const std::string& script, const std::string& args = "") {
+    const std::string path = tempPath(".txt");
+    std::ofstream(path, std::ios::binary) << script;
+    Outcome run = runWithFile(binary, path, args);
+    std::remove(path.c_str());
+    return run;
+}
+
+// The first line where two outputs differ, for a readable failure.
+std::string firstDifference(const std::string& a, const std::string& b) {
+    std::istringstream sa(a), sb(b);
+    std::string la, lb;
+    for (int line = 1;; ++line) {
+        const bool ga = static_cast<bool>(std::getline(sa, la));
+        const bool gb = static_cast<bool>(std::getline(sb, lb));
+        if (!ga && !gb) return "identical";
+        if (ga != gb || la != lb)
+            return "line " + std::to_string(line) + ":\n  got      " + la.substr(0, 400) + "\n  expected " +
+                   lb.substr(0, 400);
+    }
+}
+
+class Golden : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Golden, ReplayMatchesTheRecordedTrace) {
+    const std::string base = std::string(GOLDEN_DIR) + "/" + GetParam();
+    const std::string expected = readFile(base + ".out");
+    ASSERT_FALSE(expected.empty()) << base << ".out is missing";
+    const Outcome run = runWithFile(REPLAY_BIN, base + ".txt");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out == expected) << firstDifference(run.out, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Traces, Golden, ::testing::Values("first-slip", "vanish", "chain-spikes", "spawn"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+TEST(OptimisationLevels, GiveTheSameBits) {
+    // Long scripted rounds with chains, deaths, spawning and restarts.
+    std::string script;
+    for (const long long seed : {3LL, 17LL, 4000000000LL}) {
+        script += "seed " + std::to_string(seed) + "\nreset\n";
+        for (int i = 0; i < 12; ++i) script += "play 500 " + std::to_string(7 + i % 5) + "\ndump\n";
+        script += "frozen 30\nclickready\nstep 100\ndump\n";
+    }
+    const Outcome o0 = runScript(REPLAY_O0_BIN, script);
+    const Outcome o2 = runScript(REPLAY_O2_BIN, script);
+    const Outcome built = runScript(REPLAY_BIN, script);
+    ASSERT_EQ(o0.status, 0) << o0.err;
+    ASSERT_GT(o0.out.size(), 10000u);
+    EXPECT_TRUE(o0.out == o2.out) << firstDifference(o0.out, o2.out);
+    EXPECT_TRUE(o0.out == built.out) << firstDifference(o0.out, built.out);
+}
+
+TEST(EffectRecord, IsCappedAndCountsWhatItDropped) {
+    // Two dying cells in each other's destroy waves, stepped frozen: their
+    // timers stand, so every step plays the destroy effect again.
+    const std::string prefix = "seed 11\nreset\nplay 600 10\nplay 600 10\nstep 93\ndump\n";
+    const Outcome small = runScript(REPLAY_BIN, prefix + "frozen 10\ndump\n");
+    ASSERT_EQ(small.status, 0) << small.err;
+    const std::string lastSmall = small.out.substr(small.out.rfind("{\"cells\""));
+    EXPECT_EQ(lastSmall.find("effectsDropped"), std::string::npos);
+
+    const Outcome big = runScript(REPLAY_BIN, prefix + "frozen 1100000\ndump\ndump\n");
+    ASSERT_EQ(big.status, 0) << big.err;
+    const std::size_t lastDump = big.out.rfind("{\"cells\"");
+    const std::size_t capped = big.out.rfind("{\"cells\"", lastDump - 1);
+    const std::string cappedLine = big.out.substr(capped, lastDump - capped);
+    const std::size_t dropped = cappedLine.find(",\"effectsDropped\":");
+    ASSERT_NE(dropped, std::string::npos);
+    const long long droppedCount = std::atoll(cappedLine.c_str() + dropped + 18);
+    std::size_t listed = 0;
+    for (std::size_t at = cappedLine.find("\"Gemmolia/"); at != std::string::npos;
+         at = cappedLine.find("\"Gemmolia/", at + 1))
+        ++listed;
+    EXPECT_EQ(listed, 1u << 20);
+    // Destroys per frozen step, from the small run, times the steps.
+    std::size_t perStep = 0;
+    for (std::size_t at = lastSmall.find("Destroy"); at != std::string::npos; at = lastSmall.find("Destroy", at + 1))
+        ++perStep;
+    ASSERT_GT(perStep, 0u);
+    EXPECT_EQ(static_cast<long long>(listed) + droppedCount, static_cast<long long>(perStep / 10 * 1100000));
+    // The next dump starts afresh.
+    EXPECT_NE(big.out.find("\"effects\":[]}", lastDump), std::string::npos);
+}
+
+TEST(Commands, ClickReportsWhetherTheCellSlipped) {
+    const Outcome run = runScript(REPLAY_BIN, "reset\nclick 50 50\nclick 0 0\nclick 0 0\nclick -11 0.5\nclickready\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "{\"slipped\":false}\n{\"slipped\":true}\n{\"slipped\":false}\n{\"slipped\":false}\n"
+                       "{\"slipped\":false}\n");
+}
+
+TEST(Commands, CommentsBlanksAndSpacingAreIgnored) {
+    const Outcome plain = runScript(REPLAY_BIN, "seed 8\nreset\nstep 30\ndump\n");
+    const Outcome noisy = runScript(REPLAY_BIN, "# a round\n\n  seed   8  # the seed\n\treset\r\n\nstep 30\ndump");
+    ASSERT_EQ(noisy.status, 0) << noisy.err;
+    EXPECT_EQ(plain.out, noisy.out);
+}
+
+TEST(Commands, SeedChangesTheRoundAndDefaultsToZero) {
+    const Outcome zero = runScript(REPLAY_BIN, "seed 0\nreset\ndump\n");
+    const Outcome implicit = runScript(REPLAY_BIN, "reset\ndump\n");
+    const Outcome other = runScript(REPLAY_BIN, "seed 1\nreset\ndump\n");
+    EXPECT_EQ(zero.out, implicit.out);
+    EXPECT_NE(zero.out, other.out);
+}
+
+TEST(Commands, HelpListsTheCommands) {
+    const Outcome run = runScript(REPLAY_BIN, "", "--help");
+    EXPECT_EQ(run.status, 0);
+    for (const char* word : {"seed N", "reset", "step N", "frozen N", "click X Y", "clickready", "play N K", "stats", "dump",
+                             "effectsDropped"})
+        EXPECT_NE(run.out.find(word), std::string::npos) << word;
+    EXPECT_EQ(runScript(REPLAY_BIN, "", "--bogus").status, 2);
+}
+
+struct BadLine {
+    const char* name;
+    std::string script;
+    int line;
+    const char* reason;
+};
+
+class Malformed : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(Malformed, StopsWithTheLineNumberAndStatusTwo) {
+    const BadLine c = GetParam();
+    const Outcome run = runScript(REPLAY_BIN, c.script);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Malformed,
+    ::testing::Values(BadLine{"unknown", "reset\n# fine\n\nstep 1\nfrobnicate\n", 5, "unknown command"},
+                      BadLine{"missing", "step\n", 1, "takes 1 argument"},
+                      BadLine{"extra", "step 1 2\n", 1, "takes 1 argument"},
+                      BadLine{"resetExtra", "reset now\n", 1, "takes 0 arguments"},
+                      BadLine{"dumpExtra", "dump all\n", 1, "takes 0 arguments"},
+                      BadLine{"negative", "step -1\n", 1, "non-negative integer"},
+                      BadLine{"text", "frozen ten\n", 1, "non-negative integer"},
+                      BadLine{"fraction", "step 1.5\n", 1, "non-negative integer"},
+                      BadLine{"stepTooBig", "step 4294967296\n", 1, "out of range"},
+                      BadLine{"seedTooBig", "seed 99999999999999999999999\n", 1, "out of range"},
+                      BadLine{"clickOne", "reset\nclick 1\n", 2, "takes 2 arguments"},
+                      BadLine{"clickNaN", "click nan 0\n", 1, "not finite"},
+                      BadLine{"clickInf", "click 0 -inf\n", 1, "not finite"},
+                      BadLine{"clickHuge", "click 1e39 0\n", 1, "out of the float range"},
+                      BadLine{"clickJunk", "click 0 1x\n", 1, "not a number"},
+                      BadLine{"playZero", "play 10 0\n", 1, "at least 1"},
+                      BadLine{"longLine", "reset\n" + std::string(5000, ' ') + "dump\n", 2, "longer than 4096"},
+                      BadLine{"lastLineNoNewline", "reset\nstep 1\nwhat", 3, "unknown command"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Malformed, OutputBeforeTheBadLineIsKept) {
+    const Outcome run = runScript(REPLAY_BIN, "reset\nclick 0 0\nstep x\ndump\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "{\"slipped\":true}\n");
+}
+
+} // namespace
