@@ -1,0 +1,114 @@
+// Colony::step on live colonies of 10 to 1000 cells with 40 spikes: time per
+// step and heap allocations per step. Run: build/bin/bench_sim_step
+//
+// The colony is built so that it stays alive during the measurement: cells of
+// growth 0.05 to 0.4 in a band around the camera, all ready but with no
+// spread wave running (so nothing slips unless asked), headings fanned out,
+// the spikes above them, out of reach for the 20 steps (a third of a second)
+// before the colony is rebuilt, outside the timing. The "cells" counter is the
+// mean count during the measurement: the densest colonies lose some cells that
+// collisions push out of the view. The "chains" variant lets spread waves run:
+// every slip makes two cells, and each cell is one allocation.
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/kiln/core/Random.h"
+#include "sim/Colony.h"
+
+// Every heap allocation of the process is counted. The deletes pair with the
+// mallocs of these news, which GCC cannot see.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+constexpr int kStepsPerBuild = 20;
+
+void build(Colony& colony, int count, bool waves) {
+    colony.clear();
+    colony.camera = glm::vec2(0.0f, -150.0f);
+    colony.combo = 1;
+    kiln::Rand::randSeed(1234u);
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count) * 4.0f)));
+    const int rows = (count + columns - 1) / columns;
+    for (int i = 0; i < count; ++i) {
+        const int col = i % columns;
+        const int row = i / columns;
+        const float x = -600.0f + 1200.0f * (static_cast<float>(col) + 0.5f) / static_cast<float>(columns);
+        const float y = -300.0f * (static_cast<float>(row) + 0.5f) / static_cast<float>(rows);
+        colony.addCell(glm::vec2(x, y));
+        Cell* cell = colony.cells.back();
+        cell->growth = kiln::Rand::randFloat(0.05f, 0.4f);
+        const float angle = kiln::Rand::randFloat(-1.2f, 1.2f);
+        cell->direction = glm::vec2(std::sin(angle), -std::cos(angle));
+        if (waves && i % 8 == 0) {
+            cell->slipTimer = 0.0f;
+            cell->spreadTimer = 0.0f;
+        }
+        cell->updateRadii();
+    }
+    for (int i = 0; i < 40; ++i)
+        colony.addSpike(glm::vec2(-620.0f + 31.0f * static_cast<float>(i), -1700.0f - 20.0f * static_cast<float>(i % 5)));
+    // Room for the steady state, as a long round would have grown it.
+    colony.cells.reserve(static_cast<std::size_t>(count) * 4 + 16);
+    colony.departed.reserve(static_cast<std::size_t>(count) * 4 + 16);
+    colony.chain.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(count) / 4 + 16);
+    colony.departedSpikes.reserve(64);
+}
+
+void stepColony(benchmark::State& state, bool waves) {
+    const int count = static_cast<int>(state.range(0));
+    Colony colony;
+    colony.setup();
+    build(colony, count, waves);
+    int sinceBuild = 0;
+    long long allocations = 0;
+    long long steps = 0;
+    double cells = 0.0;
+    for (auto _ : state) {
+        if (sinceBuild == kStepsPerBuild) {
+            state.PauseTiming();
+            build(colony, count, waves);
+            sinceBuild = 0;
+            state.ResumeTiming();
+        }
+        const long long before = gAllocations.load(std::memory_order_relaxed);
+        colony.step(kDt, false);
+        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        cells += static_cast<double>(colony.cells.size());
+        ++steps;
+        ++sinceBuild;
+    }
+    state.counters["allocs/step"] = benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(steps));
+    state.counters["cells"] = benchmark::Counter(cells / static_cast<double>(steps));
+}
+
+void BM_ColonyStep(benchmark::State& state) { stepColony(state, false); }
+void BM_ColonyStepWithChains(benchmark::State& state) { stepColony(state, true); }
+
+BENCHMARK(BM_ColonyStep)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColonyStepWithChains)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
