@@ -36,7 +36,8 @@ Artwork makeDiamonds() {
 // pattern is laid out within the 256 rows so that it repeats vertically.
 Artwork makeStripes() {
     const int size = 256;
-    const double opacity = 0.05;
+    // 0.05 to the nearest step of a 16-bit channel.
+    const double opacity = dm::roundHalfAway(0.05 * 65535.0) / 65535.0;
     Canvas canvas(size, size);
     static const int widths[] = {1, 2, 3, 5, 8, 12, 18};
     int y = 0, n = 0;

@@ -14,24 +14,6 @@
 #include "tools/artgen/Png.h"
 #include "tools/artgen/Preview.h"
 
-namespace artgen {
-
-std::vector<Artwork> makeAll() {
-    std::vector<Artwork> all;
-    all.push_back(makeDiamonds());
-    all.push_back(makeSpikeBall());
-    all.push_back(makeStripes());
-    all.push_back(makeTitleVornak());
-    all.push_back(makeTitleQuembrite());
-    all.push_back(makeArrow());
-    all.push_back(makeHeadingScore());
-    all.push_back(makeHeadingCredits());
-    for (int size : {16, 32, 48, 256}) all.push_back(makeIcon(size));
-    return all;
-}
-
-} // namespace artgen
-
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     const bool preview = argc == 3 && std::string(argv[1]) == "--preview";
