@@ -16,7 +16,9 @@
 #pragma once
 #include <string>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "platform/kiln/gfx/Font.h"
@@ -27,12 +29,17 @@ namespace kiln::gfx {
 using ColorA = glm::vec4;   // red, green, blue, alpha, 0 to 1
 
 // -- Matrix stack ----------------------------------------------------------
+// The model-view matrix lives on the CPU. Popping more often than pushing is
+// a caller error: it asserts in debug builds and does nothing in release.
 void pushModelView();
 void popModelView();
 void translate(float x, float y);
 void translate(glm::vec2 offset);
 void rotate(float degrees);
-void scale(float x, float y, float z = 1.0f);
+void scale(float x, float y, float z = 1.0f);   // z is accepted and ignored
+glm::mat4 modelView();       // the current model-view matrix
+int modelViewDepth();        // pushes not yet popped
+glm::mat4 projection();      // the current projection
 
 // -- Colour, clear, projection, blending -----------------------------------
 void color(float r, float g, float b, float a);
@@ -40,14 +47,26 @@ void color(const ColorA& c);
 ColorA currentColor();
 void clear(const ColorA& c);                 // colour and depth of the whole window
 void setMatricesWindow(int width, int height);  // ortho 0..w, h..0, -1..1; model-view identity
-void setViewport(int x, int y, int width, int height);
-void enableAlphaBlending();                  // src alpha, one minus src alpha
+// A zero width or height projects everything onto one point: nothing is
+// drawn, nothing is divided by zero.
+void setViewport(int x, int y, int width, int height);   // glViewport
+// Colour blended with source alpha, one minus source alpha; the
+// framebuffer's alpha channel gets one, one minus source alpha, so it holds
+// the coverage and an opaque framebuffer stays opaque.
+void enableAlphaBlending();
+void disableAlphaBlending();
 
 // -- Shapes ------------------------------------------------------------------
-// segments 0 means: derived from the radius.
+// Circles are quads whose fragments measure their distance from the centre,
+// so the rim is round and anti-aliased over about one screen pixel at every
+// scale. The segment count is accepted for callers written against polygon
+// circles; it changes nothing visible. A radius of 0 or less draws nothing.
+// The outline is a ring about one screen pixel wide centred on the radius.
 void drawSolidCircle(glm::vec2 center, float radius, int segments = 0);
 void drawStrokedCircle(glm::vec2 center, float radius, int segments = 0);
+// About one screen pixel wide, anti-aliased, at every scale.
 void drawLine(glm::vec2 a, glm::vec2 b);
+void drawLine(glm::vec3 a, glm::vec3 b);     // z is ignored
 
 // -- Textures ----------------------------------------------------------------
 // The whole texture as a rectangle of its own pixel size, top-left at pos.
@@ -58,20 +77,42 @@ enum class Align { Left, Center };
 // Lays the string out in the font (a '\n' starts a new line) and draws it in
 // colour c. The block of width w has its top-left corner at
 // (x - a*w, y - b), a = 0 left-aligned or 0.5 centred, b = baselineOffset().
+//   - The block's top is the first line's ascender line; lines follow one
+//     another by the font's ascent - descent + line gap.
+//   - w is the widest line's advance width. Left-aligned lines start at the
+//     block's left edge; centred lines are each centred in the block, so
+//     every line of a centred text is centred on x.
+//   - Input is UTF-8; characters the font lacks draw its missing-glyph box,
+//     other control characters than '\n' are skipped.
+//   - Glyphs are rasterised at the pixel size they have on screen (font size
+//     times the model-view scale times the projection's pixels per unit)
+//     into an atlas kept per font and pixel size, and placed on whole screen
+//     pixels when the matrix has no rotation, so text is sharp at any scale.
+// The current colour is not changed.
 void drawString(const std::string& text, glm::vec2 pos, const ColorA& c, const Font& font,
                 Align align = Align::Left);
-// The layout's baseline offset b for a font (see drawString).
+// The layout's baseline offset b: 0 for every font, so the top of the first
+// line's ascenders sits at y (the first baseline is ascent() below y).
 float baselineOffset(const Font& font);
+// The size of the laid-out block in the current model-view units, as
+// drawString would place it (width of the widest line, lines x line height).
+glm::vec2 measureString(const std::string& text, const Font& font);
 
 // -- Frame -------------------------------------------------------------------
 // Submits what is batched. The app layer calls it before presenting.
 void flush();
 struct FrameStats {
-    int drawCalls = 0;
-    int vertices = 0;
+    int drawCalls = 0;   // batches submitted
+    int vertices = 0;    // vertices in them
 };
 // Counts since the last resetFrameStats (the app layer resets each frame).
 FrameStats frameStats();
 void resetFrameStats();
+
+// The app layer calls this while its OpenGL context is still current, right
+// before deleting it: the batch frees its GL objects, and every texture or
+// font atlas made so far frees nothing later (its names go with the context).
+// Drawing in a new context afterwards sets the batch up again.
+void releaseContext();
 
 } // namespace kiln::gfx

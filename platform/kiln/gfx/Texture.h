@@ -6,7 +6,9 @@
 // and simply draws nothing. A handle that outlives the OpenGL context (a
 // process-wide texture ending at exit) frees nothing once the context is gone.
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <span>
 
 namespace kiln {
 
@@ -32,5 +34,11 @@ private:
 // 16-bit PNGs are accepted. Throws ResourceLoadExc when the resource is
 // missing or cannot be decoded. Needs a current OpenGL context.
 Texture loadTextureResource(int id, const char* type);
+
+// A texture made from raw pixels: width x height, four bytes a pixel (red,
+// green, blue, alpha, not premultiplied), rows top first. Same sampling as
+// loadTextureResource. Returns an empty handle when the size is not positive,
+// the span is too short, or no OpenGL context is current.
+Texture createTexture(int width, int height, std::span<const std::uint8_t> rgba);
 
 } // namespace kiln

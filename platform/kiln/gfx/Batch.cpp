@@ -1,0 +1,267 @@
+// Batch: the streaming vertex buffer, the one shader program and the
+// texture slots behind every draw of Gfx.h.
+//
+// Sections: [shaders] [gl objects] [batching] [submit]
+#include "platform/kiln/gfx/Batch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/kiln/core/Console.h"
+
+namespace kiln::gfx::detail {
+namespace {
+
+// -- [shaders] ------------------------------------------------------------------
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in uvec2 aModeSlot;
+uniform mat4 uProjection;
+out vec2 vUv;
+out vec4 vColor;
+flat out uint vMode;
+flat out uint vSlot;
+void main() {
+    gl_Position = uProjection * vec4(aPos, 0.0, 1.0);
+    vUv = aUv;
+    vColor = aColor;
+    vMode = aModeSlot.x;
+    vSlot = aModeSlot.y;
+}
+)";
+
+// Sampler arrays may only be indexed by constants in GLSL 3.30, so the slot
+// picks its sampler through a switch that the program text spells out.
+std::string fragmentShader(int slots) {
+    std::string s = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+flat in uint vMode;
+flat in uint vSlot;
+out vec4 fragColor;
+)";
+    s += "uniform sampler2D uTex[" + std::to_string(slots) + "];\n";
+    s += "vec4 texel(uint slot, vec2 uv) {\n    switch (int(slot)) {\n";
+    for (int i = 0; i < slots; ++i) {
+        s += "    case " + std::to_string(i) + ": return textureLod(uTex[" + std::to_string(i) +
+             "], uv, 0.0);\n";
+    }
+    s += R"(    }
+    return vec4(1.0, 0.0, 1.0, 1.0);
+}
+void main() {
+    // Derivatives are taken before any branch so that every mode reads them
+    // in uniform control flow.
+    float d = length(vUv);
+    float grad = length(vec2(dFdx(d), dFdy(d)));   // radius units per pixel
+    float px = 1.0 / max(grad, 1e-6);               // pixels per radius unit
+    float fade = clamp(px, 0.0, 1.0);               // discs below a pixel fade out
+    if (vMode == 0u) {
+        fragColor = vColor * texel(vSlot, vUv);
+        return;
+    }
+    float coverage;
+    if (vMode == 1u) {
+        coverage = clamp(0.5 - (d - 1.0) * px, 0.0, 1.0) * fade;
+    } else if (vMode == 2u) {
+        coverage = clamp(1.0 - abs(d - 1.0) * px, 0.0, 1.0) * fade;
+    } else {
+        coverage = clamp(1.0 - abs(vUv.y), 0.0, 1.0);
+    }
+    if (coverage <= 0.0) discard;
+    fragColor = vec4(vColor.rgb, vColor.a * coverage);
+}
+)";
+    return s;
+}
+
+unsigned compile(GLenum kind, const std::string& source) {
+    const GLuint shader = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        kiln::console() << "kiln gfx: shader does not compile: " << log << '\n';
+    }
+    return shader;
+}
+
+} // namespace
+
+Batch& Batch::instance() {
+    static Batch* batch = new Batch();   // never destroyed: GL objects outlive nothing at exit
+    return *batch;
+}
+
+Batch::Batch() { pending_.reserve(4096); }
+
+// -- [gl objects] ---------------------------------------------------------------
+bool Batch::ensureGl() {
+    const ContextTag now = currentContext();
+    if (now.handle == nullptr) return false;
+    if (program_ != 0 && now == glContext_) return true;
+    // A different context: the names we held belong to the old one and are
+    // not ours to delete here.
+    program_ = vao_ = vbo_ = ibo_ = 0;
+    glContext_ = now;
+
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    slotCount_ = std::clamp(static_cast<int>(units), 1, kMaxSlots);
+
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentShader(slotCount_));
+    program_ = glCreateProgram();
+    glAttachShader(program_, vs);
+    glAttachShader(program_, fs);
+    glLinkProgram(program_);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        char log[2048];
+        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
+        kiln::console() << "kiln gfx: shader program does not link: " << log << '\n';
+    }
+    glUseProgram(program_);
+    projLocation_ = glGetUniformLocation(program_, "uProjection");
+    for (int i = 0; i < slotCount_; ++i) {
+        const std::string name = "uTex[" + std::to_string(i) + "]";
+        glUniform1i(glGetUniformLocation(program_, name.c_str()), i);
+    }
+    projectionDirty_ = true;
+
+    glGenVertexArrays(1, &vao_);
+    glBindVertexArray(vao_);
+    glGenBuffers(1, &vbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, r)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribIPointer(3, 2, GL_UNSIGNED_BYTE, stride, reinterpret_cast<void*>(offsetof(Vertex, mode)));
+
+    // Every primitive is a quad, so one index buffer serves every batch.
+    std::vector<std::uint16_t> indices(static_cast<std::size_t>(kMaxQuads) * 6);
+    for (int q = 0; q < kMaxQuads; ++q) {
+        const auto b = static_cast<std::uint16_t>(q * 4);
+        std::uint16_t* i = &indices[static_cast<std::size_t>(q) * 6];
+        i[0] = b; i[1] = static_cast<std::uint16_t>(b + 1); i[2] = static_cast<std::uint16_t>(b + 2);
+        i[3] = static_cast<std::uint16_t>(b + 2); i[4] = static_cast<std::uint16_t>(b + 3); i[5] = b;
+    }
+    glGenBuffers(1, &ibo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)),
+                 indices.data(), GL_STATIC_DRAW);
+    return true;
+}
+
+void Batch::destroyGl() {
+    if (program_ != 0 && isCurrent(glContext_)) {
+        glDeleteProgram(program_);
+        glDeleteBuffers(1, &vbo_);
+        glDeleteBuffers(1, &ibo_);
+        glDeleteVertexArrays(1, &vao_);
+    }
+    program_ = vao_ = vbo_ = ibo_ = 0;
+    glContext_ = {};
+}
+
+void Batch::releaseContext() {
+    pending_.clear();
+    usedSlots_ = 0;
+    destroyGl();
+}
+
+int Batch::slotCount() {
+    if (!ensureGl()) return 8;
+    return slotCount_;
+}
+
+// -- [batching] -----------------------------------------------------------------
+Vertex* Batch::quad(unsigned texture, std::uint8_t& slot) {
+    if (pending_.empty()) {
+        pendingContext_ = currentContext();
+    } else if (!isCurrent(pendingContext_)) {
+        // The context changed under a pending batch: its vertices and slots
+        // mean nothing in the new one.
+        pending_.clear();
+        usedSlots_ = 0;
+        pendingContext_ = currentContext();
+    }
+    if (pending_.size() + 4 > static_cast<std::size_t>(kMaxQuads) * 4) flush();
+    slot = 0;
+    if (texture != 0) {
+        int found = -1;
+        for (int i = 0; i < usedSlots_; ++i) {
+            if (slots_[i] == texture) { found = i; break; }
+        }
+        if (found < 0) {
+            if (usedSlots_ >= slotCount()) flush();
+            found = usedSlots_++;
+            slots_[found] = texture;
+        }
+        slot = static_cast<std::uint8_t>(found);
+    }
+    if (pending_.empty()) pendingContext_ = currentContext();
+    pending_.resize(pending_.size() + 4);
+    return &pending_[pending_.size() - 4];
+}
+
+void Batch::textureDeleted(unsigned texture) {
+    for (int i = 0; i < usedSlots_; ++i) {
+        if (slots_[i] == texture) { flush(); return; }
+    }
+}
+
+void Batch::setProjection(const glm::mat4& projection) {
+    flush();
+    projection_ = projection;
+    projectionDirty_ = true;
+}
+
+// -- [submit] -------------------------------------------------------------------
+void Batch::flush() {
+    if (pending_.empty()) return;
+    if (!isCurrent(pendingContext_) || !ensureGl()) {
+        pending_.clear();
+        usedSlots_ = 0;
+        return;
+    }
+    glUseProgram(program_);
+    if (projectionDirty_) {
+        glUniformMatrix4fv(projLocation_, 1, GL_FALSE, glm::value_ptr(projection_));
+        projectionDirty_ = false;
+    }
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending_.size() * sizeof(Vertex)),
+                 pending_.data(), GL_STREAM_DRAW);
+    for (int i = 0; i < usedSlots_; ++i) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+        glBindTexture(GL_TEXTURE_2D, slots_[i]);
+    }
+    const auto quads = static_cast<GLsizei>(pending_.size() / 4);
+    glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+    ++drawCalls_;
+    vertices_ += static_cast<int>(pending_.size());
+    pending_.clear();
+    usedSlots_ = 0;
+}
+
+} // namespace kiln::gfx::detail

@@ -1,0 +1,96 @@
+// Batch: the one streaming vertex buffer behind every draw of Gfx.h.
+//
+// Every primitive is a quad of four vertices already in window units (the
+// CPU has applied the model-view matrix); the projection is a uniform. A
+// vertex carries a mode telling the fragment shader what the quad is:
+//   Texture  texel of the vertex's texture slot times the colour
+//   Disc     filled circle: local coordinates in radius units, the edge
+//            anti-aliased over one screen pixel from the distance's gradient
+//   Ring     circle outline: a ring about one screen pixel wide on the rim
+//   Line     local y is the signed distance across the line in pixels
+// Up to kMaxSlots textures are bound at once (fewer if the GL offers fewer
+// units); the batch is submitted when a new texture finds no free slot,
+// when the buffer is full, when GL state changes (projection, viewport,
+// blending, clear) and at flush().
+//
+// Sections: [vertex] [batch] [stats]
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "platform/kiln/gfx/GlContext.h"
+
+namespace kiln::gfx::detail {
+
+// -- [vertex] -------------------------------------------------------------------
+enum class Mode : std::uint8_t { Texture = 0, Disc = 1, Ring = 2, Line = 3 };
+
+struct Vertex {
+    float x, y;          // window units (after the model-view matrix)
+    float u, v;          // texture coordinates, or local shape coordinates
+    float r, g, b, a;    // colour
+    std::uint8_t mode;   // Mode
+    std::uint8_t slot;   // texture slot for Mode::Texture
+    std::uint8_t pad0 = 0, pad1 = 0;
+};
+static_assert(sizeof(Vertex) == 36, "the vertex layout is fixed by the attribute pointers");
+
+// -- [batch] --------------------------------------------------------------------
+class Batch {
+public:
+    static constexpr int kMaxSlots = 16;
+    static constexpr int kMaxQuads = 16384;
+
+    static Batch& instance();
+
+    // Room for one quad whose texture is `texture` (0 for shapes). Submits the
+    // batch first when it is full or the texture needs a slot and none is
+    // free. Writes the slot into `slot`; the four vertices go to the pointer.
+    Vertex* quad(unsigned texture, std::uint8_t& slot);
+
+    // Submits what is batched (nothing happens when the batch is empty).
+    void flush();
+    // A texture is about to be deleted: a pending batch that uses it is
+    // submitted first so that it never binds a deleted name.
+    void textureDeleted(unsigned texture);
+
+    void setProjection(const glm::mat4& projection);
+    const glm::mat4& projection() const { return projection_; }
+
+    // Frees the batch's GL objects in the current context and forgets
+    // everything pending; the app layer calls it before deleting the context.
+    void releaseContext();
+
+    // -- [stats] --
+    int drawCalls() const { return drawCalls_; }
+    int vertices() const { return vertices_; }
+    void resetStats() { drawCalls_ = 0; vertices_ = 0; }
+    // Texture slots the current context offers the batch (1..kMaxSlots).
+    int slotCount();
+
+private:
+    Batch();
+    bool ensureGl();        // makes the program and buffers for this context
+    void destroyGl();
+
+    std::vector<Vertex> pending_;
+    std::array<unsigned, kMaxSlots> slots_{};
+    int usedSlots_ = 0;
+    ContextTag pendingContext_{};   // the context the pending vertices were made for
+
+    glm::mat4 projection_{1.0f};
+    bool projectionDirty_ = true;
+
+    ContextTag glContext_{};   // the context the GL objects below belong to
+    unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
+    int projLocation_ = -1;
+    int slotCount_ = 0;
+
+    int drawCalls_ = 0;
+    int vertices_ = 0;
+};
+
+} // namespace kiln::gfx::detail

@@ -1,0 +1,34 @@
+// DrawState: what the drawing operations share besides the batch: the
+// model-view stack, the current colour and the window-pixel scale of the
+// projection and viewport.
+#pragma once
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/kiln/gfx/Affine.h"
+
+namespace kiln::gfx::detail {
+
+struct DrawState {
+    std::vector<Affine> stack{Affine{}};   // never empty; back() is the current matrix
+    glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
+    // Screen pixels per window unit on each axis (viewport size over the
+    // projection's extent); 0 when the window has no area.
+    glm::vec2 pixelsPerUnit{1.0f, 1.0f};
+    // The window-unit point at the corner of the viewport, for snapping text
+    // to whole pixels: pixel = (point - unitOrigin) * pixelsPerUnit.
+    glm::vec2 unitOrigin{0.0f, 0.0f};
+
+    const Affine& matrix() const { return stack.back(); }
+    Affine& matrix() { return stack.back(); }
+};
+
+DrawState& state();
+
+// Screen pixels per local unit of `m`: the smaller axis, 0 when nothing
+// drawn through m can be seen (a zero-size window or a zero scale).
+float pixelsPerLocalUnit(const Affine& m);
+
+} // namespace kiln::gfx::detail

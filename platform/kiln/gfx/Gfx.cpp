@@ -1,0 +1,246 @@
+// Gfx: the immediate-style drawing operations: matrix stack, colour,
+// projection, blending, circles, lines and textured quads, all appended to
+// the one batch.
+//
+// Sections: [state] [matrix stack] [colour and projection] [shapes] [textures] [frame]
+#include "platform/kiln/gfx/Gfx.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include <epoxy/gl.h>
+
+#include "platform/kiln/gfx/Batch.h"
+#include "platform/kiln/gfx/DrawState.h"
+#include "platform/kiln/gfx/TextureImpl.h"
+
+namespace kiln::gfx {
+namespace detail {
+
+// -- [state] --------------------------------------------------------------------
+DrawState& state() {
+    static DrawState s;
+    return s;
+}
+
+float pixelsPerLocalUnit(const Affine& m) {
+    const glm::vec2 ppu = state().pixelsPerUnit;
+    const float ax = std::hypot(m.a * ppu.x, m.b * ppu.y);
+    const float ay = std::hypot(m.c * ppu.x, m.d * ppu.y);
+    const float k = std::min(ax, ay);
+    return std::isfinite(k) ? k : 0.0f;
+}
+
+namespace {
+
+void writeVertex(Vertex& v, glm::vec2 p, float u, float t, const glm::vec4& c, Mode mode, std::uint8_t slot) {
+    v.x = p.x; v.y = p.y;
+    v.u = u; v.v = t;
+    v.r = c.r; v.g = c.g; v.b = c.b; v.a = c.a;
+    v.mode = static_cast<std::uint8_t>(mode);
+    v.slot = slot;
+}
+
+// A circle's quad: the square around the disc grown by a pixel and a half so
+// that the anti-aliased rim and the outline's ring fit inside it.
+void circleQuad(glm::vec2 center, float radius, Mode mode) {
+    if (!(radius > 0.0f) || !std::isfinite(radius)) return;
+    const Affine& m = state().matrix();
+    const float k = pixelsPerLocalUnit(m);
+    if (!(k > 0.0f)) return;
+    const float e = radius + 1.5f / k;
+    const float q = e / radius;
+    std::uint8_t slot = 0;
+    Vertex* v = Batch::instance().quad(0, slot);
+    const glm::vec4& c = state().color;
+    writeVertex(v[0], m.apply(center.x - e, center.y - e), -q, -q, c, mode, 0);
+    writeVertex(v[1], m.apply(center.x + e, center.y - e), q, -q, c, mode, 0);
+    writeVertex(v[2], m.apply(center.x + e, center.y + e), q, q, c, mode, 0);
+    writeVertex(v[3], m.apply(center.x - e, center.y + e), -q, q, c, mode, 0);
+}
+
+} // namespace
+} // namespace detail
+
+using detail::Affine;
+using detail::Batch;
+using detail::Vertex;
+using detail::state;
+
+// -- [matrix stack] -------------------------------------------------------------
+void pushModelView() { state().stack.push_back(state().matrix()); }
+
+void popModelView() {
+    assert(state().stack.size() > 1 && "popModelView: every pop needs an earlier push; the stack is empty");
+    if (state().stack.size() > 1) state().stack.pop_back();
+}
+
+void translate(float x, float y) { state().matrix().translate(x, y); }
+void translate(glm::vec2 offset) { state().matrix().translate(offset.x, offset.y); }
+void rotate(float degrees) { state().matrix().rotate(degrees); }
+void scale(float x, float y, float z) {
+    (void)z;   // the drawing is flat: depth is never used
+    state().matrix().scale(x, y);
+}
+
+glm::mat4 modelView() { return state().matrix().toMat4(); }
+int modelViewDepth() { return static_cast<int>(state().stack.size()) - 1; }
+glm::mat4 projection() { return Batch::instance().projection(); }
+
+// -- [colour and projection] ----------------------------------------------------
+void color(float r, float g, float b, float a) { state().color = {r, g, b, a}; }
+void color(const ColorA& c) { state().color = c; }
+ColorA currentColor() { return state().color; }
+
+void clear(const ColorA& c) {
+    Batch::instance().flush();
+    glClearColor(c.r, c.g, c.b, c.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+namespace {
+int gViewportW = 0, gViewportH = 0;   // last known viewport size
+int gWindowW = 0, gWindowH = 0;       // extent of the window projection
+bool gWindowProjection = false;
+
+void updatePixelScale() {
+    auto& s = state();
+    if (!gWindowProjection) {
+        // The projection is the identity: two units span the viewport.
+        s.pixelsPerUnit = {gViewportW > 0 ? gViewportW / 2.0f : 1.0f, gViewportH > 0 ? gViewportH / 2.0f : 1.0f};
+        s.unitOrigin = {-1.0f, -1.0f};
+        return;
+    }
+    if (gWindowW <= 0 || gWindowH <= 0) {
+        s.pixelsPerUnit = {0.0f, 0.0f};   // nothing drawn can be seen
+    } else {
+        const float vw = gViewportW > 0 ? static_cast<float>(gViewportW) : static_cast<float>(gWindowW);
+        const float vh = gViewportH > 0 ? static_cast<float>(gViewportH) : static_cast<float>(gWindowH);
+        s.pixelsPerUnit = {vw / static_cast<float>(gWindowW), vh / static_cast<float>(gWindowH)};
+    }
+    s.unitOrigin = {0.0f, 0.0f};
+}
+} // namespace
+
+void setMatricesWindow(int width, int height) {
+    glm::mat4 p(1.0f);
+    if (width > 0 && height > 0) {
+        // glOrtho(0, w, h, 0, -1, 1)
+        p[0][0] = 2.0f / static_cast<float>(width);
+        p[1][1] = -2.0f / static_cast<float>(height);
+        p[2][2] = -1.0f;
+        p[3][0] = -1.0f;
+        p[3][1] = 1.0f;
+    } else {
+        // A window without area: everything lands on one corner, nothing is
+        // drawn and nothing is divided by zero.
+        p = glm::mat4(0.0f);
+        p[3][0] = -1.0f;
+        p[3][1] = 1.0f;
+        p[3][3] = 1.0f;
+    }
+    Batch::instance().setProjection(p);
+    if (detail::currentContext().handle != nullptr) {
+        GLint vp[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_VIEWPORT, vp);
+        gViewportW = vp[2];
+        gViewportH = vp[3];
+    }
+    gWindowW = width;
+    gWindowH = height;
+    gWindowProjection = true;
+    updatePixelScale();
+    state().matrix() = Affine{};
+}
+
+void setViewport(int x, int y, int width, int height) {
+    Batch::instance().flush();
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    glViewport(x, y, width, height);
+    gViewportW = width;
+    gViewportH = height;
+    updatePixelScale();
+}
+
+void enableAlphaBlending() {
+    Batch::instance().flush();
+    glEnable(GL_BLEND);
+    // Colour: source alpha, one minus source alpha. The framebuffer's own
+    // alpha accumulates coverage (one, one minus source alpha) instead of
+    // being squared, so a framebuffer cleared opaque stays opaque.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void disableAlphaBlending() {
+    Batch::instance().flush();
+    glDisable(GL_BLEND);
+}
+
+// -- [shapes] -------------------------------------------------------------------
+void drawSolidCircle(glm::vec2 center, float radius, int segments) {
+    (void)segments;   // the rim is exact at every size; see Gfx.h
+    detail::circleQuad(center, radius, detail::Mode::Disc);
+}
+
+void drawStrokedCircle(glm::vec2 center, float radius, int segments) {
+    (void)segments;
+    detail::circleQuad(center, radius, detail::Mode::Ring);
+}
+
+void drawLine(glm::vec2 from, glm::vec2 to) {
+    const auto& s = state();
+    const glm::vec2 ppu = s.pixelsPerUnit;
+    if (!(ppu.x > 0.0f) || !(ppu.y > 0.0f)) return;
+    const glm::vec2 a = s.matrix().apply(from.x, from.y);
+    const glm::vec2 b = s.matrix().apply(to.x, to.y);
+    // Work in screen pixels so the line is one pixel wide at every scale.
+    const glm::vec2 dp = (b - a) * ppu;
+    const float len = std::hypot(dp.x, dp.y);
+    if (!(len > 1e-6f) || !std::isfinite(len)) return;
+    const glm::vec2 along = dp / len;             // one pixel along the line
+    const glm::vec2 across{-along.y, along.x};    // one pixel across it
+    // The quad runs half a pixel past each end and one pixel to each side;
+    // coverage falls from 1 on the line to 0 a pixel away (a one-pixel box
+    // filtered by the pixel).
+    const glm::vec2 ext = along * 0.5f / ppu;
+    const glm::vec2 side = across / ppu;
+    std::uint8_t slot = 0;
+    Vertex* v = Batch::instance().quad(0, slot);
+    using detail::Mode;
+    detail::writeVertex(v[0], a - ext - side, 0, -1, s.color, Mode::Line, 0);
+    detail::writeVertex(v[1], b + ext - side, 0, -1, s.color, Mode::Line, 0);
+    detail::writeVertex(v[2], b + ext + side, 0, 1, s.color, Mode::Line, 0);
+    detail::writeVertex(v[3], a - ext + side, 0, 1, s.color, Mode::Line, 0);
+}
+
+void drawLine(glm::vec3 from, glm::vec3 to) { drawLine(glm::vec2(from), glm::vec2(to)); }
+
+// -- [textures] -----------------------------------------------------------------
+void draw(const Texture& texture, glm::vec2 pos) {
+    const auto& impl = texture.impl();
+    if (!impl || impl->id == 0 || !detail::isCurrent(impl->context)) return;
+    const auto& s = state();
+    const Affine& m = s.matrix();
+    const float w = static_cast<float>(impl->width), h = static_cast<float>(impl->height);
+    std::uint8_t slot = 0;
+    Vertex* v = Batch::instance().quad(impl->id, slot);
+    using detail::Mode;
+    detail::writeVertex(v[0], m.apply(pos.x, pos.y), 0, 0, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[1], m.apply(pos.x + w, pos.y), 1, 0, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[2], m.apply(pos.x + w, pos.y + h), 1, 1, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[3], m.apply(pos.x, pos.y + h), 0, 1, s.color, Mode::Texture, slot);
+}
+
+// -- [frame] --------------------------------------------------------------------
+void flush() { Batch::instance().flush(); }
+FrameStats frameStats() { return {Batch::instance().drawCalls(), Batch::instance().vertices()}; }
+void resetFrameStats() { Batch::instance().resetStats(); }
+
+void releaseContext() {
+    Batch::instance().releaseContext();
+    detail::advanceGeneration();
+}
+
+} // namespace kiln::gfx

@@ -1,0 +1,115 @@
+// Texture: decoding embedded images into OpenGL textures, and the handle's
+// size queries.
+#include "platform/kiln/gfx/TextureImpl.h"
+
+#include <climits>
+#include <memory>
+
+#include <epoxy/gl.h>
+
+#include "platform/kiln/core/Resources.h"
+#include "platform/kiln/gfx/Batch.h"
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_NO_STDIO
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace kiln {
+
+Texture::Impl::~Impl() {
+    if (id == 0) return;
+    if (!gfx::detail::isCurrent(context)) return;   // the context is gone: its names went with it
+    gfx::detail::Batch::instance().textureDeleted(id);
+    glDeleteTextures(1, &id);
+}
+
+int Texture::getWidth() const { return impl_ ? impl_->width : 0; }
+int Texture::getHeight() const { return impl_ ? impl_->height : 0; }
+unsigned Texture::glId() const { return impl_ ? impl_->id : 0; }
+
+namespace gfx::detail {
+
+Texture makeTexture(int width, int height, PixelFormat format, const void* pixels) {
+    const ContextTag context = currentContext();
+    if (context.handle == nullptr || width <= 0 || height <= 0) return {};
+    auto impl = std::make_shared<Texture::Impl>();
+    impl->width = width;
+    impl->height = height;
+    impl->context = context;
+    glGenTextures(1, &impl->id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, impl->id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    switch (format) {
+    case PixelFormat::Rgba8:
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        break;
+    case PixelFormat::Rgba16:
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, width, height, 0, GL_RGBA, GL_UNSIGNED_SHORT, pixels);
+        break;
+    case PixelFormat::Alpha8: {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        break;
+    }
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    return Texture(std::move(impl));
+}
+
+} // namespace gfx::detail
+
+Texture createTexture(int width, int height, std::span<const std::uint8_t> rgba) {
+    if (width <= 0 || height <= 0) return {};
+    const auto need = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u;
+    if (rgba.size() < need) return {};
+    return gfx::detail::makeTexture(width, height, gfx::detail::PixelFormat::Rgba8, rgba.data());
+}
+
+Texture loadTextureResource(int id, const char* type) {
+    const std::span<const std::uint8_t> data = findResource(id, type);   // throws when missing
+    if (data.empty() || data.size() > static_cast<std::size_t>(INT_MAX)) throw ResourceLoadExc(id, type);
+    const auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
+    const int length = static_cast<int>(data.size());
+    int w = 0, h = 0, channels = 0;
+    Texture texture;
+    if (stbi_is_16_bit_from_memory(bytes, length)) {
+        stbi_us* pixels = stbi_load_16_from_memory(bytes, length, &w, &h, &channels, 4);
+        if (pixels == nullptr) throw ResourceLoadExc(id, type);
+        texture = gfx::detail::makeTexture(w, h, gfx::detail::PixelFormat::Rgba16, pixels);
+        stbi_image_free(pixels);
+    } else {
+        stbi_uc* pixels = stbi_load_from_memory(bytes, length, &w, &h, &channels, 4);
+        if (pixels == nullptr) throw ResourceLoadExc(id, type);
+        texture = gfx::detail::makeTexture(w, h, gfx::detail::PixelFormat::Rgba8, pixels);
+        stbi_image_free(pixels);
+    }
+    // Without a context there is nowhere to put the pixels.
+    if (!texture) throw ResourceLoadExc(id, type);
+    return texture;
+}
+
+} // namespace kiln

@@ -1,0 +1,40 @@
+// TextureImpl: what a kiln::Texture handle shares: an OpenGL texture name,
+// its pixel size and the context it lives in.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "platform/kiln/gfx/GlContext.h"
+#include "platform/kiln/gfx/Texture.h"
+
+namespace kiln {
+
+struct Texture::Impl {
+    unsigned id = 0;
+    int width = 0;
+    int height = 0;
+    gfx::detail::ContextTag context;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    // Frees the GL name only while the context it was made in is current.
+    ~Impl();
+};
+
+namespace gfx::detail {
+
+// How the pixels handed to makeTexture are laid out.
+enum class PixelFormat {
+    Rgba8,    // four bytes a pixel
+    Rgba16,   // four 16-bit channels a pixel, native byte order
+    Alpha8,   // one byte a pixel, sampled as white with that alpha
+};
+
+// A 2-D texture of width x height (rows top first, so v = 0 is the top),
+// clamp-to-edge, linear filtering, one level. Needs a current context;
+// returns an empty handle when there is none or the size is not positive.
+Texture makeTexture(int width, int height, PixelFormat format, const void* pixels);
+
+} // namespace gfx::detail
+} // namespace kiln

@@ -1,0 +1,38 @@
+// ShowcaseFrame: one busy frame of the kind the game draws, for the drawing
+// layer's frame test, its benchmark and the kiln-gfx-showcase program.
+//
+// On a 1280 by 720 virtual screen: three tiled background layers of 36
+// tiles each, 100 cells of five circles and a heading line each (the wave
+// circles reach a radius of 220), 40 spikes of three turned textured quads
+// each, the title images and four texts. Everything is placed from a fixed
+// seed, so the same time gives the same picture.
+#pragma once
+#include "platform/kiln/gfx/Font.h"
+#include "platform/kiln/gfx/Texture.h"
+
+namespace kiln::showcase {
+
+struct Assets {
+    Texture diamonds, spike, stripes;       // IMAGE 128, 129, 130
+    Texture title1, title2;                 // IMAGE 131, 132
+    Texture arrow, scoreHeading, creditsHeading;   // IMAGE 134, 135, 136
+    Font big, small;                        // TTF 133 at 80 and 40
+};
+
+// From the installed resource table (kiln::setResourceTable); throws
+// ResourceLoadExc like the loaders. Needs a current OpenGL context.
+Assets loadAssets();
+
+struct Counts {
+    int cells = 100;
+    int spikes = 40;
+    int layers = 3;
+    int tilesPerLayer = 36;
+    int texts = 4;
+};
+
+// Draws the frame at animation time `t` (seconds) onto the current model-view
+// space, taken as the 1280 by 720 virtual screen. Clears first.
+void drawFrame(const Assets& assets, float t, const Counts& counts = {});
+
+} // namespace kiln::showcase
