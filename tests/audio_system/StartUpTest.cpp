@@ -3,6 +3,7 @@
 #include "SoundTestSupport.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 using namespace soundtest;
@@ -170,6 +171,26 @@ TEST_F(SoundSystemTest, NoDriverPlaysSilentlyWithoutTouchingTheDevice)
     sound.playOneShot("Gemmolia/OneShot/Start_Game");
     EXPECT_EQ(valueOf(sound.startParam), sound.startLevel);
     EXPECT_GT(sound.startLevel, 0.0f);
+}
+
+TEST_F(SoundSystemTest, StartsAndPlaysOnSdlsDummyAudioDriver)
+{
+    // The engine's own device layer, as the game uses it, on a headless driver.
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    chime::setDeviceFactoryForTesting({});
+    SoundSystem sound;
+    sound.init();
+    ASSERT_NE(sound.startParam, nullptr);
+    EXPECT_EQ(sound.music->start(), chime::OK);
+
+    sound.playing = true;
+    for (int frame = 0; frame < 61; ++frame) {
+        sound.update(1.0f / 60.0f);
+        if (frame % 20 == 0)
+            sound.playOneShot("Gemmolia/OneShot/Hit_Spread");
+    }
+    EXPECT_EQ(valueOf(sound.startParam), 1.0f);
+    EXPECT_EQ(valueOf(sound.timeParam), static_cast<float>(static_cast<double>(sound.playTime) / 120.0));
 }
 
 // ---- the engine's version ---------------------------------------------------
