@@ -1,0 +1,165 @@
+// MainApp: set-up, the per-frame update, input and the return to the title.
+#include "app/MainApp.h"
+
+#include "app/Assets.h"
+#include "audio/SoundSystem.h"
+#include "platform/kiln/gfx/Gfx.h"
+#include "sim/Effects.h"
+
+namespace {
+
+constexpr const char* kStartGameEffect = "Gemmolia/OneShot/Start_Game";
+constexpr const char* kSlipEffect = "Gemmolia/OneShot/Slip_Cellule";
+
+} // namespace
+
+MainApp::~MainApp()
+{
+    // The screens' images and fonts go first, last declared first; the colony
+    // (its cells, spikes and textures) follows as the members are destroyed.
+    creditsImage.reset();
+    scoreImage.reset();
+    arrowImage.reset();
+    smallFont.reset();
+    bigFont.reset();
+    titleImage2.reset();
+    titleImage1.reset();
+}
+
+void MainApp::prepareSettings(kiln::Settings* settings)
+{
+    settings->setWindowSize(1280, 720);
+    settings->setFrameRate(60.0f);
+    settings->setTitle("Vornak Quembrite in Tarvo - Krelvaston 2011 at Durnholt");
+    settings->setResizable(false);
+}
+
+void MainApp::setup()
+{
+    SoundSystem& sound = SoundSystem::instance();
+    sound.init();
+    // Every one-shot of the game, the simulation's (vanish, destroy, hits)
+    // and the clicks', goes to the sound system through this one player.
+    sim::setEffectPlayer(&SoundSystem::playEffect, &sound);
+    if (sound.music) sound.music->start();
+    sound.playing = false;
+    sound.playTime = 0.0f;
+
+    state = 0;
+    hudAlpha = 0.0f;
+    bestScore = 0;
+    lastScore = 0;
+    lastCombo = 0;
+
+    colony.setup(loader_.texture);
+    colony.reset();
+
+    titleImage1 = loadImage(assets::kTitleImage1);
+    titleImage2 = loadImage(assets::kTitleImage2);
+    if (loader_.font) {
+        bigFont = loader_.font(assets::kFontId, assets::kFont, assets::kBigFontSize);
+        smallFont = loader_.font(assets::kFontId, assets::kFont, assets::kSmallFontSize);
+    }
+    arrowImage = loadImage(assets::kArrowImage);
+    scoreImage = loadImage(assets::kScoreImage);
+    creditsImage = loadImage(assets::kCreditsImage);
+}
+
+kiln::Texture MainApp::loadImage(int id) const
+{
+    return loader_.texture ? loader_.texture(id, assets::kImage) : kiln::Texture();
+}
+
+void MainApp::playEffect(const char* path)
+{
+    sim::playOneShot(path);
+}
+
+void MainApp::update()
+{
+    // A fixed step: one over the frame-rate setting, never a measured time.
+    const float dt = 1.0f / getFrameRate();
+
+    hoveredCell = colony.pick(windowToWorld(mousePos));
+
+    float target = 0.0f;
+    if (state == 1) {
+        if (colony.cells.empty()) {
+            lastScore = colony.score;
+            if (lastScore > bestScore) bestScore = lastScore;
+            returnToTitle();
+        }
+        // Read after the round's end, so from the reset colony if it just ended.
+        const int combo = colony.combo;
+        target = combo != lastCombo ? 1.0f : 0.4f;
+        lastCombo = combo;
+    } else {
+        titleTime += dt;
+    }
+    hudAlpha = hudAlpha + (target - hudAlpha) * 0.05f;
+
+    // The frame that ends a round already steps the reset colony frozen.
+    colony.step(dt, state != 1);
+
+    SoundSystem& sound = SoundSystem::instance();
+    if (sound.densityParam)
+        sound.densityParam->setValue(static_cast<float>(static_cast<double>(colony.cells.size()) / 10.0));
+    sound.update(dt);
+}
+
+void MainApp::mouseDown(kiln::MouseEvent event)
+{
+    if (event.getInitiator() != kiln::kLeftButton) return;
+    // The click's own position; mousePos and hoveredCell stay as they are.
+    const glm::vec2 p = windowToWorld(glm::vec2(static_cast<float>(event.getX()), static_cast<float>(event.getY())));
+    Cell* cell = colony.pick(p);
+    if (!cell) return;
+    if (!colony.slip(cell)) return;
+
+    if (state == 0) {
+        state = 1;
+        SoundSystem::instance().playing = true;
+        playEffect(kStartGameEffect);
+    } else {
+        playEffect(kSlipEffect);
+    }
+}
+
+void MainApp::mouseMove(kiln::MouseEvent event)
+{
+    mousePos = glm::vec2(static_cast<float>(event.getX()), static_cast<float>(event.getY()));
+}
+
+void MainApp::keyDown(kiln::KeyEvent event)
+{
+    if (event.getCode() == kiln::kKeyEscape) quit();
+    if (event.getCode() == kiln::kKeyReturn) returnToTitle();
+    // A held Alt+Enter repeats its key-down; only the first press switches,
+    // or the window would flip between full screen and window while held.
+    if (event.getCode() == kiln::kKeyReturn && (event.getModifiers() & kiln::kAltDown) && !event.isRepeat())
+        setFullScreen(!isFullScreen());
+}
+
+void MainApp::resize(kiln::ResizeEvent event)
+{
+    updateLetterbox(event.getWidth(), event.getHeight());
+    kiln::gfx::setMatricesWindow(event.getWidth(), event.getHeight());
+    kiln::gfx::setViewport(0, 0, event.getWidth(), event.getHeight());
+    kiln::gfx::enableAlphaBlending();
+}
+
+void MainApp::returnToTitle()
+{
+    state = 0;
+    hoveredCell = nullptr;
+    lastCombo = 0;
+    colony.reset();
+    SoundSystem& sound = SoundSystem::instance();
+    sound.playing = false;
+    sound.playTime = 0.0f;
+}
+
+glm::vec2 MainApp::windowToWorld(glm::vec2 window) const
+{
+    return ::windowToWorld(window, colony.camera);
+}

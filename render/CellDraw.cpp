@@ -1,0 +1,44 @@
+// Drawing of one cell: its body (two side discs, the white core that shrinks
+// after a slip, the heading line) and its spread and destroy waves.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/kiln/gfx/Gfx.h"
+#include "sim/Cell.h"
+
+using namespace kiln::gfx;
+
+void Cell::draw()
+{
+    const glm::vec2 at = getPosition();
+
+    if (!dying && visible) {
+        // The body fades as the cell grows.
+        const float alpha = 0.3f - 0.25f * growth;
+        // The side discs move apart in whole steps: 2, then 3 from half
+        // growth, 4 only when full grown.
+        const int n = static_cast<int>(2.0f + 2.0f * growth);
+        const float nf = static_cast<float>(n);
+        const glm::vec2 side(-nf * std::sin(spin), nf * std::cos(spin));
+
+        color(0.0f, 1.0f, 0.9f, alpha);
+        drawSolidCircle(at + side, radius);
+        color(1.0f, 1.0f, 0.0f, alpha);
+        drawSolidCircle(at - side, radius);
+        // The white core shrinks away over the three seconds after a slip,
+        // when the cell becomes clickable.
+        color(1.0f, 1.0f, 1.0f, alpha);
+        drawSolidCircle(at, radius * (1.0f - std::clamp(slipTimer / 3.0f, 0.0f, 1.0f)));
+        color(1.0f, 1.0f, 1.0f, 0.2f);
+        drawLine(at, at + direction * radius);
+    }
+    // The waves show whether or not the body does.
+    if (reach > spreadRadius) {
+        color(0.0f, 0.5f, 0.0f, 0.1f);
+        drawSolidCircle(at, spreadRadius);
+    }
+    if (dying && dyingTimer < 1.5f) {
+        color(1.0f, 0.0f, 0.0f, 0.3f);
+        drawSolidCircle(at, destroyRadius);
+    }
+}

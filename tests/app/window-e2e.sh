@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# End to end with the real program in a real window: Xvfb + openbox, driven
+# by xdotool, screenshots compared with ImageMagick.
+#   window-e2e.sh <build/bin> [screenshot dir]
+# Starts its own X server, runs build/bin/quembrite from build/bin/ with
+# SDL's disk audio driver, and checks: the window's title and size; a click
+# on the centre cell starts a round (the counters appear at the top centre);
+# Enter returns to the title; Alt+Enter switches to full screen (1920 by
+# 1080) where a click on the cell, now at the centre of the screen, still
+# hits it; Escape ends the process with status 0; the round's audio is not
+# silent; started in a folder without Gemmolia.fev the program writes the
+# engine's error line and ends with status 255.
+set -uo pipefail
+bin="$(cd "$1" && pwd)"
+shots="${2:-}"
+title="Vornak Quembrite in Tarvo - Krelvaston 2011 at Durnholt"
+work="$(mktemp -d)"
+fail=0
+xpid="" wmpid="" gpid=""
+
+cleanup() {
+  [ -n "$gpid" ] && kill "$gpid" 2>/dev/null
+  [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+check() {   # message, then the command to test
+  local msg="$1"; shift
+  if "$@"; then echo "ok   - $msg"; else echo "FAIL - $msg"; fail=1; fi
+}
+
+# -- The X server and the window manager -------------------------------------
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xpid=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  if kill -0 "$xpid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; break; fi
+  xpid=""
+done
+[ -n "$xpid" ] || { echo "could not start Xvfb"; exit 1; }
+openbox >"$work/openbox.log" 2>&1 &
+wmpid=$!
+sleep 0.5
+
+# -- Helpers -------------------------------------------------------------------
+find_window() {   # waits for the game's window; prints its id
+  for _ in $(seq 100); do
+    local id
+    id="$(xdotool search --name "^${title}\$" 2>/dev/null | head -1)"
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+geometry() {      # prints WIDTHxHEIGHT of the window's client area
+  xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'
+}
+origin() {        # prints X Y of the client area on the screen
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}'
+}
+grab() {          # window, file, crop WxH+X+Y relative to the client area
+  local ox oy w h x y
+  read -r ox oy < <(origin "$1")
+  IFS='x+' read -r w h x y <<<"$3"
+  import -window root -crop "${w}x${h}+$((ox + x))+$((oy + y))" +repage "$2" 2>/dev/null
+}
+differing() {     # pixels that differ between two images, with a little tolerance
+  compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | sed 's/[^0-9.e+].*//'
+}
+more_than() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a > b)}'; }
+wait_for_exit() { # pid, seconds; prints the status
+  for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$1" 2>/dev/null; then echo timeout; return; fi
+  wait "$1"; echo $?
+}
+
+# -- The game, from build/bin/ ---------------------------------------------------
+audio="$work/audio.raw"
+(cd "$bin" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio" SDL_DISKAUDIODELAY=0 exec ./quembrite) \
+  >"$work/game.out" 2>"$work/game.err" &
+gpid=$!
+wid="$(find_window)" || { echo "FAIL - the window did not open"; cat "$work/game.err"; exit 1; }
+check "the window opens with its title" test "$(xdotool getwindowname "$wid")" = "$title"
+sleep 1
+check "the window is 1280 by 720" test "$(geometry "$wid")" = "1280x720"
+
+# The top centre, where the counters go; the title's first word covers it on
+# the title screen.
+region="220x100+530+0"
+grab "$wid" "$work/title.png" "$region"
+[ -n "$shots" ] && import -window "$wid" "$shots/title.png"
+
+xdotool mousemove --window "$wid" 640 360 click 1
+sleep 1.5
+grab "$wid" "$work/round.png" "$region"
+check "a click on the centre cell starts a round: the top centre changes" \
+  more_than "$(differing "$work/title.png" "$work/round.png")" 2000
+[ -n "$shots" ] && import -window "$wid" "$shots/round-window.png"
+
+xdotool key --window "$wid" Return
+sleep 0.7
+grab "$wid" "$work/back.png" "$region"
+check "Enter returns to the title: the top centre is the title's again" \
+  test "$(differing "$work/title.png" "$work/back.png")" -lt 600 2>/dev/null
+
+xdotool key --window "$wid" alt+Return
+for _ in $(seq 30); do [ "$(geometry "$wid")" = "1920x1080" ] && break; sleep 0.1; done
+check "Alt+Enter switches to full screen, 1920 by 1080" test "$(geometry "$wid")" = "1920x1080"
+sleep 0.7
+fsregion="330x150+795+0"
+grab "$wid" "$work/fs-title.png" "$fsregion"
+xdotool mousemove --window "$wid" 960 540 click 1
+sleep 1.5
+grab "$wid" "$work/fs-round.png" "$fsregion"
+check "in full screen a click on the cell at the centre of the screen starts a round" \
+  more_than "$(differing "$work/fs-title.png" "$work/fs-round.png")" 3000
+
+xdotool key --window "$wid" Escape
+status="$(wait_for_exit "$gpid" 10)"
+gpid=""
+check "Escape ends the process with status 0 (got $status)" test "$status" = 0
+
+size="$(stat -c %s "$audio" 2>/dev/null || echo 0)"
+check "the disk audio driver captured sound ($size bytes)" more_than "$size" 44100
+check "the captured sound is not silent" bash -c "! cmp -s -n '$size' '$audio' /dev/zero"
+
+# -- Without Gemmolia.fev ---------------------------------------------------------
+empty="$work/empty"
+mkdir -p "$empty"
+(cd "$empty" && SDL_AUDIODRIVER=dummy exec "$bin/quembrite") >"$work/nofev.out" 2>"$work/nofev.err" &
+gpid=$!
+status="$(wait_for_exit "$gpid" 20)"
+gpid=""
+check "without Gemmolia.fev the program ends with status 255 (got $status)" test "$status" = 255
+check "and writes the engine's error line" grep -q '^Chime error! (' "$work/nofev.err" "$work/nofev.out"
+grep -h 'Chime error' "$work/nofev.err" "$work/nofev.out" | head -1 | sed 's/^/     /'
+
+[ "$fail" = 0 ] || { echo "--- game stderr"; cat "$work/game.err"; }
+exit "$fail"
