@@ -66,7 +66,12 @@ struct Frame {
     }
     // The texture at (x, y), scaled by k, turned by deg degrees about its
     // top-left corner (after the translation), like translate/rotate/scale.
+    double viewX = 0, viewY = 0, zoom = 1; // a window onto the virtual screen
+
     void place(const Texture& t, double x, double y, double k, double deg, const double tint[4]) {
+        x = (x - viewX) * zoom;
+        y = (y - viewY) * zoom;
+        k *= zoom;
         const double rad = deg * dm::kPi / 180.0, c = dm::cos(rad), s = dm::sin(rad);
         // forward: d = (x, y) + R * k * p ; inverse: p = R^T (d - (x, y)) / k
         const double inv[6] = {c / k, s / k, -(c * x + s * y) / k, -s / k, c / k, (s * x - c * y) / k};
@@ -154,8 +159,11 @@ void writePreviews(const std::vector<Artwork>& all, const std::string& dir) {
     }
 
     // The title screen over the background, at rest and with the camera up.
-    for (double cam : {0.0, -300.0}) {
-        Frame f(1280, 720, {0, 0, 0});
+    for (double cam : {0.0, -300.0, 1.0}) {
+        const bool closeUp = cam == 1.0;
+        if (closeUp) cam = 0.0;
+        Frame f(closeUp ? 1100 : 1280, closeUp ? 560 : 720, {0, 0, 0});
+        if (closeUp) { f.viewX = 360; f.viewY = 30; f.zoom = 2; }
         background(f, tex.at("stripes.png"), tex.at("diamonds.png"), cam);
         spike(f, tex.at("spikeball.png"), 640 + 300 - 640, 360 - 150, 20, -35, 0.0);
         spike(f, tex.at("spikeball.png"), 640 - 420, 360 + 180, 70, 10, 1.2);
@@ -170,7 +178,7 @@ void writePreviews(const std::vector<Artwork>& all, const std::string& dir) {
         const Texture& credits = tex.at("heading-credits.png");
         f.place(score, 10, 720 - credits.h - score.h - 100 + y0, 1, 0, white70);
         f.place(credits, 10, 720 - credits.h - 40 + y0, 1, 0, white70);
-        f.save(dir + "/preview-screen" + (cam == 0 ? "" : "-climb") + ".png");
+        f.save(dir + "/preview-screen" + (closeUp ? "-closeup" : cam == 0 ? "" : "-climb") + ".png");
     }
 
     // The icons over dark, light and mid-grey desktops, and enlarged.

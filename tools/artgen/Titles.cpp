@@ -17,8 +17,8 @@ Artwork letter(const char* file, int w, int h, int bits, double limit, const std
 Artwork makeTitleVornak() {
     LetteringStyle st;
     st.seed = 0x7011a4u;
-    st.fillTop = {0.86, 0.58, 1.0};
-    st.fillBottom = {0.62, 0.26, 0.98};
+    st.fillTop = {0.90, 0.64, 1.0};
+    st.fillBottom = {0.68, 0.32, 1.0};
     st.shadow = {0.36, 0.10, 0.58};
     return letter("title-vornak.png", 392, 147, 16, 0.50, "Vornak", st);
 }
@@ -29,8 +29,8 @@ Artwork makeTitleQuembrite() {
     st.spacing = 16.0;
     st.thick = 11.0;
     st.thin = 3.4;
-    st.fillTop = {0.55, 0.80, 1.0};
-    st.fillBottom = {0.18, 0.45, 1.0};
+    st.fillTop = {0.60, 0.85, 1.0};
+    st.fillBottom = {0.26, 0.54, 1.0};
     st.shadow = {0.14, 0.72, 0.34};
     return letter("title-quembrite.png", 498, 148, 16, 0.50, "Quembrite", st);
 }
