@@ -74,14 +74,16 @@ Artwork makeIcon(int size) {
     for (const IconCell& cell : cells) {
         const Vec2 centre{cell.x * s, cell.y * s};
         const double r = cell.r * s;
-        const double off = r * 0.26;
+        const double off = r * (tiny ? 0.34 : 0.26);
         const Vec2 side{-off * dm::sin(cell.spin), off * dm::cos(cell.spin)};
         disc(c, centre + side, r, cyan, tiny ? 0.8 : 0.62, soft);
         disc(c, centre - side, r, yellow, tiny ? 0.7 : 0.55, soft);
-        disc(c, centre, r * 0.55, white, 0.85, soft);
-        if (!tiny) ring(c, centre + side, r, std::max(1.0, s / 64.0), outline, 0.35, soft);
+        disc(c, centre, r * (tiny ? 0.5 : 0.55), white, tiny ? 0.95 : 0.85, soft);
+        // A thin dark rim keeps the cells apart from a light desktop.
+        ring(c, centre + side, r, std::max(1.0, s / 64.0), outline, tiny ? 0.5 : 0.35, soft);
+        ring(c, centre - side, r, std::max(1.0, s / 64.0), outline, tiny ? 0.3 : 0.2, soft);
     }
-    spikeBall(c, {0.76 * s, 0.76 * s}, (tiny ? 0.24 : 0.2) * s, tiny ? 8 : 12, soft);
+    spikeBall(c, {0.74 * s, 0.74 * s}, (tiny ? 0.26 : 0.2) * s, tiny ? 7 : 12, soft);
     return {"icons/quembrite-" + std::to_string(size) + ".png", 8, 1.0, std::move(c)};
 }
 
