@@ -113,8 +113,8 @@ class RendererGl : public Renderer {};
 // both objects and destroys the App after the loop and shut-down. Returns 0
 // when the loop ended normally.
 //   - Starts SDL's video, timer and events subsystems (not audio) and stops
-//     them again on return; it never calls SDL_Quit, so an audio subsystem
-//     opened by someone else stays open.
+//     them again on return; SDL_Quit only if no other subsystem is open, so
+//     an audio subsystem opened by the audio engine stays open.
 //   - The window is an OpenGL 3.3 core context, double buffered, with the
 //     settings' client size and title; not resizable unless asked for.
 //   - At most getFrameRate() frames a second on every display: vsync where

@@ -8,8 +8,9 @@
 //
 // Quirks, with their reasons:
 //   - Only the video, timer and events subsystems are started and stopped
-//     here, never SDL_Quit: the audio engine opens and closes its own audio
-//     subsystem and may outlive the loop (it ends at process exit).
+//     here; SDL_Quit only when no other subsystem is left open: the audio
+//     engine opens its own audio subsystem and may outlive the loop (it ends
+//     at process exit).
 //   - A minimised window has a 0 by 0 client area: no draw, no swap, and the
 //     loop sleeps in SDL_WaitEventTimeout until the next frame is due instead
 //     of spinning.
@@ -290,9 +291,19 @@ void WindowBackend::teardown()
         app->attachBackend(nullptr);
         delete app;
     }
+#ifdef KILN_HAVE_GFX
+    // The drawing layer lets go of its buffers while the context is current;
+    // textures that outlive it (process-wide ones) then free nothing.
+    if (gl_.context)
+        gfx::releaseContext();
+#endif
     gl_.destroy();
     if (sdlUp_) {
         SDL_QuitSubSystem(kSubsystems);
+        // The rest of SDL (hints, D-Bus) goes too unless another part of the
+        // program (the audio engine) still has a subsystem open.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
         sdlUp_ = false;
     }
 }
