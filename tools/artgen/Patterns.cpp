@@ -150,7 +150,10 @@ Artwork makeArrow() {
                         magenta.g * toMagenta + cyan.g * mid + orange.g * toOrange,
                         magenta.b * toMagenta + cyan.b * mid + orange.b * toOrange};
             const double fade = 0.42 + 0.24 * dm::smoothstep(4.0, 110.0, p.x);
-            canvas.over(x, y, c, cov * fade);
+            // Brush streaks along the arrow, as if each band were one stroke.
+            const double streak = 0.5 + 0.5 * noise2(0xa771u, p.y * 0.55, p.x / 45.0);
+            const double paint = 1.0 - 0.16 * dm::smoothstep(0.45, 0.85, streak);
+            canvas.over(x, y, c, cov * fade * paint);
         }
     return {"arrow.png", 16, 0.66, std::move(canvas)};
 }
