@@ -30,6 +30,7 @@ constexpr std::uint64_t kMaxFileSize = 512ull * 1024 * 1024;
 struct CurvePoint {
     float value = 0.0f;
     float gain = 1.0f;
+    bool operator==(const CurvePoint&) const = default;
 };
 
 // A piecewise-linear gain over one parameter of the event. Points are sorted
@@ -39,6 +40,7 @@ struct CurvePoint {
 struct GainCurve {
     int parameter = 0;                  // index into the event's parameters
     std::vector<CurvePoint> points;     // 1..64
+    bool operator==(const GainCurve&) const = default;
 };
 
 // Sample data played by an event: 16-bit PCM, mono or stereo (interleaved
@@ -50,6 +52,7 @@ struct ProjectLayer {
     float gain = 1.0f;                  // 0..16
     std::vector<std::int16_t> samples;  // frames * channels, at least one frame
     std::vector<GainCurve> curves;      // 0..16
+    bool operator==(const ProjectLayer&) const = default;
 };
 
 struct ProjectParameter {
@@ -57,6 +60,7 @@ struct ProjectParameter {
     float minimum = 0.0f;               // finite, minimum < maximum
     float maximum = 1.0f;
     float initial = 0.0f;               // finite; the value of a fresh instance
+    bool operator==(const ProjectParameter&) const = default;
 };
 
 struct ProjectEvent {
@@ -65,10 +69,12 @@ struct ProjectEvent {
     float volume = 1.0f;                // 0..16
     std::vector<ProjectParameter> parameters;   // 0..16
     std::vector<ProjectLayer> layers;           // 1..16
+    bool operator==(const ProjectEvent&) const = default;
 };
 
 struct ProjectData {
     std::vector<ProjectEvent> events;   // 0..4096
+    bool operator==(const ProjectData&) const = default;
 };
 
 // OK if the project keeps every rule of the format, else ERR_INVALID_PARAM.

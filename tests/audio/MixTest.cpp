@@ -1,0 +1,178 @@
+// MixTest: what the mixer makes of the events, rendered offline — a started
+// one-shot is heard and then ends in silence, parameter changes and stops
+// are ramped (no sample step larger than the signal's own steepest slope),
+// the gain curves follow the parameters and clamp beyond their range, 150
+// one-shots at once stay below full scale with at most 100 voices, and the
+// callback length makes no difference to the result.
+#include <gtest/gtest.h>
+#include "tests/audio/ProjectFixtures.h"
+
+namespace chime {
+namespace {
+
+using testing::OfflineEngine;
+using testing::peakOf;
+using testing::rmsOf;
+
+// One looping 400 Hz sine of peak 0.25 whose gain follows "Level" (0..1)
+// from 0.2 to 1, and one short one-shot.
+ProjectData levelProject() {
+    ProjectData p;
+    ProjectEvent music;
+    music.path = "music";
+    music.looping = true;
+    music.parameters = {{"Level", 0.0f, 1.0f, 0.0f}};
+    ProjectLayer l = testing::loopLayer(0.25);
+    l.curves = {{0, {{0.0f, 0.2f}, {1.0f, 1.0f}}}};
+    music.layers = {l};
+    ProjectEvent shot;
+    shot.path = "shot";
+    shot.layers = {testing::sineLayer(1000.0, 4800, 0.5)};
+    p.events = {music, shot};
+    return p;
+}
+
+// The largest step between neighbouring samples of one channel.
+float largestStep(const std::vector<float>& stereo, int channel, std::size_t fromFrame = 1) {
+    float worst = 0.0f;
+    for (std::size_t i = std::max<std::size_t>(fromFrame, 1); i < stereo.size() / 2; ++i)
+        worst = std::max(worst, std::fabs(stereo[2 * i + std::size_t(channel)] - stereo[2 * (i - 1) + std::size_t(channel)]));
+    return worst;
+}
+
+TEST(Mix, StartedOneShotIsHeardThenEndsInSilence) {
+    OfflineEngine engine(levelProject());
+    EXPECT_EQ(peakOf(engine.render(1024)), 0.0f) << "nothing started: silence";
+    ASSERT_EQ(engine.event("shot")->start(), OK);
+    const std::vector<float> out = engine.render(9600);
+    EXPECT_NEAR(peakOf(out, 0, 9600), 0.5f, 0.01f) << "heard at its own level";
+    EXPECT_GT(rmsOf(out, 0, 9600), 0.3);
+    EXPECT_EQ(peakOf(out, 9600), 0.0f) << "after its 4800 frames: silence";
+    EXPECT_EQ(engine.stats().voicesPlaying, 0);
+}
+
+TEST(Mix, ParameterJumpsAreRampedWithoutClicks) {
+    OfflineEngine engine(levelProject());
+    Event* music = engine.event("music");
+    EventParameter* level = engine.parameter(music, "Level");
+    ASSERT_EQ(music->start(), OK);
+    std::vector<float> out = engine.render(4800);
+    const double quiet = rmsOf(out, 2 * 2400, 2 * 4800);
+    // Jumps from the bottom of the range to the top and back, at odd block
+    // boundaries, also a jump inside a callback of 7 frames.
+    ASSERT_EQ(level->setValue(1.0f), OK);
+    engine.render(out, 4800, 7);
+    const double loud = rmsOf(out, 2 * 7200, 2 * 9600);
+    ASSERT_EQ(level->setValue(0.0f), OK);
+    engine.render(out, 4800, 333);
+    ASSERT_EQ(level->setValue(1.0f), OK);
+    engine.render(out, 2400, 512);
+
+    EXPECT_NEAR(loud / quiet, 5.0, 0.05) << "the curve gives 0.2 at the bottom, 1 at the top";
+    // A 400 Hz sine of peak 0.25 moves at most 0.25 * 2 pi 400 / 48000 per
+    // sample; a ramped gain adds only a little to that, a click a lot.
+    const float slope = float(0.25 * 2.0 * std::numbers::pi * 400.0 / 48000.0);
+    for (int ch = 0; ch < 2; ++ch) EXPECT_LT(largestStep(out, ch), slope * 1.08f) << "channel " << ch;
+}
+
+TEST(Mix, StopFadesOutWithoutAClick) {
+    OfflineEngine engine(levelProject());
+    Event* music = engine.event("music");
+    ASSERT_EQ(engine.parameter(music, "Level")->setValue(1.0f), OK);
+    ASSERT_EQ(music->start(), OK);
+    std::vector<float> out = engine.render(1000);
+    EXPECT_NEAR(peakOf(out), 0.25f, 0.01f) << "values set before the start are used from its first sample";
+    ASSERT_EQ(music->stop(), OK);
+    engine.render(out, 4800, 100);
+    const float slope = float(0.25 * 2.0 * std::numbers::pi * 400.0 / 48000.0);
+    EXPECT_LT(largestStep(out, 0), slope * 1.1f);
+    EXPECT_EQ(peakOf(out, 2 * 2000), 0.0f) << "silent well after the fade";
+}
+
+TEST(Mix, CurvesClampParametersToTheirRange) {
+    // Density's range is 0..5: any value above it sounds like 5, below like 0.
+    auto render = [](float density) {
+        OfflineEngine engine(testing::gameLikeProject());
+        Event* music = engine.event(testing::kMusicPath);
+        EXPECT_EQ(engine.parameter(music, "Density")->setValue(density), OK);
+        EXPECT_EQ(engine.parameter(music, "Start")->setValue(1.0f), OK);
+        EXPECT_EQ(music->start(), OK);
+        return engine.render(4800);
+    };
+    const std::vector<float> top = render(5.0f);
+    EXPECT_EQ(render(3.5e6f), top);
+    EXPECT_EQ(render(350.0f), top);
+    const std::vector<float> bottom = render(0.0f);
+    EXPECT_EQ(render(-2.0f), bottom);
+    EXPECT_NE(top, bottom) << "Density does change the music";
+    EXPECT_GT(rmsOf(top, 0, top.size()), rmsOf(bottom, 0, bottom.size()));
+}
+
+TEST(Mix, CallbackLengthDoesNotChangeTheOutput) {
+    auto render = [](int block) {
+        OfflineEngine engine(levelProject());
+        Event* music = engine.event("music");
+        EXPECT_EQ(music->start(), OK);
+        EXPECT_EQ(engine.event("shot")->start(), OK);
+        return engine.render(6000, block);
+    };
+    const std::vector<float> reference = render(6000);
+    for (int block : {1, 7, 256, 257, 512, 1024, 4099}) {
+        const std::vector<float> out = render(block);
+        ASSERT_EQ(out.size(), reference.size());
+        float worst = 0.0f;
+        for (std::size_t i = 0; i < out.size(); ++i) worst = std::max(worst, std::fabs(out[i] - reference[i]));
+        EXPECT_LT(worst, 1e-5f) << "block " << block;
+    }
+}
+
+TEST(Mix, ManyOneShotsStayBelowFullScaleWithinTheVoiceLimit) {
+    ProjectData p = levelProject();
+    p.events[1].layers[0] = testing::sineLayer(1000.0, 24000, 0.9);   // loud, half a second
+    OfflineEngine engine(p);
+    Event* music = engine.event("music");
+    ASSERT_EQ(music->start(), OK);
+    std::vector<Event*> shots;
+    for (int i = 0; i < 150; ++i) {
+        Event* e = engine.event("shot");
+        ASSERT_EQ(e->start(), OK);
+        shots.push_back(e);
+    }
+    std::vector<float> out = engine.render(24000 + 4800);
+    const MixStats s = engine.stats();
+    EXPECT_EQ(s.maxVoices, 100);
+    EXPECT_LE(s.voicesPeak, 100);
+    EXPECT_EQ(s.voicesPeak, 100);
+    EXPECT_EQ(s.voicesStolen, 51u) << "the music keeps its voice; 51 one-shots make room";
+    for (float v : out) ASSERT_TRUE(std::isfinite(v));
+    EXPECT_LT(peakOf(out), 1.0f) << "below 0 dBFS";
+    EXPECT_GT(peakOf(out), 0.5f);
+
+    ASSERT_EQ(engine.es->update(), OK);
+    bool playing = false;
+    EXPECT_EQ(music->getPlaying(&playing), OK);
+    EXPECT_TRUE(playing) << "the looping music is never stolen";
+    for (Event* e : shots) EXPECT_EQ(e->getPlaying(&playing), ERR_INVALID_HANDLE) << "all ended and taken back";
+    EXPECT_EQ(engine.stats().voicesPlaying, 1);
+}
+
+TEST(Mix, LayersAtOtherRatesAreResampled) {
+    // A 24 kHz layer of 300 Hz must still sound at 300 Hz at 48 kHz output:
+    // count rising zero crossings over one second.
+    ProjectData p;
+    ProjectEvent e;
+    e.path = "low";
+    e.layers = {testing::sineLayer(300.0, 24000, 0.5, 1, 24000)};
+    p.events = {e};
+    OfflineEngine engine(p);
+    ASSERT_EQ(engine.event("low")->start(), OK);
+    const std::vector<float> out = engine.render(48000);
+    int crossings = 0;
+    for (std::size_t i = 1; i < out.size() / 2; ++i)
+        if (out[2 * (i - 1)] < 0.0f && out[2 * i] >= 0.0f) ++crossings;
+    EXPECT_NEAR(crossings, 300, 2);
+    EXPECT_GT(rmsOf(out, 0, out.size()), 0.3);
+}
+
+} // namespace
+} // namespace chime

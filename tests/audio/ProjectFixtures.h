@@ -1,0 +1,142 @@
+// ProjectFixtures: small sound projects built in code for the audio tests —
+// sine layers, a game-like project with the music and its three parameters,
+// and an engine that renders offline from such a project.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <string>
+#include <vector>
+#include "platform/chime/Chime.h"
+#include "platform/chime/project/ProjectWriter.h"
+
+namespace chime::testing {
+
+inline const char* const kMusicPath = "Gemmolia/Music/Music_Ingame";
+inline const char* const kOneShotPaths[] = {
+    "Gemmolia/OneShot/Start_Game", "Gemmolia/OneShot/Slip_Cellule", "Gemmolia/OneShot/Vanish",
+    "Gemmolia/OneShot/Destroy",    "Gemmolia/OneShot/Hit_Spread",   "Gemmolia/OneShot/Hit_Cellule",
+    "Gemmolia/OneShot/DeathGrow",
+};
+
+// A sine of `frequency` Hz and peak `amplitude` (0..1), `frames` long.
+inline ProjectLayer sineLayer(double frequency, int frames, double amplitude, int channels = 1,
+                              int sampleRate = 48000) {
+    ProjectLayer l;
+    l.channels = channels;
+    l.sampleRate = sampleRate;
+    l.samples.resize(std::size_t(frames) * std::size_t(channels));
+    for (int i = 0; i < frames; ++i) {
+        const double v = amplitude * std::sin(2.0 * std::numbers::pi * frequency * i / sampleRate);
+        for (int c = 0; c < channels; ++c)
+            l.samples[std::size_t(i) * std::size_t(channels) + std::size_t(c)] = std::int16_t(std::lround(v * 32767.0));
+    }
+    return l;
+}
+
+// A looping sine whose length holds a whole number of periods, so the loop
+// has no seam: 480 frames at 48 kHz hold 4 periods of 400 Hz.
+inline ProjectLayer loopLayer(double amplitude, double frequency = 400.0, int frames = 480) {
+    return sineLayer(frequency, frames, amplitude);
+}
+
+// The game's events: the music with "Density" (0..5), "Time" and "Start"
+// (0..1) shaping three layers, and the seven one-shots (short sines).
+inline ProjectData gameLikeProject(int oneShotFrames = 2400) {
+    ProjectData p;
+    ProjectEvent music;
+    music.path = kMusicPath;
+    music.looping = true;
+    music.volume = 0.8f;
+    music.parameters = {{"Density", 0.0f, 5.0f, 0.0f}, {"Time", 0.0f, 1.0f, 0.0f}, {"Start", 0.0f, 1.0f, 0.0f}};
+    ProjectLayer bed = loopLayer(0.2, 200.0);
+    bed.curves = {{2, {{0.0f, 0.3f}, {1.0f, 1.0f}}}};
+    ProjectLayer pulse = loopLayer(0.15, 400.0);
+    pulse.curves = {{0, {{0.0f, 0.0f}, {2.0f, 0.5f}, {5.0f, 1.0f}}}, {2, {{0.0f, 0.0f}, {1.0f, 1.0f}}}};
+    ProjectLayer lead = loopLayer(0.1, 600.0);
+    lead.curves = {{1, {{0.0f, 0.0f}, {0.5f, 0.2f}, {1.0f, 1.0f}}}};
+    music.layers = {bed, pulse, lead};
+    p.events.push_back(music);
+    double f = 500.0;
+    for (const char* path : kOneShotPaths) {
+        ProjectEvent e;
+        e.path = path;
+        e.layers = {sineLayer(f, oneShotFrames, 0.5)};
+        f += 110.0;
+        p.events.push_back(e);
+    }
+    return p;
+}
+
+inline std::vector<std::uint8_t> bytesOf(const ProjectData& p) {
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(writeProject(p, &bytes), OK);
+    return bytes;
+}
+
+// An event system on the offline output with one project loaded.
+class OfflineEngine {
+public:
+    explicit OfflineEngine(const ProjectData& project, int channels = 100) {
+        EXPECT_EQ(EventSystem_Create(&es), OK);
+        EXPECT_EQ(es->getSystemObject(&sys), OK);
+        EXPECT_EQ(sys->setOutput(OUTPUTTYPE_OFFLINE), OK);
+        EXPECT_EQ(es->init(channels, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL), OK);
+        const std::vector<std::uint8_t> bytes = bytesOf(project);
+        EXPECT_EQ(es->loadMemory(bytes.data(), bytes.size(), nullptr), OK);
+    }
+    ~OfflineEngine() {
+        if (es) es->release();
+    }
+    OfflineEngine(const OfflineEngine&) = delete;
+    OfflineEngine& operator=(const OfflineEngine&) = delete;
+
+    Event* event(const char* path) {
+        Event* e = nullptr;
+        EXPECT_EQ(es->getEvent(path, EVENT_DEFAULT, &e), OK) << path;
+        return e;
+    }
+    EventParameter* parameter(Event* e, const char* name) {
+        EventParameter* p = nullptr;
+        EXPECT_EQ(e->getParameter(name, &p), OK) << name;
+        return p;
+    }
+    // Renders `frames` stereo frames in blocks of `block` and appends them.
+    void render(std::vector<float>& out, int frames, int block = 512) {
+        std::vector<float> buf(std::size_t(block) * 2);
+        for (int done = 0; done < frames; done += block) {
+            const int n = std::min(block, frames - done);
+            EXPECT_EQ(sys->renderOffline(buf.data(), n), OK);
+            out.insert(out.end(), buf.begin(), buf.begin() + std::ptrdiff_t(n) * 2);
+        }
+    }
+    std::vector<float> render(int frames, int block = 512) {
+        std::vector<float> out;
+        render(out, frames, block);
+        return out;
+    }
+    MixStats stats() {
+        MixStats s;
+        EXPECT_EQ(sys->getStats(&s), OK);
+        return s;
+    }
+
+    EventSystem* es = nullptr;
+    System* sys = nullptr;
+};
+
+inline float peakOf(const std::vector<float>& v, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    float p = 0.0f;
+    for (std::size_t i = from; i < std::min(to, v.size()); ++i) p = std::max(p, std::fabs(v[i]));
+    return p;
+}
+
+inline double rmsOf(const std::vector<float>& v, std::size_t from, std::size_t to) {
+    double s = 0.0;
+    to = std::min(to, v.size());
+    for (std::size_t i = from; i < to; ++i) s += double(v[i]) * v[i];
+    return to > from ? std::sqrt(s / double(to - from)) : 0.0;
+}
+
+} // namespace chime::testing
