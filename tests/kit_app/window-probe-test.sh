@@ -7,8 +7,8 @@
 # cannot be resized by dragging; a click arrives with bit 0x1 where it was
 # made; motion with the button held reaches the drag hook only; Alt+Enter
 # arrives as key 13 with 0x10 and switches to a 1920x1080 full screen and
-# back with one resize each; Escape ends the process with status 0 after
-# the shut-down hook.
+# back with one resize each; minimising sends 0x0 and restoring 1280x720;
+# Escape ends the process with status 0 after the shut-down hook.
 set -euo pipefail
 probe="$1"
 title="Kiln Window Probe"
@@ -101,6 +101,16 @@ xdotool key alt+Return
 expect_line "resize 1280 720"
 [ "$(since "$m" | grep -c '^resize ')" -eq 2 ] || fail "one switch, one resize: $(since "$m" | grep '^resize ')"
 [ "$(count_lines "key 13 16")" -eq 2 ] || fail "two Alt+Enter key-downs expected"
+
+# -- Minimised: a 0 by 0 client area; restored: the window size again -----------
+m="$(mark)"; from="$m"
+xdotool windowminimize --sync "$wid"
+expect_line "resize 0 0"
+from="$(mark)"
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowmap --sync "$wid"
+expect_line "resize 1280 720"
+[ "$(since "$m" | grep -c '^resize ')" -eq 2 ] || fail "minimise and restore: one resize each: $(since "$m" | grep '^resize ')"
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
 
 # -- Escape ends the program with status 0 ----------------------------------------
 from="$(mark)"
