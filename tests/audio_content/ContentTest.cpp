@@ -198,7 +198,7 @@ TEST(Effects, AllSevenAreThereAudibleWithinTheirLengthsAndBelowTheMusicHeadroom)
         EXPECT_GE(s.seconds, e.minSeconds);
         EXPECT_LE(s.seconds, e.maxSeconds);
         EXPECT_GT(p, -10.0) << "too quiet to be heard over the music";
-        EXPECT_LE(p, -5.5);
+        EXPECT_LE(p, -6.0);
         // Starts clean: no sample jumps from silence at the first frame.
         EXPECT_LT(std::fabs(o.audio.left.front()), 0.01);
         EXPECT_LT(std::fabs(o.audio.left.back()), 0.01) << "ends on a step";
@@ -246,6 +246,24 @@ TEST(Effects, EachHasTheCharacterOfItsMoment) {
     // The start cue climbs: its later notes are higher than its first.
     const auto& sg = effect("Gemmolia/OneShot/Start_Game").audio.left;
     EXPECT_GT(measure::centroidHz(sg, 14000, 18096), measure::centroidHz(sg, 0, 4096));
+}
+
+TEST(Effects, AnyOneOverTheFullMusicLeavesHeadroomBeforeTheLimiter) {
+    // Summed raw, wherever in the loop it lands, an effect over the loudest
+    // music stays under -2 dBFS, below where the engine's limiter starts to
+    // pull the mix down. Piles of effects are the limiter's job.
+    const Stereo music = soundgen::mixMusic(bank().music, 1.0, 5.0, 1.0);
+    double worst = 0;
+    for (const Expect& e : kEffects) {
+        const Stereo& s = effect(e.path).audio;
+        for (std::size_t at = 0; at + s.frames() < music.frames(); at += music.frames() / 97) {
+            for (std::size_t i = 0; i < s.frames(); ++i) {
+                worst = std::max(worst, static_cast<double>(std::fabs(music.left[at + i] + s.left[i])));
+                worst = std::max(worst, static_cast<double>(std::fabs(music.right[at + i] + s.right[i])));
+            }
+        }
+    }
+    EXPECT_LT(measure::db(worst), -2.0);
 }
 
 // -- The generator --------------------------------------------------------------

@@ -12,7 +12,7 @@ namespace soundgen {
 namespace {
 
 // The loudest the music may get at any parameter setting.
-constexpr double kMusicPeakDb = -4.0;
+constexpr double kMusicPeakDb = -6.5;
 
 double clampTo(const std::vector<MusicParameter>& params, const std::string& name, double v) {
     for (const auto& p : params)

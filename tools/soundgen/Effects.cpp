@@ -67,7 +67,7 @@ Stereo startGame() {
     }
     reverb(s, 0.6, 0.4, 0.5);
     fadeTail(s, 0.15);
-    normalisePeak(s, -6.0);
+    normalisePeak(s, -7.0);
     return s;
 }
 
@@ -85,7 +85,7 @@ Stereo slipCellule() {
         s.add(i, v, v);
     }
     fadeTail(s, 0.03);
-    normalisePeak(s, -7.0);
+    normalisePeak(s, -8.0);
     return s;
 }
 
@@ -103,7 +103,7 @@ Stereo hitSpread() {
         s.add(i, v, v);
     }
     fadeTail(s, 0.02);
-    normalisePeak(s, -8.0);
+    normalisePeak(s, -9.0);
     return s;
 }
 
@@ -122,7 +122,7 @@ Stereo hitCellule() {
         s.add(i, v, v);
     }
     fadeTail(s, 0.02);
-    normalisePeak(s, -8.0);
+    normalisePeak(s, -9.0);
     return s;
 }
 
@@ -152,7 +152,7 @@ Stereo destroyBurst() {
         s.add(i, 0.5 * l + 0.5 * holdL, 0.5 * r + 0.5 * holdR);
     }
     fadeTail(s, 0.05);
-    normalisePeak(s, -6.0);
+    normalisePeak(s, -7.0);
     return s;
 }
 
@@ -185,7 +185,7 @@ Stereo deathGrow() {
         s.add(i, l, r);
     }
     fadeTail(s, 0.06);
-    normalisePeak(s, -7.0);
+    normalisePeak(s, -8.0);
     return s;
 }
 
@@ -218,7 +218,7 @@ Stereo vanish() {
     }
     reverb(s, 0.7, 0.3, 0.6);
     fadeTail(s, 0.2);
-    normalisePeak(s, -7.0);
+    normalisePeak(s, -8.0);
     return s;
 }
 

@@ -167,26 +167,26 @@ MusicEvent composeMusic() {
     const GainCurve inRound = curve("Start", {{0.0f, 0.0f}, {1.0f, 1.0f}});
     std::vector<Plan> plans;
     plans.push_back({"pad", [] { return padLayer(850.0, 0.0); }, -19.0,
-                     {curve("Time", {{0.0f, 1.0f}, {1.0f, 0.6f}})}});
+                     {curve("Time", {{0.0f, 1.0f}, {1.0f, 0.6f}}), curve("Start", {{0.0f, 1.15f}, {1.0f, 1.0f}})}});
     plans.push_back({"pad_open", [] { return padLayer(3000.0, 0.22); }, -23.0,
                      {curve("Time", {{0.0f, 0.0f}, {0.15f, 0.0f}, {1.0f, 1.0f}}),
                       curve("Start", {{0.0f, 0.4f}, {1.0f, 1.0f}})}});
     plans.push_back({"bells", titleArpLayer, -20.0,
-                     {curve("Start", {{0.0f, 1.0f}, {0.5f, 0.9f}, {1.0f, 0.45f}})}});
-    plans.push_back({"bass", bassLayer, -18.0, {curve("Start", {{0.0f, 0.0f}, {0.2f, 0.4f}, {1.0f, 1.0f}})}});
-    plans.push_back({"drums", drumsLayer, -19.0,
+                     {curve("Start", {{0.0f, 1.15f}, {0.5f, 1.0f}, {1.0f, 0.5f}})}});
+    plans.push_back({"bass", bassLayer, -16.5, {curve("Start", {{0.0f, 0.0f}, {0.2f, 0.4f}, {1.0f, 1.0f}})}});
+    plans.push_back({"drums", drumsLayer, -17.5,
                      {curve("Start", {{0.0f, 0.0f}, {0.3f, 0.35f}, {1.0f, 1.0f}}),
                       curve("Density", {{0.1f, 0.8f}, {1.0f, 1.0f}})}});
-    plans.push_back({"lead", leadLayer, -20.0, {curve("Start", {{0.0f, 0.0f}, {0.4f, 0.0f}, {1.0f, 1.0f}})}});
+    plans.push_back({"lead", leadLayer, -18.5, {curve("Start", {{0.0f, 0.0f}, {0.4f, 0.0f}, {1.0f, 1.0f}})}});
     plans.push_back({"harmony", harmonyLayer, -24.0,
                      {curve("Time", {{0.0f, 0.0f}, {0.25f, 0.0f}, {0.75f, 1.0f}}), inRound}});
-    plans.push_back({"shaker", shakerLayer, -24.0,
+    plans.push_back({"shaker", shakerLayer, -22.0,
                      {curve("Density", {{0.0f, 0.0f}, {0.15f, 0.0f}, {0.8f, 1.0f}}), inRound}});
-    plans.push_back({"arp_bright", brightArpLayer, -23.0,
+    plans.push_back({"arp_bright", brightArpLayer, -21.0,
                      {curve("Density", {{0.0f, 0.0f}, {0.5f, 0.0f}, {2.0f, 1.0f}}), inRound}});
-    plans.push_back({"bubbles", bubblesLayer, -25.0,
+    plans.push_back({"bubbles", bubblesLayer, -23.5,
                      {curve("Density", {{0.0f, 0.0f}, {1.0f, 0.0f}, {2.5f, 1.0f}}), inRound}});
-    plans.push_back({"counter", counterLayer, -22.0,
+    plans.push_back({"counter", counterLayer, -20.5,
                      {curve("Density", {{0.0f, 0.0f}, {2.5f, 0.0f}, {4.0f, 1.0f}}), inRound}});
 
     std::vector<std::future<Stereo>> jobs;
