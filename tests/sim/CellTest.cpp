@@ -2,6 +2,8 @@
 // growth, frozen and dying cells) and the vanish stage (effect once, blink).
 #include <cmath>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "sim/Cell.h"
@@ -35,6 +37,9 @@ struct GrowthCase {
     float reach;
     float speed;
 };
+
+// Names the case in test listings.
+inline std::ostream& operator<<(std::ostream& os, const GrowthCase& c) { return os << "growth " << c.growth; }
 
 class CellAtGrowth : public ::testing::TestWithParam<GrowthCase> {};
 
@@ -114,6 +119,9 @@ struct FrozenCase {
     float growth;
     bool dying;
 };
+
+// Names the case in test listings.
+inline std::ostream& operator<<(std::ostream& os, const FrozenCase& c) { return os << c.name; }
 
 class FrozenCell : public ::testing::TestWithParam<FrozenCase> {};
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <random>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "platform/kiln/core/Random.h"
@@ -110,6 +112,9 @@ struct PickCase {
     int expected;                     // index into the cells, or -1 for none
 };
 
+// Names the case in test listings.
+inline std::ostream& operator<<(std::ostream& os, const PickCase& c) { return os << c.name; }
+
 class Pick : public ::testing::TestWithParam<PickCase> {};
 
 TEST_P(Pick, FindsTheNearestBodyHoldingThePoint) {
@@ -143,6 +148,9 @@ struct SlipCase {
     float daughterGrowth;
     float daughterRadius;
 };
+
+// Names the case in test listings.
+inline std::ostream& operator<<(std::ostream& os, const SlipCase& c) { return os << c.name; }
 
 class SlipDaughters : public ::testing::TestWithParam<SlipCase> {};
 
@@ -217,6 +225,9 @@ struct RefusalCase {
     const char* name;
     void (*prepare)(Cell&);
 };
+
+// Names the case in test listings.
+inline std::ostream& operator<<(std::ostream& os, const RefusalCase& c) { return os << c.name; }
 
 class SlipRefusal : public ::testing::TestWithParam<RefusalCase> {};
 

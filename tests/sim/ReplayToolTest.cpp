@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -178,6 +180,9 @@ struct BadLine {
     int line;
     const char* reason;
 };
+
+// Names the case in test listings.
+inline std::ostream& operator<<(std::ostream& os, const BadLine& c) { return os << c.name; }
 
 class Malformed : public ::testing::TestWithParam<BadLine> {};
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <random>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "platform/kiln/core/Random.h"
@@ -199,6 +201,9 @@ struct WallCase {
     bool dying;
 };
 
+// Names the case in test listings.
+inline std::ostream& operator<<(std::ostream& os, const WallCase& c) { return os << c.name; }
+
 class Walls : public ::testing::TestWithParam<WallCase> {};
 
 TEST_P(Walls, TurnTheHeadingWithoutMovingTheCell) {
@@ -251,6 +256,9 @@ struct CollisionCase {
     glm::vec2 headingJ, headingK;
     bool hit;
 };
+
+// Names the case in test listings.
+inline std::ostream& operator<<(std::ostream& os, const CollisionCase& c) { return os << c.name; }
 
 class Collision : public ::testing::TestWithParam<CollisionCase> {};
 
@@ -309,6 +317,9 @@ struct SameCentreCase {
     float growthJ, growthK;
     glm::vec2 headingJ, headingK;
 };
+
+// Names the case in test listings.
+inline std::ostream& operator<<(std::ostream& os, const SameCentreCase& c) { return os << c.name; }
 
 class SameCentre : public ::testing::TestWithParam<SameCentreCase> {};
 
@@ -463,6 +474,9 @@ struct SaturationCase {
     float accumulator;
     int expected;
 };
+
+// Names the case in test listings.
+inline std::ostream& operator<<(std::ostream& os, const SaturationCase& c) { return os << "accumulator " << c.accumulator; }
 
 class ScoreRange : public ::testing::TestWithParam<SaturationCase> {};
 
