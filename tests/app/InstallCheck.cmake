@@ -22,7 +22,8 @@ foreach(f IN LISTS expected)
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
-if(NOT IS_EXECUTABLE "${PREFIX}/bin/quembrite")
+execute_process(COMMAND test -x "${PREFIX}/bin/quembrite" RESULT_VARIABLE notExecutable)
+if(notExecutable)
   message(FATAL_ERROR "bin/quembrite is not executable")
 endif()
 file(SIZE "${PREFIX}/share/quembrite/Gemmolia.fev" fevSize)
@@ -77,6 +78,18 @@ if(VALIDATE)
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR "${out}${err}" MATCHES "error:")
     message(FATAL_ERROR "desktop-file-validate rejects the entry (${rc}):\n${out}${err}")
+  endif()
+endif()
+# Started as the desktop entry starts it (in Path=, by the Exec= program),
+# the installed game finds its sound project and draws its first frame. SDL's
+# offscreen video driver needs no display; the kit ends after that frame.
+if(RUN_GAME)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+                          KILN_EXIT_AFTER_FIRST_FRAME=1 "${execPath}"
+                  WORKING_DIRECTORY "${path}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  TIMEOUT 60)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the installed game, started in ${path}, ended with ${rc}:\n${out}${err}")
   endif()
 endif()
 message(STATUS "installed into ${PREFIX}: ${expected}")

@@ -71,15 +71,15 @@ differing() {     # pixels that differ between two images, with a little toleran
   compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | sed 's/[^0-9.e+].*//'
 }
 more_than() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a > b)}'; }
-wait_for_exit() { # pid, seconds; prints the status
+wait_for_exit() { # pid, seconds; sets status (or "timeout")
   for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$1" 2>/dev/null; then echo timeout; return; fi
-  wait "$1"; echo $?
+  if kill -0 "$1" 2>/dev/null; then status=timeout; return; fi
+  wait "$1"; status=$?
 }
 
 # -- The game, from build/bin/ ---------------------------------------------------
 audio="$work/audio.raw"
-(cd "$bin" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio" SDL_DISKAUDIODELAY=0 exec ./quembrite) \
+(cd "$bin" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio" exec ./quembrite) \
   >"$work/game.out" 2>"$work/game.err" &
 gpid=$!
 wid="$(find_window)" || { echo "FAIL - the window did not open"; cat "$work/game.err"; exit 1; }
@@ -93,6 +93,7 @@ region="220x100+530+0"
 grab "$wid" "$work/title.png" "$region"
 [ -n "$shots" ] && import -window "$wid" "$shots/title.png"
 
+roundStart="$(stat -c %s "$audio" 2>/dev/null || echo 0)"
 xdotool mousemove --window "$wid" 640 360 click 1
 sleep 1.5
 grab "$wid" "$work/round.png" "$region"
@@ -100,6 +101,7 @@ check "a click on the centre cell starts a round: the top centre changes" \
   more_than "$(differing "$work/title.png" "$work/round.png")" 2000
 [ -n "$shots" ] && import -window "$wid" "$shots/round-window.png"
 
+roundEnd="$(stat -c %s "$audio" 2>/dev/null || echo 0)"
 xdotool key --window "$wid" Return
 sleep 0.7
 grab "$wid" "$work/back.png" "$region"
@@ -119,20 +121,23 @@ check "in full screen a click on the cell at the centre of the screen starts a r
   more_than "$(differing "$work/fs-title.png" "$work/fs-round.png")" 3000
 
 xdotool key --window "$wid" Escape
-status="$(wait_for_exit "$gpid" 10)"
+wait_for_exit "$gpid" 10
 gpid=""
 check "Escape ends the process with status 0 (got $status)" test "$status" = 0
 
-size="$(stat -c %s "$audio" 2>/dev/null || echo 0)"
-check "the disk audio driver captured sound ($size bytes)" more_than "$size" 44100
-check "the captured sound is not silent" bash -c "! cmp -s -n '$size' '$audio' /dev/zero"
+# The disk driver writes the mix in real time: the bytes written between the
+# click and Enter are the round's sound.
+size=$((roundEnd - roundStart))
+check "the disk audio driver captured the round ($size bytes)" more_than "$size" 48000
+tail -c +"$((roundStart + 1))" "$audio" | head -c "$size" >"$work/round.raw"
+check "the round's sound is not silent" bash -c "! cmp -s -n '$size' '$work/round.raw' /dev/zero"
 
 # -- Without Gemmolia.fev ---------------------------------------------------------
 empty="$work/empty"
 mkdir -p "$empty"
 (cd "$empty" && SDL_AUDIODRIVER=dummy exec "$bin/quembrite") >"$work/nofev.out" 2>"$work/nofev.err" &
 gpid=$!
-status="$(wait_for_exit "$gpid" 20)"
+wait_for_exit "$gpid" 20
 gpid=""
 check "without Gemmolia.fev the program ends with status 255 (got $status)" test "$status" = 255
 check "and writes the engine's error line" grep -q '^Chime error! (' "$work/nofev.err" "$work/nofev.out"
