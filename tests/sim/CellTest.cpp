@@ -1,7 +1,6 @@
 // Cell: creation values, the derived radii, the per-frame update (movement,
 // growth, frozen and dying cells) and the vanish stage (effect once, blink).
 #include <cmath>
-
 #include <ostream>
 
 #include <gtest/gtest.h>

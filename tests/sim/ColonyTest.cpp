@@ -2,9 +2,12 @@
 // daughters and refusals, clearing, and how long departed cells stay readable.
 #include <cmath>
 #include <cstdint>
-#include <random>
-
+#include <memory>
 #include <ostream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,42 @@ protected:
     void TearDown() override { kiln::setTickCountOverride(std::nullopt); }
     Colony colony;
 };
+
+// A loader that hands out distinct fake handles and records what was asked.
+struct LoaderLog {
+    static inline std::vector<std::pair<int, std::string>> calls;
+    static inline int tokens[3] = {};
+    static kiln::Texture load(int id, const char* type) {
+        calls.emplace_back(id, type);
+        int* token = &tokens[calls.size() % 3];
+        // The handle only has to be non-empty and distinct; it is never drawn.
+        return kiln::Texture(std::shared_ptr<kiln::Texture::Impl>(reinterpret_cast<kiln::Texture::Impl*>(token),
+                                                                  [](kiln::Texture::Impl*) {}));
+    }
+};
+
+TEST(Setup, SizesTheArenaAndLoadsTheThreeImagesThroughTheLoader) {
+    LoaderLog::calls.clear();
+    Colony colony;
+    colony.setup(&LoaderLog::load);
+    EXPECT_EQ(colony.width, 1280);
+    EXPECT_EQ(colony.height, 720);
+    const std::vector<std::pair<int, std::string>> expected = {{128, "IMAGE"}, {130, "IMAGE"}, {129, "IMAGE"}};
+    EXPECT_EQ(LoaderLog::calls, expected);
+    EXPECT_EQ(colony.diamondTexture.impl().get(), reinterpret_cast<kiln::Texture::Impl*>(&LoaderLog::tokens[1]));
+    EXPECT_EQ(colony.stripeTexture.impl().get(), reinterpret_cast<kiln::Texture::Impl*>(&LoaderLog::tokens[2]));
+    EXPECT_EQ(spikeTexture.impl().get(), reinterpret_cast<kiln::Texture::Impl*>(&LoaderLog::tokens[0]));
+    EXPECT_TRUE(colony.cells.empty());
+    EXPECT_TRUE(colony.spikes.empty());
+    spikeTexture.reset();
+
+    Colony headless;
+    LoaderLog::calls.clear();
+    headless.setup();
+    EXPECT_EQ(headless.width, 1280);
+    EXPECT_FALSE(headless.diamondTexture);
+    EXPECT_TRUE(LoaderLog::calls.empty());
+}
 
 TEST_F(ColonyTest, ResetLaysOutOneReadyCellAndSevenSpikes) {
     colony.setup();

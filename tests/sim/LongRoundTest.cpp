@@ -1,8 +1,10 @@
 // An hour of game time (216000 steps) with a scripted player: no NaN or
 // infinity ever appears in the colony, and the memory it holds stays flat:
 // departed cells never outlive the frame after the one they left in.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include <gtest/gtest.h>
 

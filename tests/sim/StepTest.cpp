@@ -1,10 +1,11 @@
 // Colony::step: waves and the combo, the chain, frozen steps, spikes, the
 // camera, walls, falling behind, collisions, spawning and the score.
+#include <algorithm>
 #include <climits>
 #include <cmath>
-#include <random>
-
+#include <cstdint>
 #include <ostream>
+#include <random>
 
 #include <gtest/gtest.h>
 
