@@ -33,7 +33,6 @@ protected:
     void SetUp() override {
         ::setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
         ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-        ::setenv("SDL_DISKAUDIODELAY", "0", 1);
     }
 };
 
@@ -68,7 +67,10 @@ TEST_P(SdlDevice, OpensAndMixesOnItsOwnThread) {
     Event* shot = nullptr;
     ASSERT_EQ(es->getEvent(testing::kOneShotPaths[0], EVENT_DEFAULT, &shot), OK);
     ASSERT_EQ(shot->start(), OK);
-    EXPECT_TRUE(waitForFrames(sys, 48000 / 5)) << "the device thread mixes";
+    MixStats before;
+    ASSERT_EQ(sys->getStats(&before), OK);
+    // The start reaches the mixer at its next callback at the latest.
+    EXPECT_TRUE(waitForFrames(sys, before.framesMixed + std::uint64_t(frames) + 9600)) << "the device thread mixes";
     // The one-shot (2400 frames) has ended on the device thread by now.
     ASSERT_EQ(es->update(), OK);
     bool playing = true;
@@ -94,7 +96,9 @@ TEST(NoSoundOutput, MixesOnATimerThread) {
     Event* shot = nullptr;
     ASSERT_EQ(es->getEvent(testing::kOneShotPaths[5], EVENT_DEFAULT, &shot), OK);
     ASSERT_EQ(shot->start(), OK);
-    EXPECT_TRUE(waitForFrames(sys, 4800));
+    MixStats before;
+    ASSERT_EQ(sys->getStats(&before), OK);
+    EXPECT_TRUE(waitForFrames(sys, before.framesMixed + 512 + 4800));
     ASSERT_EQ(es->update(), OK);
     bool playing = true;
     EXPECT_EQ(shot->getPlaying(&playing), ERR_INVALID_HANDLE) << "ended unheard, taken back";

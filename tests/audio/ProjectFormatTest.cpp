@@ -136,7 +136,7 @@ std::size_t pointAt(const std::vector<std::uint8_t>& b, int i) { return get(b, f
 Result load(const std::vector<std::uint8_t>& bytes, ProjectData* out) {
     // A copy of exactly the file's size, so AddressSanitizer sees any read past it.
     std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[bytes.size()]);
-    std::memcpy(exact.get(), bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(exact.get(), bytes.data(), bytes.size());
     return readProject(exact.get(), bytes.size(), out);
 }
 

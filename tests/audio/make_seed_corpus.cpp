@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
         ProjectData p;
         ProjectEvent e;
         e.path = "a";
-        e.layers = {testing::sineLayer(1000, 4, 0.5)};
+        e.layers = {chime::testing::sineLayer(1000, 4, 0.5)};
         p.events = {e};
         seeds.push_back(p);
     }
@@ -29,15 +29,15 @@ int main(int argc, char** argv) {
         m.path = "m/x";
         m.looping = true;
         m.parameters = {{"Density", 0.0f, 10.0f, 0.0f}, {"Start", 0.0f, 1.0f, 0.0f}};
-        ProjectLayer l = testing::sineLayer(500, 6, 0.3, 2);
+        ProjectLayer l = chime::testing::sineLayer(500, 6, 0.3, 2);
         l.curves = {{0, {{0.0f, 0.0f}, {5.0f, 1.0f}}}, {1, {{0.5f, 2.0f}}}};
-        ProjectLayer k = testing::sineLayer(300, 3, 0.3, 1, 22050);
+        ProjectLayer k = chime::testing::sineLayer(300, 3, 0.3, 1, 22050);
         k.curves = {{1, {{0.0f, 1.0f}, {0.5f, 0.25f}, {1.0f, 0.0f}}}};
         m.layers = {l, k};
         p.events = {m};
         seeds.push_back(p);
     }
-    seeds.push_back(testing::gameLikeProject(16));
+    seeds.push_back(chime::testing::gameLikeProject(16));
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         const std::string path = (dir / ("seed" + std::to_string(i) + ".fev")).string();
         if (writeProjectFile(seeds[i], path.c_str()) != OK) {
