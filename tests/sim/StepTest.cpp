@@ -302,7 +302,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CollisionCase{"equalHeadOn", 0, 0, {1, 0}, {-1, 0}, true},
                       CollisionCase{"equalParting", 0, 0, {-1, 0}, {1, 0}, false},
                       CollisionCase{"smallMeetsLarge", 0, 0.999f, {0.6f, -0.8f}, {0, -1}, true},
-                      CollisionCase{"largeMeetsSmall", 0.999f, 0.25f, {0, -1}, {-0.6f, -0.8f}, true}),
+                      CollisionCase{"largeMeetsSmall", 0.999f, 0.25f, {0, -1}, {-0.6f, -0.8f}, true},
+                      // The largest share (6/7) against a heading along the line of
+                      // centres: what is left to normalise is still 1/7 long.
+                      CollisionCase{"smallestHeadOnIntoLargest", 0, 0.999f, {1, 0}, {-1, 0}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Step, EqualRadiiOverlappingByTwoMoveOneApartEach) {
