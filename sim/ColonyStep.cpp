@@ -97,7 +97,6 @@ void Colony::step(float dt, bool frozen) {
     chain.clear();
 
     // Phase 3: spikes turn every step, age only when live.
-    const float bottomMargin = static_cast<float>(height / 2);
     for (std::size_t i = 0; i < spikes.size();) {
         Spike* spike = spikes[i];
         if (!frozen) spike->age += dt;
@@ -120,6 +119,7 @@ void Colony::step(float dt, bool frozen) {
 
     // Phase 5: walls and falling behind; dying cells stand where they are.
     const float halfWidth = static_cast<float>(width) * 0.5f;
+    const float bottomMargin = static_cast<float>(height / 2);   // integer halving: 360
     for (std::size_t i = 0; i < cells.size();) {
         Cell* j = cells[i];
         if (dyingAndActive(j)) {
@@ -152,9 +152,10 @@ void Colony::step(float dt, bool frozen) {
             if (d2 >= FLT_MIN) {
                 n = glm::vec2(delta.x / distance, delta.y / distance);
             } else {
-                // Centres on the same point (or too close for the square to
-                // be a normal float): no line of centres to follow, so J goes
-                // left and K right, the same way every time.
+                // Centres on the same point, or so close (under 1e-19) that
+                // the square is zero or subnormal and the quotient would be
+                // NaN, infinite or far from unit length: there is no line of
+                // centres to follow, so J goes left and K right, every time.
                 n = glm::vec2(1.0f, 0.0f);
             }
             const float overlap = sum - distance;
