@@ -5,7 +5,7 @@
 //   settings | setup W H | resize W H | frame (after the first presented draw)
 //   down INITIATOR HELD X Y MODS | up ... | move X Y | drag X Y HELD
 //   wheel X Y INCREMENT | key CODE MODS [repeat] | keyup CODE MODS
-//   drop COUNT | shutdown
+//   drop COUNT | shutdown after N updates
 // Escape quits; Alt+Enter (not its repeats) switches full screen. Every frame
 // clears the window to a dark teal.
 #include <cstdio>
@@ -31,6 +31,7 @@ public:
     void resize(kiln::ResizeEvent e) override { say("resize %d %d", e.getWidth(), e.getHeight()); }
     void update() override
     {
+        ++updates_;
         if (drawn_ == 1) {
             say("frame");
             ++drawn_;
@@ -44,7 +45,7 @@ public:
         if (drawn_ == 0)
             drawn_ = 1;
     }
-    void shutdown() override { say("shutdown"); }
+    void shutdown() override { say("shutdown after %ld updates", updates_); }
     void mouseDown(kiln::MouseEvent e) override { sayButton("down", e); }
     void mouseUp(kiln::MouseEvent e) override { sayButton("up", e); }
     void mouseMove(kiln::MouseEvent e) override { say("move %d %d", e.getX(), e.getY()); }
@@ -66,6 +67,7 @@ public:
 
 private:
     int drawn_ = 0;
+    long updates_ = 0;
 
     template <typename... Args>
     static void say(const char* format, Args... args)

@@ -121,5 +121,5 @@ timeout 20 tail --pid="$pid" -f /dev/null || fail "the probe did not end after E
 wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 0 ] || fail "exit status $status after Escape"
-[ "$(tail -n 1 "$log")" = "shutdown" ] || fail "the shut-down hook was not last"
+tail -n 1 "$log" | grep -q "^shutdown after [0-9]* updates$" || fail "the shut-down hook was not last"
 echo "window probe: all checks passed"
