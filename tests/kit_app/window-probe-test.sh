@@ -7,7 +7,8 @@
 # cannot be resized by dragging; a click arrives with bit 0x1 where it was
 # made; motion with the button held reaches the drag hook only; Alt+Enter
 # arrives as key 13 with 0x10 and switches to a 1920x1080 full screen and
-# back with one resize each; minimising sends 0x0 and restoring 1280x720;
+# back with one resize each, a held Alt+Enter only once (its repeats carry
+# the repeat flag); minimising sends 0x0 and restoring 1280x720;
 # Escape ends the process with status 0 after the shut-down hook.
 set -euo pipefail
 probe="$1"
@@ -90,12 +91,17 @@ xdotool mousemove --window "$wid" --sync 310 260
 expect_line "move 310 260"
 
 # -- Alt+Enter: key 13 with Alt, full screen and back ----------------------------
+# Held down, the keys repeat: the repeats say so and do not switch again.
 m="$(mark)"; from="$m"
-xdotool key alt+Return
+xdotool keydown alt+Return
 expect_line "key 13 16"
 expect_line "resize 1920 1080"
+expect_line "key 13 16 repeat"
+xdotool keyup alt+Return
+expect_line "keyup 13 0"
 timeout 20 sh -c "until xwininfo -id $wid | grep -q 'Width: 1920$'; do sleep 0.05; done" \
   || fail "the window did not become 1920 wide"
+[ "$(since "$m" | grep -c '^resize ')" -eq 1 ] || fail "a held Alt+Enter switched more than once"
 from="$(mark)"
 xdotool key alt+Return
 expect_line "resize 1280 720"
