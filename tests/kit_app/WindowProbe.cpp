@@ -7,8 +7,10 @@
 //   wheel X Y INCREMENT | key CODE MODS [repeat] | keyup CODE MODS
 //   drop COUNT | shutdown after N updates
 // Escape quits; Alt+Enter (not its repeats) switches full screen. Every frame
-// clears the window to a dark teal.
+// clears the window to a dark teal. The border is fixed unless
+// KILN_PROBE_RESIZABLE=1.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <epoxy/gl.h>
@@ -25,7 +27,10 @@ public:
         s->setWindowSize(1280, 720);
         s->setFrameRate(60.0f);
         s->setTitle("Kiln Window Probe");
-        s->setResizable(false);
+        // KILN_PROBE_RESIZABLE=1: a resizable border, so the window manager
+        // lets the maximise test maximise it.
+        const char* resizable = std::getenv("KILN_PROBE_RESIZABLE");
+        s->setResizable(resizable && resizable[0] == '1');
     }
     void setup() override { say("setup %d %d", getWindowWidth(), getWindowHeight()); }
     void resize(kiln::ResizeEvent e) override { say("resize %d %d", e.getWidth(), e.getHeight()); }
