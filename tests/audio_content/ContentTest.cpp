@@ -3,6 +3,7 @@
 // effects and the generator's determinism.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -87,6 +88,32 @@ TEST(MusicLoop, TheSeamMeasureFlagsALoopRenderedWithoutWrapping) {
     soundgen::renderPad(wrapped, soundgen::padChords(), 850.0, 0.0);
     const auto w = measure::seam(wrapped.left);
     EXPECT_LE(w.step, w.bodyP999);
+}
+
+TEST(MusicLoop, ThePadAndTheBellsSoundEachBarsChord) {
+    // The four strongest pitch classes of each bar are the bar's chord: the
+    // layers are in tune, in time with the bars, and the chords move.
+    std::set<std::set<int>> distinct;
+    for (const char* name : {"pad", "bells"}) {
+        const auto& audio = layer(name).audio.left;
+        for (int b = 0; b < soundgen::kBars; ++b) {
+            SCOPED_TRACE(testing::Message() << name << " bar " << b + 1);
+            const auto& chord = soundgen::chords()[static_cast<std::size_t>(b)];
+            std::set<int> want;
+            for (int iv : chord.intervals) want.insert((chord.root + iv) % 12);
+            // Skip the first beat, where the previous chord still rings.
+            const std::size_t bar = static_cast<std::size_t>(soundgen::kStepsPerBar * soundgen::kStepFrames);
+            const std::size_t from = static_cast<std::size_t>(b) * bar + bar / 4;
+            const auto c = measure::chroma(audio, from, (static_cast<std::size_t>(b) + 1) * bar);
+            std::vector<int> order(12);
+            for (int i = 0; i < 12; ++i) order[static_cast<std::size_t>(i)] = i;
+            std::sort(order.begin(), order.end(), [&](int a, int z) { return c[static_cast<std::size_t>(a)] > c[static_cast<std::size_t>(z)]; });
+            const std::set<int> got(order.begin(), order.begin() + 4);
+            EXPECT_EQ(got, want);
+            distinct.insert(want);
+        }
+    }
+    EXPECT_GE(distinct.size(), 5u) << "the harmony hardly moves";
 }
 
 TEST(MusicParameters, AreStartDensityAndTimeWithTheirRanges) {

@@ -102,6 +102,22 @@ inline double centroidHz(const std::vector<float>& x, std::size_t from = 0, std:
     return den > 0 ? num / den : 0;
 }
 
+// Power per pitch class (0 = C) between 100 Hz and 2 kHz over [from, to).
+inline std::vector<double> chroma(const std::vector<float>& x, std::size_t from, std::size_t to) {
+    constexpr std::size_t n = 8192;
+    std::vector<double> c(12, 0.0);
+    for (std::size_t at = from; at + n <= to; at += n) {
+        const auto p = powerSpectrum(x, at, n);
+        for (std::size_t k = 1; k < p.size(); ++k) {
+            const double hz = static_cast<double>(k) * kRate / static_cast<double>(n);
+            if (hz < 100.0 || hz > 2000.0) continue;
+            const long note = std::lround(69.0 + 12.0 * std::log2(hz / 440.0));
+            c[static_cast<std::size_t>(((note % 12) + 12) % 12)] += p[k];
+        }
+    }
+    return c;
+}
+
 // Envelope features of a one-shot.
 struct Shape {
     double seconds;       // until the last sample within 40 dB of the peak

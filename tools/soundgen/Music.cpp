@@ -177,7 +177,7 @@ MusicEvent composeMusic() {
     plans.push_back({"drums", drumsLayer, -17.5,
                      {curve("Start", {{0.0f, 0.0f}, {0.3f, 0.35f}, {1.0f, 1.0f}}),
                       curve("Density", {{0.1f, 0.8f}, {1.0f, 1.0f}})}});
-    plans.push_back({"lead", leadLayer, -18.5, {curve("Start", {{0.0f, 0.0f}, {0.4f, 0.0f}, {1.0f, 1.0f}})}});
+    plans.push_back({"lead", leadLayer, -16.5, {curve("Start", {{0.0f, 0.0f}, {0.4f, 0.0f}, {1.0f, 1.0f}})}});
     plans.push_back({"harmony", harmonyLayer, -24.0,
                      {curve("Time", {{0.0f, 0.0f}, {0.25f, 0.0f}, {0.75f, 1.0f}}), inRound}});
     plans.push_back({"shaker", shakerLayer, -22.0,
