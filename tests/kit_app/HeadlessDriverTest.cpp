@@ -263,6 +263,23 @@ TEST_P(HeadlessHooks, ShutdownOnceAndAppsMayEndBeforeOrAfterTheDriver)
     EXPECT_EQ(driver.framesRun(), 0);
 }
 
+TEST_P(HeadlessHooks, AnErrorInSetupLeavesStartAndSkipsEverythingAfter)
+{
+    struct FailingApp : RecordingApp {
+        void setup() override
+        {
+            RecordingApp::setup();
+            throw std::runtime_error("Failed to load resource: #133 type: TTF");
+        }
+    } app;
+    {
+        HeadlessDriver driver(&app, {.gl = GetParam()});
+        EXPECT_THROW(driver.start(), std::runtime_error);
+        driver.finish();
+    }
+    EXPECT_EQ(app.take(), (Log{"settings", "setup (1280x720)"})) << "no resize, no shut-down after a failed setup";
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutGl, HeadlessHooks, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "gl" : "nogl"; });
 

@@ -88,7 +88,12 @@ void HeadlessDriver::start()
     size_ = fullScreen_ ? options_.displaySize : windowedSize_;
     bindTarget();
     started_ = true;
-    app_->setup();
+    try {
+        app_->setup();
+    } catch (...) {
+        finished_ = true;   // as in the real loop: no shut-down hook after a failed setup
+        throw;
+    }
     if (app_ && !quit_)
         app_->resize(ResizeEvent(size_.x, size_.y));
 }

@@ -71,7 +71,8 @@ public:
 
     // prepareSettings, setup (with the context current), then resize with the
     // client size. Throws std::runtime_error when gl is asked for and no
-    // OpenGL 3.3 core context can be made; errors of the hooks pass through.
+    // OpenGL 3.3 core context can be made; errors of the hooks pass through
+    // (after an error from setup the shut-down hook is not run).
     void start();
     // One frame: update, then draw + gfx::flush if the client area is not 0 by 0.
     void frame();

@@ -19,6 +19,7 @@
 //     space of the mouse events) for the client size.
 //   - KILN_EXIT_AFTER_FIRST_FRAME=1 in the environment makes the loop quit
 //     after its first presented frame (start-up benchmarks).
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -54,7 +55,10 @@ public:
     WindowBackend(App* app, const char* name) : app_(app), name_(name ? name : "app") {}
     ~WindowBackend() override { teardown(); }
 
+    // Settings, window, setup, the first resize, the loop, shut-down.
     int run();
+    // Closes the window and destroys the App (also after an error); once.
+    void teardown();
 
     // -- AppBackend --
     const Settings& settings() const override { return settings_; }
@@ -83,10 +87,6 @@ private:
     void waitForFrame();
     int finish();
 
-public:
-    void teardown();
-
-private:
     App* app_;
     std::string name_;
     Settings settings_;
