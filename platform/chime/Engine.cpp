@@ -235,9 +235,13 @@ Result EventSystem::load(const char* name, void* info, EventProject** project) {
     if (project) *project = nullptr;
     if (!name || info) return ERR_INVALID_PARAM;
     if (!engine_->initialised) return ERR_UNINITIALIZED;
+    // The samples are played from the file's bytes where they lie.
+    FileBytes bytes;
+    if (Result r = readFileBytes(name, &bytes); r != OK) return r;
     ProjectData data;
-    if (Result r = readProjectFile(name, &data); r != OK) return r;
-    return engine_->addProject(std::move(data), project);
+    std::vector<SampleSpan> spans;
+    if (Result r = readProjectInPlace(bytes, &data, &spans); r != OK) return r;
+    return engine_->addProject(std::move(data), project, std::move(bytes), &spans);
 }
 
 Result EventSystem::loadMemory(const void* bytes, std::size_t size, EventProject** project) {
@@ -251,8 +255,9 @@ Result EventSystem::loadMemory(const void* bytes, std::size_t size, EventProject
 
 namespace detail {
 
-Result Engine::addProject(ProjectData&& data, EventProject** project) {
-    std::unique_ptr<ProjectRuntime> rt = buildRuntime(std::move(data), mixer->sampleRate());
+Result Engine::addProject(ProjectData&& data, EventProject** project, FileBytes&& file,
+                          const std::vector<SampleSpan>* spans) {
+    std::unique_ptr<ProjectRuntime> rt = buildRuntime(std::move(data), mixer->sampleRate(), std::move(file), spans);
     for (const auto& e : rt->events) eventsByPath.try_emplace(e->path, e.get());   // first loaded wins
     auto handle = std::unique_ptr<EventProject>(new EventProject);
     handle->engine_ = this;

@@ -68,7 +68,8 @@ struct Engine {
 
     // Bodies of the facade calls that need the engine's insides.
     Result init(int maxChannels, unsigned flags, void* extra, unsigned eventFlags);
-    Result addProject(ProjectData&& data, EventProject** project);
+    Result addProject(ProjectData&& data, EventProject** project, FileBytes&& file = {},
+                      const std::vector<SampleSpan>* spans = nullptr);
     Result getEvent(const char* path, unsigned mode, Event** event);
     Result start(int slot);
     Result stop(int slot);

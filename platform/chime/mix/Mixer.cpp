@@ -27,7 +27,7 @@ inline float softClip(float x) {
 Mixer::Mixer(int maxVoices, int sampleRate, bool interpolate)
     : maxVoices_(std::clamp(maxVoices, 1, kMaxVoices)),
       sampleRate_(sampleRate),
-      interpolate_(interpolate),
+      fracMask_(interpolate ? 0xffffffffull : 0),
       rampFrames_(std::max(1, sampleRate / 100)),      // 10 ms
       fadeFrames_(std::max(1, sampleRate / 200)),      // 5 ms
       stealFrames_(std::max(1, sampleRate / 500)),     // 2 ms
@@ -115,7 +115,7 @@ Mixer::Voice* Mixer::allocateVoice(int forInstance) {
     for (int i = 0; i < maxVoices_; ++i) {
         Voice& v = voices_[i];
         if (v.main.looping || v.instance == forInstance) continue;
-        const float level = v.main.gain * v.main.layer->peak;
+        const float level = v.main.gain;   // the gain it plays at: curves, layer and event volume
         if (!victim || level < victimLevel || (level == victimLevel && v.order < victim->order)) {
             victim = &v;
             victimLevel = level;
@@ -156,64 +156,132 @@ void Mixer::setRamp(Playback& p, float target, int frames) {
     p.gainStep = (target - p.gain) / float(frames);
 }
 
+namespace {
+
+// Adds frames [idx, idx + n) of a layer at 1:1 rate. The gain is per frame:
+// frame i gets g + step * (i + 1) (step is 0 outside a ramp). Kept branch-free
+// so that the compiler can vectorise the constant-gain case.
+template <bool Stereo>
+void addDirect(const std::int16_t* s, std::uint32_t idx, int n, float g, float step, float* __restrict accL,
+               float* __restrict accR) {
+    const std::int16_t* __restrict src = s + std::size_t(idx) * (Stereo ? 2 : 1);
+    if (step == 0.0f) {
+        const float k = g * kSampleScale;
+        for (int i = 0; i < n; ++i) {
+            if constexpr (Stereo) {
+                accL[i] += float(src[2 * i]) * k;
+                accR[i] += float(src[2 * i + 1]) * k;
+            } else {
+                const float v = float(src[i]) * k;
+                accL[i] += v;
+                accR[i] += v;
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const float k = (g + step * float(i + 1)) * kSampleScale;
+        if constexpr (Stereo) {
+            accL[i] += float(src[2 * i]) * k;
+            accR[i] += float(src[2 * i + 1]) * k;
+        } else {
+            const float v = float(src[i]) * k;
+            accL[i] += v;
+            accR[i] += v;
+        }
+    }
+}
+
+// Adds n frames from a layer at another rate, reading at 32.32 position
+// `pos` advancing by `inc`, linear between neighbours (fracMask 0: nearest
+// lower frame). The caller makes sure every frame read has a successor.
+template <bool Stereo>
+void addResampled(const std::int16_t* s, std::uint64_t pos, std::uint64_t inc, std::uint64_t fracMask, int n, float g,
+                  float step, float* __restrict accL, float* __restrict accR) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t idx = std::uint32_t(pos >> 32);
+        const float t = float(std::int32_t((pos & fracMask) >> 1)) * (1.0f / 2147483648.0f);
+        const float k = (g + step * float(i + 1)) * kSampleScale;
+        if constexpr (Stereo) {
+            const float l0 = s[2 * idx], r0 = s[2 * idx + 1], l1 = s[2 * idx + 2], r1 = s[2 * idx + 3];
+            accL[i] += (l0 + (l1 - l0) * t) * k;
+            accR[i] += (r0 + (r1 - r0) * t) * k;
+        } else {
+            const float m0 = s[idx], m1 = s[idx + 1];
+            const float v = (m0 + (m1 - m0) * t) * k;
+            accL[i] += v;
+            accR[i] += v;
+        }
+        pos += inc;
+    }
+}
+
+} // namespace
+
 bool Mixer::mixPlayback(Playback& p, int frames) {
     const RtLayer& l = *p.layer;
     const std::int16_t* s = l.samples;
     const std::uint64_t length = std::uint64_t(l.frames) << 32;
     const bool stereo = l.channels == 2;
+    const std::uint64_t one = 1ull << 32;
     std::uint64_t pos = p.position;
-    float gain = p.gain;
-    int rampLeft = p.rampLeft;
-    const float step = p.gainStep;
-    bool alive = true;
 
-    for (int i = 0; i < frames; ++i) {
+    int i = 0;
+    while (i < frames) {
         if (pos >= length) {
-            if (!p.looping) {
-                alive = false;
-                break;
-            }
+            if (!p.looping) break;
             pos %= length;
         }
-        const std::uint32_t idx = std::uint32_t(pos >> 32);
-        float left, right;
-        if (interpolate_ && (pos & 0xffffffffu) != 0) {
-            std::uint32_t next = idx + 1;
-            bool haveNext = true;
-            if (next >= l.frames) {
-                next = 0;
-                haveNext = p.looping;
-            }
-            const float t = float(pos & 0xffffffffu) * (1.0f / 4294967296.0f);
-            if (stereo) {
-                const float l0 = s[2 * idx], r0 = s[2 * idx + 1];
-                const float l1 = haveNext ? s[2 * next] : 0.0f, r1 = haveNext ? s[2 * next + 1] : 0.0f;
-                left = l0 + (l1 - l0) * t;
-                right = r0 + (r1 - r0) * t;
-            } else {
-                const float m0 = s[idx], m1 = haveNext ? s[next] : 0.0f;
-                left = right = m0 + (m1 - m0) * t;
-            }
-        } else if (stereo) {
-            left = s[2 * idx];
-            right = s[2 * idx + 1];
+        // A run ends at the chunk's end, the ramp's end or the layer's end.
+        int run = frames - i;
+        if (p.rampLeft > 0) run = std::min(run, p.rampLeft);
+        const float step = p.rampLeft > 0 ? p.gainStep : 0.0f;
+        if (l.step == one) {
+            const std::uint32_t idx = std::uint32_t(pos >> 32);
+            run = int(std::min<std::uint64_t>(std::uint64_t(run), l.frames - idx));
+            if (stereo) addDirect<true>(s, idx, run, p.gain, step, accL_ + i, accR_ + i);
+            else addDirect<false>(s, idx, run, p.gain, step, accL_ + i, accR_ + i);
+            pos += std::uint64_t(run) << 32;
         } else {
-            left = right = s[idx];
+            const std::uint64_t left = (length - pos + l.step - 1) / l.step;   // frames until the end
+            run = int(std::min<std::uint64_t>(std::uint64_t(run), left));
+            // While the next source frame exists the loop needs no checks;
+            // the last source frame goes through the careful path alone.
+            const std::uint64_t lastFrame = length - one;
+            const std::uint64_t safe = pos < lastFrame ? (lastFrame - pos + l.step - 1) / l.step : 0;
+            if (safe > 0) {
+                run = int(std::min<std::uint64_t>(std::uint64_t(run), safe));
+                if (stereo) addResampled<true>(s, pos, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
+                else addResampled<false>(s, pos, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
+                pos += l.step * std::uint64_t(run);
+            } else {
+                run = 1;
+                const std::uint32_t idx = std::uint32_t(pos >> 32);
+                const float t = float(std::int32_t((pos & fracMask_) >> 1)) * (1.0f / 2147483648.0f);
+                const bool wrap = p.looping;   // the frame after the last is the first, or silence
+                const float g = (p.gain + step) * kSampleScale;
+                if (stereo) {
+                    const float l0 = s[2 * idx], r0 = s[2 * idx + 1];
+                    const float l1 = wrap ? s[0] : 0.0f, r1 = wrap ? s[1] : 0.0f;
+                    accL_[i] += (l0 + (l1 - l0) * t) * g;
+                    accR_[i] += (r0 + (r1 - r0) * t) * g;
+                } else {
+                    const float m0 = s[idx], m1 = wrap ? s[0] : 0.0f;
+                    const float v = (m0 + (m1 - m0) * t) * g;
+                    accL_[i] += v;
+                    accR_[i] += v;
+                }
+                pos += l.step;
+            }
         }
-        if (rampLeft > 0) {
-            gain += step;
-            if (--rampLeft == 0) gain = p.target;
+        if (p.rampLeft > 0) {
+            p.rampLeft -= run;
+            p.gain = p.rampLeft == 0 ? p.target : p.gain + step * float(run);
         }
-        const float g = gain * kSampleScale;
-        accL_[i] += left * g;
-        accR_[i] += right * g;
-        pos += l.step;
+        i += run;
     }
     p.position = pos;
-    p.gain = gain;
-    p.rampLeft = rampLeft;
-    if (alive && !p.looping && pos >= length) alive = false;
-    return alive;
+    return p.looping || pos < length;
 }
 
 void Mixer::mixChunk(float* out, int frames, int channels) {

@@ -6,7 +6,7 @@
 //
 // Voices: at most maxVoices layers play at once (the init's channel count).
 // A one-shot that finds no free voice takes the place of the quietest
-// one-shot voice (the oldest on a tie), which fades out over 2 ms in the same
+// one-shot voice (the lowest gain; the oldest on a tie), which fades out over 2 ms in the same
 // slot; when only looping voices are left, the new layer is dropped.
 // Gains follow parameter changes on 10 ms linear ramps, so nothing clicks.
 // Master bus: a peak limiter (instant attack, 200 ms release) and a soft clip
@@ -99,7 +99,7 @@ private:
 
     const int maxVoices_;
     const int sampleRate_;
-    const bool interpolate_;
+    const std::uint64_t fracMask_;    // all ones with linear interpolation, 0 for nearest
     const int rampFrames_;
     const int fadeFrames_;
     const int stealFrames_;

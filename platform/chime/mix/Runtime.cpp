@@ -7,9 +7,12 @@
 
 namespace chime::detail {
 
-std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate) {
+std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, FileBytes&& file,
+                                             const std::vector<SampleSpan>* spans) {
     auto rt = std::make_unique<ProjectRuntime>();
     rt->data = std::move(data);
+    rt->file = std::move(file);
+    std::size_t layerNumber = 0;
     rt->events.reserve(rt->data.events.size());
     for (const ProjectEvent& pe : rt->data.events) {
         auto e = std::make_unique<RtEvent>();
@@ -26,15 +29,20 @@ std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate) {
         for (int i = 0; i < e->layerCount; ++i) {
             const ProjectLayer& pl = pe.layers[i];
             RtLayer& l = e->layers[i];
+            std::size_t count = pl.samples.size();
             l.samples = pl.samples.data();
+            if (spans) {
+                const SampleSpan& span = (*spans)[layerNumber];
+                // The loader checked the span against the file; offsets are even.
+                l.samples = rt->file.words() + span.offset / 2;
+                count = span.count;
+            }
+            ++layerNumber;
             l.channels = pl.channels;
-            l.frames = std::uint32_t(pl.samples.size() / std::size_t(pl.channels));
+            l.frames = std::uint32_t(count / std::size_t(pl.channels));
             l.step = std::uint64_t(std::llround(double(pl.sampleRate) / double(mixRate) * 4294967296.0));
             if (l.step == 0) l.step = 1;
             l.gain = pe.volume * pl.gain;
-            int peak = 0;
-            for (std::int16_t s : pl.samples) peak = std::max(peak, std::abs(int(s)));
-            l.peak = float(peak) / 32768.0f * l.gain;
             l.curveCount = int(pl.curves.size());
             for (int c = 0; c < l.curveCount; ++c) {
                 l.curves[c].parameter = pl.curves[c].parameter;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "platform/chime/project/ProjectData.h"
+#include "platform/chime/project/ProjectLoader.h"
 
 namespace chime::detail {
 
@@ -28,7 +29,6 @@ struct RtLayer {
     int channels = 1;
     std::uint64_t step = 1ull << 32;   // source frames per output frame, 32.32 fixed point
     float gain = 1.0f;                 // event volume * layer gain
-    float peak = 0.0f;                 // largest |sample| (0..1) * gain: how loud it can be
     int curveCount = 0;
     RtCurve curves[kMaxCurves];
 };
@@ -74,11 +74,14 @@ inline float layerGain(const RtEvent& e, const RtLayer& l, const float* values) 
 }
 
 struct ProjectRuntime {
-    ProjectData data;                    // owns the samples and points the events point into
+    ProjectData data;                    // owns the points (and the samples, when copied)
+    FileBytes file;                      // owns the samples when they are played in place
     std::vector<std::unique_ptr<RtEvent>> events;
 };
 
 // Builds the runtime form for mixing at `mixRate` Hz; takes the data over.
-std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate);
+// With `spans` the layers' samples lie in `file` (readProjectInPlace).
+std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, FileBytes&& file = {},
+                                             const std::vector<SampleSpan>* spans = nullptr);
 
 } // namespace chime::detail

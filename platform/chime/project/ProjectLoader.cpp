@@ -8,9 +8,12 @@
 #include <bit>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
+#include <cstdio>
+#include <new>
 #include <string_view>
+#include <sys/mman.h>
 #include <unordered_set>
+#include <utility>
 #include "platform/chime/project/Format.h"
 
 namespace chime {
@@ -29,7 +32,8 @@ bool validGain(float g) { return std::isfinite(g) && g >= 0.0f && g <= limits::k
 
 class Reader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : d_(data), size_(size) {}
+    Reader(const std::uint8_t* data, std::size_t size, std::vector<SampleSpan>* spans)
+        : d_(data), size_(size), spans_(spans) {}
 
     Result read(ProjectData* out);
 
@@ -42,6 +46,7 @@ private:
 
     const std::uint8_t* d_;
     std::size_t size_;
+    std::vector<SampleSpan>* spans_;   // set: samples stay in the bytes, only their place is noted
     std::uint32_t eventCount_ = 0, parameterCount_ = 0, layerCount_ = 0, curveCount_ = 0,
                   pointCount_ = 0, stringsSize_ = 0, sampleCount_ = 0;
     Section events_{}, parameters_{}, layers_{}, curves_{}, points_{}, strings_{}, samples_{};
@@ -197,13 +202,17 @@ Result Reader::read(ProjectData* out) {
                 }
             }
 
-            l.samples.resize(std::size_t(nSamples));
             const std::uint8_t* s = d_ + samples_.offset + si * 2;
-            if constexpr (std::endian::native == std::endian::little) {
-                std::memcpy(l.samples.data(), s, std::size_t(nSamples) * 2);
+            if (spans_) {
+                spans_->push_back(SampleSpan{std::size_t(samples_.offset + si * 2), std::size_t(nSamples)});
             } else {
-                for (std::size_t i = 0; i < nSamples; ++i)
-                    l.samples[i] = std::int16_t(std::uint16_t(s[2 * i] | (s[2 * i + 1] << 8)));
+                l.samples.resize(std::size_t(nSamples));
+                if constexpr (std::endian::native == std::endian::little) {
+                    std::memcpy(l.samples.data(), s, std::size_t(nSamples) * 2);
+                } else {
+                    for (std::size_t i = 0; i < nSamples; ++i)
+                        l.samples[i] = std::int16_t(std::uint16_t(s[2 * i] | (s[2 * i + 1] << 8)));
+                }
             }
             si += nSamples;
         }
@@ -220,10 +229,55 @@ Result Reader::read(ProjectData* out) {
 Result readProject(const void* data, std::size_t size, ProjectData* out) {
     if (!out || (!data && size != 0)) return ERR_INVALID_PARAM;
     if (!data) return ERR_FILE_BAD;
-    return Reader(static_cast<const std::uint8_t*>(data), size).read(out);
+    return Reader(static_cast<const std::uint8_t*>(data), size, nullptr).read(out);
 }
 
-Result readProjectFile(const char* path, ProjectData* out) {
+FileBytes::~FileBytes() { free(); }
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)), size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    if (this != &other) {
+        free();
+        base_ = std::exchange(other.base_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+bool FileBytes::allocate(std::size_t bytes) {
+    free();
+    if (bytes == 0) return true;
+    const std::size_t length = (bytes + 4095) & ~std::size_t(4095);
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) return false;
+    base_ = p;
+    size_ = bytes;
+    mapped_ = length;
+    return true;
+}
+
+void FileBytes::free() {
+    if (base_) ::munmap(base_, mapped_);
+    base_ = nullptr;
+    size_ = 0;
+    mapped_ = 0;
+}
+
+Result readProjectInPlace(const FileBytes& bytes, ProjectData* out, std::vector<SampleSpan>* spans) {
+    if (!out || !spans) return ERR_INVALID_PARAM;
+    if constexpr (std::endian::native != std::endian::little) return ERR_UNSUPPORTED;   // samples are little-endian
+    if (!bytes.data()) return ERR_FILE_BAD;
+    std::vector<SampleSpan> found;
+    const Result r = Reader(bytes.data(), bytes.size(), &found).read(out);
+    if (r == OK) *spans = std::move(found);
+    return r;
+}
+
+Result readFileBytes(const char* path, FileBytes* out) {
     if (!path || !out) return ERR_INVALID_PARAM;
     std::error_code ec;
     const std::filesystem::path p(path);
@@ -233,11 +287,25 @@ Result readProjectFile(const char* path, ProjectData* out) {
     const std::uintmax_t size = std::filesystem::file_size(p, ec);
     if (ec) return ERR_FILE_READ;
     if (size > limits::kMaxFileSize) return ERR_FILE_TOOLARGE;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return ERR_FILE_READ;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) return ERR_FILE_READ;
-    if (in.peek() != std::char_traits<char>::eof()) return ERR_FILE_READ;   // grew while we read
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) return ERR_FILE_READ;
+    FileBytes bytes;
+    if (!bytes.allocate(std::size_t(size))) {
+        std::fclose(f);
+        return ERR_MEMORY;
+    }
+    const std::size_t got = size ? std::fread(bytes.data(), 1, std::size_t(size), f) : 0;
+    const bool grew = std::fgetc(f) != EOF;   // the file changed size while we read
+    std::fclose(f);
+    if (got != std::size_t(size) || grew) return ERR_FILE_READ;
+    *out = std::move(bytes);
+    return OK;
+}
+
+Result readProjectFile(const char* path, ProjectData* out) {
+    if (!path || !out) return ERR_INVALID_PARAM;
+    FileBytes bytes;
+    if (Result r = readFileBytes(path, &bytes); r != OK) return r;
     return readProject(bytes.data(), bytes.size(), out);
 }
 
