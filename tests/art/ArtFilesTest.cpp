@@ -302,18 +302,19 @@ struct LetterCase {
     const char* file;
     bool (*isFill)(double r, double g, double b);
     bool (*isShadow)(double r, double g, double b);
+    int clearFrom, clearTo; // rows left empty (for the line the title screen writes between the words)
 };
 void PrintTo(const LetterCase& c, std::ostream* os) { *os << c.file; }
 
 const LetterCase kLetters[] = {
     {"title-vornak.png", [](double r, double g, double b) { return b > 0.9 && r > 0.55 && g < 0.65 && g > 0.2; },
-     [](double r, double g, double b) { return b > 0.45 && b < 0.7 && r < 0.45 && g < 0.2; }},
+     [](double r, double g, double b) { return b > 0.45 && b < 0.7 && r < 0.45 && g < 0.2; }, 112, 147},
     {"title-quembrite.png", [](double r, double g, double b) { return b > 0.9 && r < 0.6 && g > 0.4; },
-     [](double r, double g, double b) { return g > 0.6 && r < 0.25 && b < 0.45; }},
+     [](double r, double g, double b) { return g > 0.6 && r < 0.25 && b < 0.45; }, 0, 48},
     {"heading-score.png", [](double r, double g, double b) { return r > 0.9 && g < 0.45 && b < 0.4; },
-     [](double r, double g, double b) { return b > 0.5 && r < 0.6 && g < 0.2; }},
+     [](double r, double g, double b) { return b > 0.5 && r < 0.6 && g < 0.2; }, 0, 0},
     {"heading-credits.png", [](double r, double g, double b) { return r > 0.95 && g > 0.45 && b < 0.3; },
-     [](double r, double g, double b) { return g > 0.45 && r < 0.3 && b < 0.3; }},
+     [](double r, double g, double b) { return g > 0.45 && r < 0.3 && b < 0.3; }, 0, 0},
 };
 
 class Lettering : public ::testing::TestWithParam<LetterCase> {};
@@ -354,7 +355,9 @@ TEST_P(Lettering, IsAColouredFillOverAShadowOffsetDownAndRight) {
                 downRight += fillAt(x + 2, y + 2);
             }
     EXPECT_GT(upLeft, 2 * downRight) << "shadow offset down and to the right";
-    EXPECT_GT(maxX - minX, 0.8 * img.width) << "the word fills the image's width";
+    EXPECT_GT(maxX - minX, 0.7 * img.width) << "the word spans the image";
+    for (int y = c.clearFrom; y < c.clearTo; ++y)
+        for (int x = 0; x < img.width; ++x) ASSERT_EQ(img.rawAlpha(x, y), 0) << "row " << y << " should stay clear";
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, Lettering, ::testing::ValuesIn(kLetters), [](const auto& info) {

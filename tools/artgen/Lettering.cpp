@@ -298,10 +298,11 @@ void paintWord(Canvas& canvas, const std::string& text, const LetteringStyle& st
         }
     }
     const double availW = canvas.width() - 2 * style.margin - std::fabs(style.shadowDx) - 2.0;
-    const double availH = canvas.height() - 2 * style.margin - std::fabs(style.shadowDy) - 2.0;
+    const double boxTop = style.boxTop, boxBottom = style.boxBottom < 0 ? canvas.height() : style.boxBottom;
+    const double availH = boxBottom - boxTop - 2 * style.margin - std::fabs(style.shadowDy) - 2.0;
     const double scale = std::min(availW / (maxX - minX), availH / (maxY - minY));
     const double offX = 1.0 + style.margin + std::max(0.0, -style.shadowDx) + (availW - (maxX - minX) * scale) / 2.0;
-    const double offY = 1.0 + style.margin + std::max(0.0, -style.shadowDy) + (availH - (maxY - minY) * scale) / 2.0;
+    const double offY = boxTop + 1.0 + style.margin + std::max(0.0, -style.shadowDy) + (availH - (maxY - minY) * scale) / 2.0;
 
     auto paintPass = [&](std::uint32_t passSeed, double dx, double dy, double widen) {
         Field field(canvas.width(), canvas.height());

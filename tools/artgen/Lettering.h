@@ -19,6 +19,8 @@ struct LetteringStyle {
     double wobble = 0.9;        // how far the hand strays from the skeleton
     double dance = 1.0;         // how much letters turn, grow and hop
     double margin = 4.0;        // pixels kept clear around the word
+    double boxTop = 0.0;        // rows of the canvas the word is fitted into
+    double boxBottom = -1.0;    // (-1: down to the bottom)
     double shadowDx = 4.0, shadowDy = 4.0; // shadow offset in pixels
     double shadowOpacity = 0.95;
     double dryBrush = 0.25;     // streaks of a drying brush near stroke ends
