@@ -54,6 +54,9 @@ TEST(MusicLoop, IsWholeBarsOfAtLeastThirtySecondsAndEveryLayerFitsIt) {
         // length divides the loop.
         EXPECT_EQ(m.loopFrames % l.audio.frames(), 0u);
         EXPECT_GT(measure::rms(l.audio.left), 0.0);
+        // No offset: a pulse or a ring modulator left unchecked sits off zero.
+        EXPECT_LT(std::fabs(measure::mean(l.audio.left)), 1e-3 * l.audio.peak());
+        EXPECT_LT(std::fabs(measure::mean(l.audio.right)), 1e-3 * l.audio.peak());
     }
 }
 
@@ -229,6 +232,7 @@ TEST(Effects, AllSevenAreThereAudibleWithinTheirLengthsAndBelowTheMusicHeadroom)
         // Starts clean: no sample jumps from silence at the first frame.
         EXPECT_LT(std::fabs(o.audio.left.front()), 0.01);
         EXPECT_LT(std::fabs(o.audio.left.back()), 0.01) << "ends on a step";
+        EXPECT_LT(std::fabs(measure::mean(o.audio.left)), 0.01 * o.audio.peak()) << "sits off zero";
     }
 }
 

@@ -29,6 +29,12 @@ inline double rms(const std::vector<float>& x, std::size_t from = 0, std::size_t
 
 inline double db(double g) { return g > 0 ? 20.0 * std::log10(g) : -300.0; }
 
+inline double mean(const std::vector<float>& x) {
+    double s = 0;
+    for (float v : x) s += v;
+    return x.empty() ? 0 : s / static_cast<double>(x.size());
+}
+
 inline bool allFinite(const std::vector<float>& x) {
     for (float v : x)
         if (!std::isfinite(v)) return false;

@@ -26,7 +26,9 @@ void fadeTail(Stereo& s, double seconds) {
     }
 }
 
+// Takes out any offset, then sets the peak.
 void normalisePeak(Stereo& s, double db) {
+    dcBlock(s);
     const double p = s.peak();
     if (p > 0) s.scale(dbToGain(db) / p);
 }
@@ -212,7 +214,7 @@ Stereo vanish() {
     for (std::int64_t i = 0; i < frames(s); ++i) {
         const double t = static_cast<double>(i) / kRate;
         ph += (2200.0 * std::pow(0.5, t / 0.8)) / kRate;
-        const double v = std::sin(kTwoPi * ph) * std::sin(kTwoPi * 1.01 * ph) * 0.2 * std::exp(-t / 0.25)
+        const double v = (sine(ph) + sine(1.013 * ph)) * 0.1 * std::exp(-t / 0.25)
                          * std::min(1.0, t / 0.01);
         s.add(i, v, v);
     }
