@@ -6,7 +6,8 @@
 //   down INITIATOR HELD X Y MODS | up ... | move X Y | drag X Y HELD
 //   wheel X Y INCREMENT | key CODE MODS [repeat] | keyup CODE MODS
 //   drop COUNT | shutdown after N updates
-// Escape quits; Alt+Enter (not its repeats) switches full screen. Every frame
+// Escape quits; Alt+Enter (not its repeats) switches full screen; F asks for
+// full screen and W for a window, whatever the current state. Every frame
 // clears the window to a dark teal. The border is fixed unless
 // KILN_PROBE_RESIZABLE=1.
 #include <cstdio>
@@ -66,6 +67,10 @@ public:
             quit();
         else if (e.getCode() == kiln::kKeyReturn && e.isAltDown() && !e.isRepeat())
             setFullScreen(!isFullScreen());
+        else if (e.getCode() == 'f')
+            setFullScreen(true);
+        else if (e.getCode() == 'w')
+            setFullScreen(false);
     }
     void keyUp(kiln::KeyEvent e) override { say("keyup %d %u", e.getCode(), e.getModifiers()); }
     void fileDrop(kiln::FileDropEvent e) override { say("drop %zu", e.getFiles().size()); }

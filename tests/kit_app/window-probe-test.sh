@@ -8,7 +8,8 @@
 # made; motion with the button held reaches the drag hook only; Alt+Enter
 # arrives as key 13 with 0x10 and switches to a 1920x1080 full screen and
 # back with one resize each, a held Alt+Enter only once (its repeats carry
-# the repeat flag); minimising sends 0x0 and restoring 1280x720;
+# the repeat flag), and asking for the state the window is in sends nothing;
+# minimising sends 0x0 and restoring 1280x720;
 # Escape ends the process with status 0 after the shut-down hook.
 set -euo pipefail
 probe="$1"
@@ -107,6 +108,23 @@ xdotool key alt+Return
 expect_line "resize 1280 720"
 [ "$(since "$m" | grep -c '^resize ')" -eq 2 ] || fail "one switch, one resize: $(since "$m" | grep '^resize ')"
 [ "$(count_lines "key 13 16")" -eq 2 ] || fail "two Alt+Enter key-downs expected"
+
+# -- Asking for the current state changes nothing ------------------------------
+m="$(mark)"; from="$m"
+xdotool key w
+expect_line "key 119 0"
+xdotool key f
+expect_line "resize 1920 1080"
+xdotool key f
+from="$(mark)"
+xdotool key w
+expect_line "resize 1280 720"
+xdotool key w
+from="$(mark)"
+xdotool key Shift
+expect_line "keyup 1073742049 0"   # everything before this key has been handled
+[ "$(since "$m" | grep -c '^resize ')" -eq 2 ] \
+  || fail "asking for the current state sent a resize: $(since "$m" | grep '^resize ')"
 
 # -- Minimised: a 0 by 0 client area; restored: the window size again -----------
 m="$(mark)"; from="$m"
