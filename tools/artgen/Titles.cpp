@@ -20,6 +20,7 @@ Artwork makeTitleVornak() {
     // The upper two thirds: the title screen writes "in Tarvo" across the
     // image's lower part, between this word and the next.
     st.boxBottom = 108.0;
+    st.spacing = 17.0;
     st.fillTop = {0.90, 0.64, 1.0};
     st.fillBottom = {0.68, 0.32, 1.0};
     st.shadow = {0.36, 0.10, 0.58};
@@ -30,7 +31,7 @@ Artwork makeTitleQuembrite() {
     LetteringStyle st;
     st.seed = 0x9e3b17u;
     st.boxTop = 52.0; // below the "in Tarvo" line
-    st.spacing = 16.0;
+    st.spacing = 19.0;
     st.thick = 11.0;
     st.thin = 3.4;
     st.fillTop = {0.60, 0.85, 1.0};
