@@ -1,0 +1,104 @@
+// StartupBench: the game's whole start-up (window, OpenGL, the sound engine
+// and Gemmolia.fev, the embedded images and font) until its first presented
+// frame, against the bare SDL2 + OpenGL program bare_gl_window, which only
+// opens a window and presents one frame.
+//
+// Each iteration spawns both, one after the other, with
+// KILN_EXIT_AFTER_FIRST_FRAME=1 (the kit quits after the first presented
+// frame) and waits for them. The iteration's time is the game's; counters:
+//   bare_ms, game_ms       mean wall time from spawn to exit
+//   ratio                  game_ms / bare_ms
+//   bare_rss_MiB, game_rss_MiB, rss_diff_MiB   peak resident set (wait4)
+// Both programs are found next to this one; the game runs in that folder,
+// where Gemmolia.fev is. It needs a display:
+//   cd build/bin && ../../tests/support/xvfb-session.sh ./bench_app_startup
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Run {
+    bool ok = false;
+    double seconds = 0;
+    double rssMiB = 0;
+    std::string error;
+};
+
+Run spawn(const std::filesystem::path& program)
+{
+    Run r;
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        r.error = std::string("fork: ") + std::strerror(errno);
+        return r;
+    }
+    if (pid == 0) {
+        setenv("KILN_EXIT_AFTER_FIRST_FRAME", "1", 1);
+        if (chdir(program.parent_path().c_str()) != 0) _exit(126);
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) < 0) {
+        r.error = std::string("wait4: ") + std::strerror(errno);
+        return r;
+    }
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.rssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        r.error = program.string() + " ended with status " + std::to_string(status) + " (is a display available?)";
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+void Startup(benchmark::State& state)
+{
+    const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    const std::filesystem::path bare = here / "bare_gl_window";
+    const std::filesystem::path game = here / "quembrite";
+    double bareS = 0, gameS = 0, bareRss = 0, gameRss = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const Run b = spawn(bare);
+        const Run g = b.ok ? spawn(game) : b;
+        if (!b.ok || !g.ok) {
+            state.SkipWithError((b.ok ? g.error : b.error).c_str());
+            return;
+        }
+        state.SetIterationTime(g.seconds);
+        bareS += b.seconds;
+        gameS += g.seconds;
+        bareRss += b.rssMiB;
+        gameRss += g.rssMiB;
+        ++runs;
+    }
+    if (runs == 0) return;
+    state.counters["bare_ms"] = 1000.0 * bareS / runs;
+    state.counters["game_ms"] = 1000.0 * gameS / runs;
+    state.counters["ratio"] = gameS / bareS;
+    state.counters["bare_rss_MiB"] = bareRss / runs;
+    state.counters["game_rss_MiB"] = gameRss / runs;
+    state.counters["rss_diff_MiB"] = (gameRss - bareRss) / runs;
+}
+BENCHMARK(Startup)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
