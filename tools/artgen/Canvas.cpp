@@ -26,18 +26,6 @@ void Canvas::over(int x, int y, Rgb c, double a) {
     a_[i] = a + a_[i] * k;
 }
 
-void Canvas::paint(const Mask& m, const std::function<void(int, int, double, Rgb&, double&)>& shade) {
-    for (int y = 0; y < m.height && y < height_; ++y)
-        for (int x = 0; x < m.width && x < width_; ++x) {
-            const double cov = m.at(x, y);
-            if (cov <= 0) continue;
-            Rgb c{1, 1, 1};
-            double a = cov;
-            shade(x, y, cov, c, a);
-            over(x, y, c, a);
-        }
-}
-
 void Canvas::scaleAlpha(double k) {
     for (std::size_t i = 0; i < a_.size(); ++i) {
         r_[i] *= k; g_[i] *= k; b_[i] *= k; a_[i] *= k;

@@ -3,23 +3,12 @@
 // (un-premultiplied) 8- or 16-bit samples for the PNG file.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace artgen {
 
 struct Rgb {
     double r = 0, g = 0, b = 0;
-};
-
-// A coverage mask: one value from 0 to 1 per pixel.
-struct Mask {
-    int width = 0, height = 0;
-    std::vector<double> v;
-    Mask() = default;
-    Mask(int w, int h) : width(w), height(h), v(std::size_t(w) * std::size_t(h), 0.0) {}
-    double& at(int x, int y) { return v[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
-    double at(int x, int y) const { return v[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 
 class Canvas {
@@ -31,10 +20,6 @@ public:
 
     // Paints colour c at opacity a over the pixel (standard "over").
     void over(int x, int y, Rgb c, double a);
-    // Paints a whole mask: the colour and opacity of each pixel come from
-    // `shade`, given the pixel and its coverage.
-    void paint(const Mask& m, const std::function<void(int x, int y, double cov, Rgb& c, double& a)>& shade);
-
     // Multiplies the opacity of every pixel by k, keeping its colour.
     void scaleAlpha(double k);
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -109,10 +108,8 @@ void sampleRun(const std::vector<Vec2>& run, double step, std::vector<Vec2>& out
         const Vec2 p0 = i > 0 ? run[i - 1] : p1 * 2.0 - p2;
         const Vec2 p3 = i + 2 < run.size() ? run[i + 2] : p2 * 2.0 - p1;
         const int n = std::max(2, int(std::ceil(length(p2 - p1) / step)));
-        for (int k = (out.empty() ? 0 : 1); k <= n; ++k) {
-            if (k == 0 && !out.empty()) continue;
+        for (int k = out.empty() ? 0 : 1; k <= n; ++k) // spans share their end points
             out.push_back(catmullRom(p0, p1, p2, p3, double(k) / n));
-        }
     }
 }
 
@@ -163,7 +160,7 @@ Path brushPath(const Stroke& stroke, const LetteringStyle& style, std::uint32_t 
         const double len = length(d);
         if (len > 0) pressure[i] = dm::smoothstep(-0.25, 0.85, d.y / len);
     }
-    const int window = std::max(1, int(3.0 * scale / (0.4 * scale)));
+    const int window = int(3.0 / 0.4); // samples lie 0.4 units apart: smooth over 3 units either way
     std::vector<double> smooth(n);
     for (std::size_t i = 0; i < n; ++i) {
         double sum = 0;
