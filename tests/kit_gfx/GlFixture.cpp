@@ -18,14 +18,9 @@ struct Context {
     std::string error;
     bool tried = false;
 
-    ~Context() {
-        if (gl) {
-            kiln::gfx::releaseContext();
-            SDL_GL_DeleteContext(gl);
-        }
-        if (window) SDL_DestroyWindow(window);
-        if (tried) SDL_Quit();
-    }
+    // Left alive to the end of the process: tearing SDL down unloads the GL
+    // driver, and the leak checker then cannot name the driver's own
+    // allocations to suppress them.
 };
 
 Context& context() {

@@ -36,36 +36,17 @@ void main() {
 }
 )";
 
-// Sampler arrays may only be indexed by constants in GLSL 3.30, so the slot
-// picks its sampler through a switch that the program text spells out.
-std::string fragmentShader(int slots) {
-    std::string s = R"(#version 330 core
+// Shapes: coverage from the local coordinates, no texture at all.
+const char* kShapeFragmentShader = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
 flat in uint vMode;
-flat in uint vSlot;
 out vec4 fragColor;
-)";
-    s += "uniform sampler2D uTex[" + std::to_string(slots) + "];\n";
-    s += "vec4 texel(uint slot, vec2 uv) {\n    switch (int(slot)) {\n";
-    for (int i = 0; i < slots; ++i) {
-        s += "    case " + std::to_string(i) + ": return textureLod(uTex[" + std::to_string(i) +
-             "], uv, 0.0);\n";
-    }
-    s += R"(    }
-    return vec4(1.0, 0.0, 1.0, 1.0);
-}
 void main() {
-    // Derivatives are taken before any branch so that every mode reads them
-    // in uniform control flow.
     float d = length(vUv);
     float grad = length(vec2(dFdx(d), dFdy(d)));   // radius units per pixel
     float px = 1.0 / max(grad, 1e-6);               // pixels per radius unit
     float fade = clamp(px, 0.0, 1.0);               // discs below a pixel fade out
-    if (vMode == 0u) {
-        fragColor = vColor * texel(vSlot, vUv);
-        return;
-    }
     float coverage;
     if (vMode == 1u) {
         coverage = clamp(0.5 - (d - 1.0) * px, 0.0, 1.0) * fade;
@@ -78,6 +59,30 @@ void main() {
     fragColor = vec4(vColor.rgb, vColor.a * coverage);
 }
 )";
+
+// Textures: the texel of the vertex's slot times the colour. Sampler arrays
+// may only be indexed by constants in GLSL 3.30, so the slot picks its
+// sampler through a switch. A software rasteriser runs every case for every
+// fragment, so a program exists for each power-of-two slot count and a batch
+// uses the smallest that covers its textures.
+std::string textureFragmentShader(int slots) {
+    std::string s = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+flat in uint vSlot;
+out vec4 fragColor;
+)";
+    s += "uniform sampler2D uTex[" + std::to_string(slots) + "];\n";
+    if (slots == 1) {
+        s += "void main() { fragColor = vColor * textureLod(uTex[0], vUv, 0.0); }\n";
+        return s;
+    }
+    s += "vec4 texel(uint slot, vec2 uv) {\n    switch (int(slot)) {\n";
+    for (int i = 0; i < slots; ++i) {
+        s += "    case " + std::to_string(i) + ": return textureLod(uTex[" + std::to_string(i) + "], uv, 0.0);\n";
+    }
+    s += "    }\n    return vec4(1.0, 0.0, 1.0, 1.0);\n}\n";
+    s += "void main() { fragColor = vColor * texel(vSlot, vUv); }\n";
     return s;
 }
 
@@ -109,38 +114,18 @@ Batch::Batch() { pending_.reserve(4096); }
 bool Batch::ensureGl() {
     const ContextTag now = currentContext();
     if (now.handle == nullptr) return false;
-    if (program_ != 0 && now == glContext_) return true;
+    if (vao_ != 0 && now == glContext_) return true;
     // A different context: the names we held belong to the old one and are
     // not ours to delete here.
-    program_ = vao_ = vbo_ = ibo_ = 0;
+    programs_ = {};
+    vao_ = vbo_ = ibo_ = 0;
     glContext_ = now;
 
     GLint units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
-    slotCount_ = std::clamp(static_cast<int>(units), 1, kMaxSlots);
-
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentShader(slotCount_));
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[2048];
-        glGetProgramInfoLog(program_, sizeof log, nullptr, log);
-        kiln::console() << "kiln gfx: shader program does not link: " << log << '\n';
-    }
-    glUseProgram(program_);
-    projLocation_ = glGetUniformLocation(program_, "uProjection");
-    for (int i = 0; i < slotCount_; ++i) {
-        const std::string name = "uTex[" + std::to_string(i) + "]";
-        glUniform1i(glGetUniformLocation(program_, name.c_str()), i);
-    }
-    projectionDirty_ = true;
+    // A power of two, so that every program variant's samplers have units.
+    slotCount_ = 1;
+    while (slotCount_ * 2 <= std::min(static_cast<int>(units), kMaxSlots)) slotCount_ *= 2;
 
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
@@ -171,14 +156,47 @@ bool Batch::ensureGl() {
     return true;
 }
 
+// Program 0 draws shapes; program k (1..5) draws textures from 2^(k-1) slots.
+Batch::Program& Batch::program(int index) {
+    Program& p = programs_[static_cast<std::size_t>(index)];
+    if (p.id != 0) return p;
+    const int slots = index == 0 ? 0 : 1 << (index - 1);
+    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, index == 0 ? std::string(kShapeFragmentShader)
+                                                             : textureFragmentShader(slots));
+    p.id = glCreateProgram();
+    glAttachShader(p.id, vs);
+    glAttachShader(p.id, fs);
+    glLinkProgram(p.id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(p.id, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        char log[2048];
+        glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
+        kiln::console() << "kiln gfx: shader program does not link: " << log << '\n';
+    }
+    glUseProgram(p.id);
+    p.projection = glGetUniformLocation(p.id, "uProjection");
+    for (int i = 0; i < slots; ++i) {
+        const std::string name = "uTex[" + std::to_string(i) + "]";
+        glUniform1i(glGetUniformLocation(p.id, name.c_str()), i);
+    }
+    return p;
+}
+
 void Batch::destroyGl() {
-    if (program_ != 0 && isCurrent(glContext_)) {
-        glDeleteProgram(program_);
+    if (vao_ != 0 && isCurrent(glContext_)) {
+        for (Program& p : programs_) {
+            if (p.id) glDeleteProgram(p.id);
+        }
         glDeleteBuffers(1, &vbo_);
         glDeleteBuffers(1, &ibo_);
         glDeleteVertexArrays(1, &vao_);
     }
-    program_ = vao_ = vbo_ = ibo_ = 0;
+    programs_ = {};
+    vao_ = vbo_ = ibo_ = 0;
     glContext_ = {};
 }
 
@@ -194,31 +212,57 @@ int Batch::slotCount() {
 }
 
 // -- [batching] -----------------------------------------------------------------
-Vertex* Batch::quad(unsigned texture, std::uint8_t& slot) {
-    if (pending_.empty()) {
-        pendingContext_ = currentContext();
-    } else if (!isCurrent(pendingContext_)) {
+namespace {
+// Program index for a textured batch using `slots` texture slots.
+int textureProgramFor(int slots) {
+    int index = 1;
+    while ((1 << (index - 1)) < slots) ++index;
+    return index;
+}
+
+// Where a wider program would cost more than one more draw call: screen
+// pixels times extra texture fetches per pixel (a software rasteriser runs
+// every sampler of the program for every fragment).
+constexpr double kSplitFetches = 512.0 * 1024.0;
+} // namespace
+
+Vertex* Batch::quad(unsigned texture, std::uint8_t& slot, float pixels) {
+    if (!pending_.empty() && !isCurrent(pendingContext_)) {
         // The context changed under a pending batch: its vertices and slots
         // mean nothing in the new one.
         pending_.clear();
         usedSlots_ = 0;
-        pendingContext_ = currentContext();
     }
+    // A batch holds shapes or textured quads, not both: shapes then never pay
+    // for texture fetches, and textured quads only for the slots they use.
+    const bool textured = texture != 0;
+    if (!pending_.empty() && textured != pendingTextured_) flush();
     if (pending_.size() + 4 > static_cast<std::size_t>(kMaxQuads) * 4) flush();
     slot = 0;
-    if (texture != 0) {
+    if (textured) {
         int found = -1;
         for (int i = 0; i < usedSlots_; ++i) {
             if (slots_[i] == texture) { found = i; break; }
         }
         if (found < 0) {
-            if (usedSlots_ >= slotCount()) flush();
+            if (usedSlots_ >= slotCount()) {
+                flush();
+            } else if (usedSlots_ > 0) {
+                const int now = 1 << (textureProgramFor(usedSlots_) - 1);
+                const int wider = 1 << (textureProgramFor(usedSlots_ + 1) - 1);
+                if (pendingPixels_ * (wider - now) > kSplitFetches) flush();
+            }
             found = usedSlots_++;
             slots_[found] = texture;
         }
         slot = static_cast<std::uint8_t>(found);
     }
-    if (pending_.empty()) pendingContext_ = currentContext();
+    if (pending_.empty()) {
+        pendingContext_ = currentContext();
+        pendingTextured_ = textured;
+        pendingPixels_ = 0;
+    }
+    pendingPixels_ += pixels;
     pending_.resize(pending_.size() + 4);
     return &pending_[pending_.size() - 4];
 }
@@ -232,7 +276,6 @@ void Batch::textureDeleted(unsigned texture) {
 void Batch::setProjection(const glm::mat4& projection) {
     flush();
     projection_ = projection;
-    projectionDirty_ = true;
 }
 
 // -- [submit] -------------------------------------------------------------------
@@ -243,15 +286,14 @@ void Batch::flush() {
         usedSlots_ = 0;
         return;
     }
-    glUseProgram(program_);
-    if (projectionDirty_) {
-        glUniformMatrix4fv(projLocation_, 1, GL_FALSE, glm::value_ptr(projection_));
-        projectionDirty_ = false;
-    }
+    const int index = pendingTextured_ ? textureProgramFor(usedSlots_) : 0;
+    const Program& p = program(index);
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(projection_));
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending_.size() * sizeof(Vertex)),
-                 pending_.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending_.size() * sizeof(Vertex)), pending_.data(),
+                 GL_STREAM_DRAW);
     for (int i = 0; i < usedSlots_; ++i) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
         glBindTexture(GL_TEXTURE_2D, slots_[i]);

@@ -8,10 +8,13 @@
 //            anti-aliased over one screen pixel from the distance's gradient
 //   Ring     circle outline: a ring about one screen pixel wide on the rim
 //   Line     local y is the signed distance across the line in pixels
-// Up to kMaxSlots textures are bound at once (fewer if the GL offers fewer
-// units); the batch is submitted when a new texture finds no free slot,
-// when the buffer is full, when GL state changes (projection, viewport,
-// blending, clear) and at flush().
+// A batch holds either shapes or textured quads (glyphs included). Up to
+// kMaxSlots textures are bound at once (fewer if the GL offers fewer units),
+// and the batch is drawn by a program with just enough samplers for the
+// slots it uses. The batch is submitted when it changes between shapes and
+// textures, when a new texture finds no free slot, when the buffer is full,
+// when GL state changes (projection, viewport, blending, clear) and at
+// flush().
 //
 // Sections: [vertex] [batch] [stats]
 #pragma once
@@ -47,9 +50,12 @@ public:
     static Batch& instance();
 
     // Room for one quad whose texture is `texture` (0 for shapes). Submits the
-    // batch first when it is full or the texture needs a slot and none is
-    // free. Writes the slot into `slot`; the four vertices go to the pointer.
-    Vertex* quad(unsigned texture, std::uint8_t& slot);
+    // batch first when it is full, changes kind, or the texture needs a slot
+    // and none is free, or taking one would make a large batch sample more
+    // textures per fragment than it is worth (`pixels`: the quad's area on
+    // screen, roughly). Writes the slot into `slot`; the four vertices go to
+    // the pointer.
+    Vertex* quad(unsigned texture, std::uint8_t& slot, float pixels = 0.0f);
 
     // Submits what is batched (nothing happens when the batch is empty).
     void flush();
@@ -72,21 +78,27 @@ public:
     int slotCount();
 
 private:
+    struct Program {
+        unsigned id = 0;
+        int projection = -1;
+    };
     Batch();
-    bool ensureGl();        // makes the program and buffers for this context
+    bool ensureGl();        // makes the buffers for this context
+    Program& program(int index);   // compiled on first use
     void destroyGl();
 
     std::vector<Vertex> pending_;
     std::array<unsigned, kMaxSlots> slots_{};
     int usedSlots_ = 0;
     ContextTag pendingContext_{};   // the context the pending vertices were made for
+    bool pendingTextured_ = false;  // the pending batch is of textured quads
+    double pendingPixels_ = 0;      // screen area of the pending textured quads
 
     glm::mat4 projection_{1.0f};
-    bool projectionDirty_ = true;
 
     ContextTag glContext_{};   // the context the GL objects below belong to
-    unsigned program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0;
-    int projLocation_ = -1;
+    std::array<Program, 6> programs_{};
+    unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
     int slotCount_ = 0;
 
     int drawCalls_ = 0;

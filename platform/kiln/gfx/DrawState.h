@@ -20,6 +20,7 @@ struct DrawState {
     // The window-unit point at the corner of the viewport, for snapping text
     // to whole pixels: pixel = (point - unitOrigin) * pixelsPerUnit.
     glm::vec2 unitOrigin{0.0f, 0.0f};
+    glm::vec2 viewportPixels{0.0f, 0.0f};   // 0 when not known
 
     const Affine& matrix() const { return stack.back(); }
     Affine& matrix() { return stack.back(); }
@@ -30,5 +31,9 @@ DrawState& state();
 // Screen pixels per local unit of `m`: the smaller axis, 0 when nothing
 // drawn through m can be seen (a zero-size window or a zero scale).
 float pixelsPerLocalUnit(const Affine& m);
+
+// Rough screen area in pixels of a quad given by its corners in window
+// units: its bounding box clipped to the viewport.
+float screenPixels(const glm::vec2 (&corners)[4]);
 
 } // namespace kiln::gfx::detail

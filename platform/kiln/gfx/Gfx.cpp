@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include <epoxy/gl.h>
+#include <glm/common.hpp>
 
 #include "platform/kiln/gfx/Batch.h"
 #include "platform/kiln/gfx/DrawState.h"
@@ -30,6 +31,23 @@ float pixelsPerLocalUnit(const Affine& m) {
     const float ay = std::hypot(m.c * ppu.x, m.d * ppu.y);
     const float k = std::min(ax, ay);
     return std::isfinite(k) ? k : 0.0f;
+}
+
+float screenPixels(const glm::vec2 (&corners)[4]) {
+    const DrawState& s = state();
+    glm::vec2 lo = corners[0], hi = corners[0];
+    for (const glm::vec2& c : corners) {
+        lo = glm::min(lo, c);
+        hi = glm::max(hi, c);
+    }
+    lo = (lo - s.unitOrigin) * s.pixelsPerUnit;
+    hi = (hi - s.unitOrigin) * s.pixelsPerUnit;
+    if (s.viewportPixels.x > 0 && s.viewportPixels.y > 0) {
+        lo = glm::clamp(lo, glm::vec2(0.0f), s.viewportPixels);
+        hi = glm::clamp(hi, glm::vec2(0.0f), s.viewportPixels);
+    }
+    const glm::vec2 size = glm::abs(hi - lo);
+    return size.x * size.y;
 }
 
 namespace {
@@ -106,6 +124,7 @@ bool gWindowProjection = false;
 
 void updatePixelScale() {
     auto& s = state();
+    s.viewportPixels = {static_cast<float>(std::max(gViewportW, 0)), static_cast<float>(std::max(gViewportH, 0))};
     if (!gWindowProjection) {
         // The projection is the identity: two units span the viewport.
         s.pixelsPerUnit = {gViewportW > 0 ? gViewportW / 2.0f : 1.0f, gViewportH > 0 ? gViewportH / 2.0f : 1.0f};
@@ -224,13 +243,15 @@ void draw(const Texture& texture, glm::vec2 pos) {
     const auto& s = state();
     const Affine& m = s.matrix();
     const float w = static_cast<float>(impl->width), h = static_cast<float>(impl->height);
+    const glm::vec2 p[4] = {m.apply(pos.x, pos.y), m.apply(pos.x + w, pos.y), m.apply(pos.x + w, pos.y + h),
+                            m.apply(pos.x, pos.y + h)};
     std::uint8_t slot = 0;
-    Vertex* v = Batch::instance().quad(impl->id, slot);
+    Vertex* v = Batch::instance().quad(impl->id, slot, detail::screenPixels(p));
     using detail::Mode;
-    detail::writeVertex(v[0], m.apply(pos.x, pos.y), 0, 0, s.color, Mode::Texture, slot);
-    detail::writeVertex(v[1], m.apply(pos.x + w, pos.y), 1, 0, s.color, Mode::Texture, slot);
-    detail::writeVertex(v[2], m.apply(pos.x + w, pos.y + h), 1, 1, s.color, Mode::Texture, slot);
-    detail::writeVertex(v[3], m.apply(pos.x, pos.y + h), 0, 1, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[0], p[0], 0, 0, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[1], p[1], 1, 0, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[2], p[2], 1, 1, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[3], p[3], 0, 1, s.color, Mode::Texture, slot);
 }
 
 // -- [frame] --------------------------------------------------------------------

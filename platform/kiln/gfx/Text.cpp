@@ -140,9 +140,9 @@ void drawString(const std::string& text, glm::vec2 pos, const ColorA& c, const F
                 const float s0 = static_cast<float>(g.x) * invW, t0 = static_cast<float>(g.y) * invH;
                 const float s1 = static_cast<float>(g.x + g.width) * invW;
                 const float t1 = static_cast<float>(g.y + g.height) * invH;
-                std::uint8_t slot = 0;
-                detail::Vertex* v = batch.quad(tex->id, slot);
                 const glm::vec2 p[4] = {m.apply(x0, y0), m.apply(x1, y0), m.apply(x1, y1), m.apply(x0, y1)};
+                std::uint8_t slot = 0;
+                detail::Vertex* v = batch.quad(tex->id, slot, detail::screenPixels(p));
                 const float uv[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
                 for (int k = 0; k < 4; ++k) {
                     v[k].x = p[k].x; v[k].y = p[k].y;

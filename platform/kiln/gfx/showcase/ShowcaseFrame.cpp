@@ -1,9 +1,9 @@
-// ShowcaseFrame: the busy frame, drawn with nothing but Gfx.h.
+// ShowcaseFrame: the busy frame, worked out as a scene and drawn with
+// nothing but Gfx.h.
 #include "platform/kiln/gfx/showcase/ShowcaseFrame.h"
 
 #include <cmath>
 #include <cstdint>
-#include <string>
 
 #include "platform/kiln/gfx/Gfx.h"
 
@@ -29,13 +29,24 @@ void drawLayer(const Texture& tex, float cameraY, float factor, float tileScale)
     gfx::pushModelView();
     gfx::scale(tileScale, tileScale, 1);
     const float offset = std::fmod(cameraY * factor, static_cast<float>(th));
-    int rows = (720 + th - 1) / th;
+    const int rows = (720 + th - 1) / th;
     int cols = (1280 + tw - 1) / tw;
     if (cols % 2) ++cols;
     for (int r = -3; r < rows; ++r) {
         const float y = static_cast<float>(r * th) - offset;
         for (int c = -cols / 2; c < cols / 2; ++c) gfx::draw(tex, {static_cast<float>(c * tw), y});
     }
+    gfx::popModelView();
+}
+
+void drawSpikeLayer(const Texture& tex, glm::vec2 at, float degrees, float size) {
+    const int w = tex.getWidth(), h = tex.getHeight();
+    gfx::pushModelView();
+    gfx::translate(at);
+    gfx::rotate(degrees);
+    gfx::scale(size, size, 1);
+    gfx::translate(static_cast<float>(-w / 2), static_cast<float>(-h / 2));
+    gfx::draw(tex);
     gfx::popModelView();
 }
 
@@ -56,8 +67,49 @@ Assets loadAssets() {
     return a;
 }
 
-void drawFrame(const Assets& assets, float t, const Counts& counts) {
-    const float cameraY = -40.0f * t;
+Scene makeScene(float t, const Counts& counts) {
+    Scene s;
+    s.cameraY = -40.0f * t;
+    s.texts = counts.texts;
+    s.layers = counts.layers;
+    Hash h{310};
+    for (int i = 0; i < counts.cells; ++i) {
+        CellShape c{};
+        c.position = {h.range(-600, 600), h.range(-320, 320) + s.cameraY};
+        c.radius = h.range(12, 40);
+        const float growth = h.next();
+        const float spin = h.range(0, 6.283f) + 0.04f * 60.0f * t;
+        const float heading = h.range(0, 6.283f);
+        c.spread = h.range(0, 220);
+        c.destroy = c.spread * 0.5f;
+        c.alpha = 0.3f - 0.25f * growth;
+        const float n = static_cast<float>(static_cast<int>(2 + 2 * growth));
+        c.side = {-n * std::sin(spin), n * std::cos(spin)};
+        c.core = c.radius * h.next();
+        c.headingEnd = c.position + glm::vec2(std::cos(heading), std::sin(heading)) * c.radius;
+        s.cells.push_back(c);
+    }
+    for (int i = 0; i < counts.spikes; ++i) {
+        SpikeShape k{};
+        k.position = {h.range(-600, 600), h.range(-340, 340) + s.cameraY};
+        const float turn = h.range(0, 360) + 60.0f * t;
+        const float age = h.range(0, 10) + t;
+        k.turnA = turn;
+        k.turnB = -turn;
+        k.turnC = turn * 0.5f;
+        k.pulse = (std::cos(2 * age) + 1) * 0.5f;
+        k.size = (std::cos(4 * age) + 10) * 0.5f / 10;
+        s.spikes.push_back(k);
+    }
+    const int frame = static_cast<int>(t * 60);
+    s.counter = std::to_string(counts.cells) + " cells    combo x" + std::to_string(1 + frame % 5);
+    s.score = std::to_string(12345 + frame * 17);
+    s.results = "Best 98765\nLast " + std::to_string(frame);
+    s.arrowPulse = std::fabs(std::cos(4 * t)) * 40;
+    return s;
+}
+
+void drawScene(const Assets& assets, const Scene& s) {
     gfx::clear({0, 0, 0, 1});
     gfx::pushModelView();
     gfx::translate(640, 360);
@@ -65,102 +117,63 @@ void drawFrame(const Assets& assets, float t, const Counts& counts) {
     const float layerFactors[3] = {0.2f, 0.5f, 0.6f};
     const float layerScales[3] = {8, 4, 4};
     const gfx::ColorA layerColours[3] = {{0, 1, 0.498039f, 0.5f}, {1, 0.835294f, 0, 1}, {0, 0.0666667f, 1, 1}};
-    for (int i = 0; i < counts.layers && i < 3; ++i) {
+    for (int i = 0; i < s.layers && i < 3; ++i) {
         gfx::color(layerColours[i]);
-        drawLayer(i == 0 ? assets.stripes : assets.diamonds, cameraY, layerFactors[i], layerScales[i]);
+        drawLayer(i == 0 ? assets.stripes : assets.diamonds, s.cameraY, layerFactors[i], layerScales[i]);
     }
 
     gfx::pushModelView();
-    gfx::translate(0, -cameraY);
-    Hash h{310};
-    for (int i = 0; i < counts.cells; ++i) {
-        const glm::vec2 p{h.range(-600, 600), h.range(-320, 320) + cameraY};
-        const float radius = h.range(12, 40);
-        const float growth = h.next();
-        const float spin = h.range(0, 6.283f) + 0.04f * 60.0f * t;
-        const float heading = h.range(0, 6.283f);
-        const float wave = h.range(0, 220);
-        const float a = 0.3f - 0.25f * growth;
-        const float n = static_cast<float>(static_cast<int>(2 + 2 * growth));
-        const glm::vec2 side{-n * std::sin(spin), n * std::cos(spin)};
-        gfx::color(0, 1, 0.9f, a);
-        gfx::drawSolidCircle(p + side, radius);
-        gfx::color(1, 1, 0, a);
-        gfx::drawSolidCircle(p - side, radius);
-        gfx::color(1, 1, 1, a);
-        gfx::drawSolidCircle(p, radius * h.next());
+    gfx::translate(0, -s.cameraY);
+    for (const CellShape& c : s.cells) {
+        gfx::color(0, 1, 0.9f, c.alpha);
+        gfx::drawSolidCircle(c.position + c.side, c.radius);
+        gfx::color(1, 1, 0, c.alpha);
+        gfx::drawSolidCircle(c.position - c.side, c.radius);
+        gfx::color(1, 1, 1, c.alpha);
+        gfx::drawSolidCircle(c.position, c.core);
         gfx::color(1, 1, 1, 0.2f);
-        gfx::drawLine(p, p + glm::vec2(std::cos(heading), std::sin(heading)) * radius);
+        gfx::drawLine(c.position, c.headingEnd);
         gfx::color(0, 0.5f, 0, 0.1f);
-        gfx::drawSolidCircle(p, wave);
+        gfx::drawSolidCircle(c.position, c.spread);
         gfx::color(1, 0, 0, 0.3f);
-        gfx::drawSolidCircle(p, wave * 0.5f);
+        gfx::drawSolidCircle(c.position, c.destroy);
     }
-    const int sw = assets.spike.getWidth(), sh = assets.spike.getHeight();
-    for (int i = 0; i < counts.spikes; ++i) {
-        const glm::vec2 p{h.range(-600, 600), h.range(-340, 340) + cameraY};
-        const float turn = h.range(0, 360) + 60.0f * t;
-        const float age = h.range(0, 10) + t;
+    for (const SpikeShape& k : s.spikes) {
         gfx::color(1, 0, 0, 0.5f);
-        gfx::pushModelView();
-        gfx::translate(p + glm::vec2(-8, -8));
-        gfx::rotate(turn);
-        gfx::translate(static_cast<float>(-sw / 2), static_cast<float>(-sh / 2));
-        gfx::draw(assets.spike);
-        gfx::popModelView();
-        gfx::pushModelView();
-        gfx::translate(p + glm::vec2(8, 8));
-        gfx::rotate(-turn);
-        gfx::translate(static_cast<float>(-sw / 2), static_cast<float>(-sh / 2));
-        gfx::draw(assets.spike);
-        gfx::popModelView();
-        const float pulse = (std::cos(2 * age) + 1) * 0.5f;
-        gfx::color(1, 0.5f * pulse, 0.5f * pulse, 1);
-        const float k = (std::cos(4 * age) + 10) * 0.5f / 10;
-        gfx::pushModelView();
-        gfx::translate(p + glm::vec2(8, 8));
-        gfx::rotate(turn * 0.5f);
-        gfx::scale(k, k, 1);
-        gfx::translate(static_cast<float>(-sw / 2), static_cast<float>(-sh / 2));
-        gfx::draw(assets.spike);
-        gfx::popModelView();
+        drawSpikeLayer(assets.spike, k.position + glm::vec2(-8, -8), k.turnA, 1);
+        drawSpikeLayer(assets.spike, k.position + glm::vec2(8, 8), k.turnB, 1);
+        gfx::color(1, 0.5f * k.pulse, 0.5f * k.pulse, 1);
+        drawSpikeLayer(assets.spike, k.position + glm::vec2(8, 8), k.turnC, k.size);
     }
     gfx::popModelView();
     gfx::popModelView();
 
     // Counters and title screen.
-    const int frame = static_cast<int>(t * 60);
-    if (counts.texts > 0) {
-        gfx::drawString(std::to_string(counts.cells) + " cells    combo x" + std::to_string(1 + frame % 5), {640, 0},
-                        {1, 1, 1, 0.8f}, assets.small, gfx::Align::Center);
-    }
-    if (counts.texts > 1) {
-        gfx::drawString(std::to_string(12345 + frame * 17), {640, 40}, {1, 1, 1, 0.8f}, assets.big, gfx::Align::Center);
-    }
+    if (s.texts > 0) gfx::drawString(s.counter, {640, 0}, {1, 1, 1, 0.8f}, assets.small, gfx::Align::Center);
+    if (s.texts > 1) gfx::drawString(s.score, {640, 40}, {1, 1, 1, 0.8f}, assets.big, gfx::Align::Center);
     gfx::pushModelView();
     gfx::color(1, 1, 1, 0.7f);
     gfx::draw(assets.title1, {420, 40});
     gfx::draw(assets.title2, {380, 140});
-    const float pulse = std::fabs(std::cos(4 * t)) * 40;
     const int aw = assets.arrow.getWidth(), ah = assets.arrow.getHeight();
-    gfx::draw(assets.arrow, {640 - (static_cast<float>(aw) + pulse), static_cast<float>(360 - ah / 2)});
+    gfx::draw(assets.arrow, {640 - (static_cast<float>(aw) + s.arrowPulse), static_cast<float>(360 - ah / 2)});
     gfx::pushModelView();
-    gfx::translate(640 + static_cast<float>(aw) + pulse, static_cast<float>(360 + ah / 2));
+    gfx::translate(640 + static_cast<float>(aw) + s.arrowPulse, static_cast<float>(360 + ah / 2));
     gfx::rotate(180);
     gfx::draw(assets.arrow);
     gfx::popModelView();
-    if (counts.texts > 2) {
-        gfx::drawString("Click to Play", {640, 400}, {1, 1, 1, 0.3f}, assets.small, gfx::Align::Center);
-    }
+    if (s.texts > 2) gfx::drawString("Click to Play", {640, 400}, {1, 1, 1, 0.3f}, assets.small, gfx::Align::Center);
     const int hC = assets.creditsHeading.getHeight(), hS = assets.scoreHeading.getHeight();
     gfx::draw(assets.scoreHeading, {10, static_cast<float>(720 - hC - hS - 100)});
-    if (counts.texts > 3) {
-        gfx::drawString("Best 98765\nLast " + std::to_string(frame), 
+    if (s.texts > 3) {
+        gfx::drawString(s.results,
                         {static_cast<float>(assets.scoreHeading.getWidth() + 20), static_cast<float>(720 - hC - hS - 90)},
                         {1, 1, 1, 0.3f}, assets.big);
     }
     gfx::draw(assets.creditsHeading, {10, static_cast<float>(720 - hC - 40)});
     gfx::popModelView();
 }
+
+void drawFrame(const Assets& assets, float t, const Counts& counts) { drawScene(assets, makeScene(t, counts)); }
 
 } // namespace kiln::showcase
