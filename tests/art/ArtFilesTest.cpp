@@ -111,12 +111,36 @@ TEST_P(ArtFile, FaintAndEmptyPixelsNextToTheArtworkKeepItsColour) {
     EXPECT_GT(checked, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Resources, ArtFile, ::testing::ValuesIn(kArt), [](const auto& info) {
+// Nothing the game draws is cut off by the image's edge (the stripes alone
+// run across it, side to side, so that they join up with the next tile).
+// (Icons may use their whole square.)
+class GameImage : public ArtFile {};
+
+TEST_P(GameImage, KeepsItsOutermostRowsAndColumnsClear) {
+    const ArtCase& c = GetParam();
+    const Image img = load(c.file);
+    ASSERT_GT(img.width, 0);
+    const bool sidesToo = std::string(c.file) != "stripes.png";
+    for (int x = 0; x < img.width; ++x) {
+        ASSERT_EQ(img.rawAlpha(x, 0), 0) << "top, column " << x;
+        ASSERT_EQ(img.rawAlpha(x, img.height - 1), 0) << "bottom, column " << x;
+    }
+    if (!sidesToo) return;
+    for (int y = 0; y < img.height; ++y) {
+        ASSERT_EQ(img.rawAlpha(0, y), 0) << "left, row " << y;
+        ASSERT_EQ(img.rawAlpha(img.width - 1, y), 0) << "right, row " << y;
+    }
+}
+
+auto fileName = [](const auto& info) {
     std::string n = info.param.file;
     for (char& ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
-});
+};
+INSTANTIATE_TEST_SUITE_P(Resources, ArtFile, ::testing::ValuesIn(kArt), fileName);
+// The first eight are the game's images, the rest its icons.
+INSTANTIATE_TEST_SUITE_P(Resources, GameImage, ::testing::ValuesIn(kArt, kArt + 8), fileName);
 
 // Largest jump in opacity between neighbouring columns (or rows) inside the
 // image, and across the wrap from the last to the first.
@@ -360,12 +384,7 @@ TEST_P(Lettering, IsAColouredFillOverAShadowOffsetDownAndRight) {
         for (int x = 0; x < img.width; ++x) ASSERT_EQ(img.rawAlpha(x, y), 0) << "row " << y << " should stay clear";
 }
 
-INSTANTIATE_TEST_SUITE_P(Resources, Lettering, ::testing::ValuesIn(kLetters), [](const auto& info) {
-    std::string n = info.param.file;
-    for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Resources, Lettering, ::testing::ValuesIn(kLetters), fileName);
 
 TEST(Icons, ShowCyanAndYellowCellsAndARedSpikeBallOnAClearGround) {
     for (int size : {16, 32, 48, 256}) {
