@@ -20,11 +20,13 @@
 //   - KILN_EXIT_AFTER_FIRST_FRAME=1 in the environment makes the loop quit
 //     after its first presented frame (start-up benchmarks).
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -43,6 +45,7 @@ namespace kiln {
 namespace {
 
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS;
+constexpr double kSpinTime = 0.0005;   // seconds of a frame wait spent spinning
 
 bool envFlag(const char* name)
 {
@@ -268,10 +271,11 @@ void WindowBackend::waitForFrame()
                 handleEvents();
             if (stopping())
                 return;
-        } else if (wait > 0.002) {
-            SDL_Delay(Uint32((wait - 0.001) * 1000.0));
+        } else if (wait > kSpinTime) {
+            // The system sleep is good to a tenth of a millisecond here; only
+            // the last moment is spun, for an even frame start.
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait - kSpinTime));
         }
-        // else: spin out the last moment for an even frame start
     }
 }
 
