@@ -56,10 +56,12 @@ TEST(Mix, ParameterJumpsAreRampedWithoutClicks) {
     Event* music = engine.event("music");
     EventParameter* level = engine.parameter(music, "Level");
     ASSERT_EQ(music->start(), OK);
-    std::vector<float> out = engine.render(4800);
+    // Every jump lands a quarter period into the 120-frame cycle, at a crest
+    // of the sine, where an unramped gain step would be largest.
+    std::vector<float> out = engine.render(4830);
     const double quiet = rmsOf(out, 2 * 2400, 2 * 4800);
-    // Jumps from the bottom of the range to the top and back, at odd block
-    // boundaries, also a jump inside a callback of 7 frames.
+    // Jumps from the bottom of the range to the top and back, in callbacks
+    // of 7, 333 and 512 frames.
     ASSERT_EQ(level->setValue(1.0f), OK);
     engine.render(out, 4800, 7);
     const double loud = rmsOf(out, 2 * 7200, 2 * 9600);
@@ -80,7 +82,7 @@ TEST(Mix, StopFadesOutWithoutAClick) {
     Event* music = engine.event("music");
     ASSERT_EQ(engine.parameter(music, "Level")->setValue(1.0f), OK);
     ASSERT_EQ(music->start(), OK);
-    std::vector<float> out = engine.render(1000);
+    std::vector<float> out = engine.render(1230);   // the stop lands on a crest
     EXPECT_NEAR(peakOf(out), 0.25f, 0.01f) << "values set before the start are used from its first sample";
     ASSERT_EQ(music->stop(), OK);
     engine.render(out, 4800, 100);
@@ -90,7 +92,8 @@ TEST(Mix, StopFadesOutWithoutAClick) {
 }
 
 TEST(Mix, CurvesClampParametersToTheirRange) {
-    // Density's range is 0..5: any value above it sounds like 5, below like 0.
+    // Density's range is 0..5 and its curve runs on to 10: any value above
+    // the range sounds like 5, below like 0.
     auto render = [](float density) {
         OfflineEngine engine(testing::gameLikeProject());
         Event* music = engine.event(testing::kMusicPath);
@@ -154,6 +157,25 @@ TEST(Mix, ManyOneShotsStayBelowFullScaleWithinTheVoiceLimit) {
     EXPECT_TRUE(playing) << "the looping music is never stolen";
     for (Event* e : shots) EXPECT_EQ(e->getPlaying(&playing), ERR_INVALID_HANDLE) << "all ended and taken back";
     EXPECT_EQ(engine.stats().voicesPlaying, 1);
+}
+
+TEST(Mix, AStolenVoiceFadesInsteadOfClicking) {
+    // Two voices only; two long one-shots in phase, a third arrives on a
+    // crest and takes the oldest one's voice.
+    ProjectData p = levelProject();
+    p.events[1].layers[0] = testing::sineLayer(400.0, 48000, 0.25);
+    OfflineEngine engine(p, /*channels=*/2);
+    ASSERT_EQ(engine.event("shot")->start(), OK);
+    ASSERT_EQ(engine.event("shot")->start(), OK);
+    std::vector<float> out = engine.render(1230);
+    ASSERT_EQ(engine.event("shot")->start(), OK);
+    engine.render(out, 2400);
+    EXPECT_EQ(engine.stats().voicesStolen, 1u);
+    EXPECT_LE(engine.stats().voicesPeak, 2);
+    // Two in-phase sines of 0.25 move at most 2 * 0.25 * 2 pi 400 / 48000
+    // per sample; dropping a voice on its crest would step by 0.25.
+    const float slope = float(0.5 * 2.0 * std::numbers::pi * 400.0 / 48000.0);
+    EXPECT_LT(largestStep(out, 0), slope * 1.25f);
 }
 
 TEST(Mix, LayersAtOtherRatesAreResampled) {

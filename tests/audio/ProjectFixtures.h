@@ -53,7 +53,8 @@ inline ProjectData gameLikeProject(int oneShotFrames = 2400) {
     ProjectLayer bed = loopLayer(0.2, 200.0);
     bed.curves = {{2, {{0.0f, 0.3f}, {1.0f, 1.0f}}}};
     ProjectLayer pulse = loopLayer(0.15, 400.0);
-    pulse.curves = {{0, {{0.0f, 0.0f}, {2.0f, 0.5f}, {5.0f, 1.0f}}}, {2, {{0.0f, 0.0f}, {1.0f, 1.0f}}}};
+    // Density's curve runs past its range (0..5): the range decides, not the points.
+    pulse.curves = {{0, {{0.0f, 0.0f}, {2.0f, 0.5f}, {10.0f, 1.0f}}}, {2, {{0.0f, 0.0f}, {1.0f, 1.0f}}}};
     ProjectLayer lead = loopLayer(0.1, 600.0);
     lead.curves = {{1, {{0.0f, 0.0f}, {0.5f, 0.2f}, {1.0f, 1.0f}}}};
     music.layers = {bed, pulse, lead};
