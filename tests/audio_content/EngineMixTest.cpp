@@ -176,10 +176,17 @@ TEST(GeneratedProject, IsWrittenByteForByteTheSameOnEveryRun) {
     std::remove(b.c_str());
 }
 
-TEST(EngineMusic, LoopsWithoutAClickAndRepeatsItself) {
+struct Setting {
+    const char* name;
+    float start, density, time;
+};
+
+class EngineLoop : public testing::TestWithParam<Setting> {};
+
+TEST_P(EngineLoop, LoopsWithoutAClickAndRepeatsItself) {
     const std::size_t n = loopFrames();
     OfflineEngine engine;
-    engine.music(1.0f, 5.0f, 1.0f);
+    engine.music(GetParam().start, GetParam().density, GetParam().time);
     const Render r = engine.render(n + 48000);
     for (const auto* ch : {&r.left, &r.right}) {
         // The second pass is the first again (after the 10 ms parameter ramps).
@@ -194,6 +201,10 @@ TEST(EngineMusic, LoopsWithoutAClickAndRepeatsItself) {
         EXPECT_LE(step, s.bodyP999);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, EngineLoop,
+                         testing::Values(Setting{"Title", 0.0f, 0.1f, 0.0f}, Setting{"FullRound", 1.0f, 5.0f, 1.0f}),
+                         [](const testing::TestParamInfo<Setting>& i) { return std::string(i.param.name); });
 
 TEST(EngineMusic, StartAndDensityRaiseTheLevelAndTimeChangesTheMix) {
     const double title = musicLoop(0.0f, 0.1f, 0.0f).rmsDb(2400);

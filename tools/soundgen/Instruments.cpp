@@ -70,7 +70,7 @@ void renderBell(Stereo& out, const std::vector<Note>& notes, double decaySeconds
         for (std::int64_t i = 0; i < len; ++i) {
             const double t = static_cast<double>(i) / kRate;
             const double e = pluckEnv(t, 0.004, decaySeconds) * n.velocity;
-            const double idx = 1.2 * std::exp(-t / 0.08);
+            const double idx = 1.6 * std::exp(-t / 0.1);
             pm = wrapPhase(pm + hz * 2.0 / kRate);
             pc = wrapPhase(pc + hz / kRate);
             const double s = sine(pc + idx * sine(pm) / kTwoPi) + 0.25 * sine(3.0 * pc) * std::exp(-t / 0.15);

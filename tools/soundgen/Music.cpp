@@ -39,7 +39,7 @@ Stereo padLayer(double cutoff, double air) {
 
 Stereo titleArpLayer() {
     Stereo s = loopBuffer();
-    renderBell(s, titleArpeggio(), 0.32);
+    renderBell(s, titleArpeggio(), 0.38);
     pingPongDelay(s, 3.0 * kStepSeconds, 0.45, 0.5, 3500.0);
     reverb(s, 0.75, 0.5, 0.6);
     return s;

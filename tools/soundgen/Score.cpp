@@ -141,7 +141,7 @@ std::vector<Note> titleArpeggio() {
     std::vector<Note> out;
     for (int b = 0; b < kBars; ++b) {
         const Chord& c = chords()[static_cast<std::size_t>(b)];
-        std::vector<int> v = voicing(c, 62, 74);
+        std::vector<int> v = voicing(c, 67, 79);
         v.push_back(v.front() + 12);
         for (int k = 0; k < 8; ++k) {
             const double vel = (k % 2 == 0) ? 0.75 : 0.55;
