@@ -260,6 +260,19 @@ TEST(EngineEffects, SeventyAtOnceOverTheFullMusicStayBelowFullScale) {
     ASSERT_TRUE(measure::allFinite(r.left) && measure::allFinite(r.right));
     EXPECT_LT(r.peak(), 1.0);
     EXPECT_EQ(engine.stats().startsDropped, 0u) << "some of the effects were not heard at all";
+
+    // Once they are over, the music is as it would have been without them:
+    // every effect ends and the limiter lets go.
+    OfflineEngine quiet;
+    quiet.music(1.0f, 5.0f, 1.0f);
+    quiet.render(48000 * 5);
+    engine.render(48000 * 2);
+    const Render after = engine.render(48000);
+    const Render alone = quiet.render(48000);
+    double worst = 0;
+    for (std::size_t i = 0; i < after.left.size(); ++i)
+        worst = std::max(worst, static_cast<double>(std::fabs(after.left[i] - alone.left[i])));
+    EXPECT_LT(worst, 1e-4);
 }
 
 } // namespace
