@@ -4,6 +4,9 @@
 #
 #   launch-failure-test.sh no-display PATH/TO/kiln-window-probe
 #       no X display (DISPLAY unset, SDL_VIDEODRIVER=x11)
+#   launch-failure-test.sh no-window-system PATH/TO/kiln-window-probe
+#       no X display and no video driver named: SDL would fall back on its
+#       invisible offscreen driver, which must count as no display
 #   launch-failure-test.sh no-gl33 PATH/TO/kiln-window-probe
 #       a display whose OpenGL stops at 3.0 (Mesa's version override);
 #       run it inside tests/support/xvfb-session.sh
@@ -16,6 +19,12 @@ case "$mode" in
   no-display)
     expected="no display is available"
     env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 30 "$probe" >"$work/out" 2>"$work/err" ;;
+  no-window-system)
+    expected="no display is available"
+    # A runtime directory of its own keeps the Wayland probe quiet.
+    mkdir -m 700 "$work/xdg"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/xdg" \
+      timeout 30 "$probe" >"$work/out" 2>"$work/err" ;;
   no-gl33)
     expected="OpenGL 3.3 core is not available"
     [ -n "${DISPLAY:-}" ] || { echo "no-gl33 needs a display: run it in xvfb-session.sh" >&2; exit 2; }

@@ -53,6 +53,21 @@ bool envFlag(const char* name)
     return v && std::strcmp(v, "1") == 0;
 }
 
+// With no window system SDL falls back on its offscreen or dummy video
+// driver, which would run the program in a window nobody can see or close.
+// Those count as a display only when SDL_VIDEODRIVER asks for them. Returns
+// the driver's name when it was chosen that way, else null.
+const char* headlessDriverChosenAlone()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
+        return nullptr;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (asked && std::strstr(asked, driver))
+        return nullptr;
+    return driver;
+}
+
 class WindowBackend final : public AppBackend {
 public:
     WindowBackend(App* app, const char* name) : app_(app), name_(name ? name : "app") {}
@@ -116,6 +131,11 @@ int WindowBackend::run()
         return 1;
     }
     sdlUp_ = true;
+    if (const char* driver = headlessDriverChosenAlone()) {
+        console() << name_ << ": no display is available: no window system answered (only SDL's " << driver
+                  << " video driver started)" << std::endl;
+        return 1;
+    }
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
