@@ -89,7 +89,7 @@ std::vector<Note> leadMelody() {
     }, 0.8);
     // Accent the downbeats a little.
     for (auto& n : notes)
-        if (std::fmod(n.step, 4.0) == 0.0) n.velocity = 0.95;
+        if (std::lround(n.step) % 4 == 0) n.velocity = 0.95;
     return notes;
 }
 
