@@ -47,10 +47,13 @@ public:
     Result setOutput(OutputType output);                    // AUTODETECT, NOSOUND or OFFLINE
     Result setSpeakerMode(SpeakerMode mode);
     // length: device buffer in frames, 64..16384 (SDL is asked for this many);
-    // numBuffers: 2..32, kept for the latency report (SDL double-buffers itself).
+    // numBuffers: 2..32, checked but not used: SDL keeps its own buffers.
     Result setDSPBufferSize(unsigned length, int numBuffers);
-    // rate 8000..192000; outputChannels 0 (from the speaker mode) or 1..8;
-    // maxInputChannels 0..8 (0 = 2); format PCM8..PCMFLOAT; resampler NOINTERP or LINEAR.
+    // rate 8000..192000: the mixing rate (layers at other rates are
+    // resampled); outputChannels 0 (from the speaker mode) or 1..8;
+    // maxInputChannels 0..8 and format PCM8..PCMFLOAT are checked, then left
+    // to SDL (the mixer works in float and SDL converts); resampler NOINTERP
+    // or LINEAR.
     Result setSoftwareFormat(int sampleRate, SoundFormat format, int outputChannels,
                              int maxInputChannels, Resampler resampler);
 

@@ -114,6 +114,8 @@ private:
     SpscRing<Command, kCommandCapacity> commands_;
     SpscRing<std::uint16_t, kMaxInstances> finished_;
 
+    static_assert(std::atomic<float>::is_always_lock_free && std::atomic<unsigned long long>::is_always_lock_free,
+                  "the mixer's counters must not take a lock on the audio thread");
     std::atomic<int> voicesPlaying_{0};
     std::atomic<int> voicesPeak_{0};
     std::atomic<unsigned long long> framesMixed_{0};

@@ -19,6 +19,8 @@ template <typename T, std::size_t Capacity>
 class SpscRing {
     static_assert(Capacity >= 2 && (Capacity & (Capacity - 1)) == 0, "capacity must be a power of two");
 
+    static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the ring's indices must be lock-free");
+
 public:
     // Producer side.
     bool push(const T& value) {

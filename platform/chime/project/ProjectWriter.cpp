@@ -146,10 +146,15 @@ Result writeProjectFile(const ProjectData& project, const char* path) {
     if (!path) return ERR_INVALID_PARAM;
     std::vector<std::uint8_t> bytes;
     if (Result r = writeProject(project, &bytes); r != OK) return r;
-    std::FILE* f = std::fopen(path, "wb");
+    // Written beside the target and renamed over it, so that a reader never
+    // sees half a file and an interrupted write leaves the old one.
+    const std::string temporary = std::string(path) + ".part";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return ERR_FILE_READ;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = (std::fclose(f) == 0) && ok;
+    ok = ok && std::rename(temporary.c_str(), path) == 0;
+    if (!ok) std::remove(temporary.c_str());
     return ok ? OK : ERR_FILE_READ;
 }
 
