@@ -49,6 +49,7 @@ int main(int argc, char** argv)
     int rounds = 0, clicks = 0, slips = 0, enters = 0, toggles = 0, minimised = 0;
     std::size_t maxCells = 0, maxListed = 0;
     int maxCombo = 0, lastBest = 0;
+    long long effects = 0;
     long rssStart = 0, rssMax = 0;
     std::vector<long> rssSamples;
     std::vector<double> blockMs;   // per-frame time of this block, ms
@@ -107,6 +108,9 @@ int main(int argc, char** argv)
         blockMs.push_back(ms);
         worstMs = std::max(worstMs, ms);
         if (state == 1 && a.state == 0) ++rounds;
+        // The harness records every effect; keep the count, not the list.
+        effects += static_cast<long long>(g.effects.size());
+        g.effects.clear();
 
         // -- What must hold --------------------------------------------------------
         expect(a.state == 0 || a.state == 1, f, "state is neither 0 nor 1");
@@ -150,10 +154,10 @@ int main(int argc, char** argv)
             blockMs.clear();
         }
     }
-    std::printf("rounds %d, clicks %d (%d slipped), Enter %d, Alt+Enter %d, minimised %d; most cells %zu, most "
-                "listed %zu, highest combo %d, best %d; worst frame %.3f ms\n",
-                rounds, clicks, slips, enters, toggles, minimised, maxCells, maxListed, maxCombo, a.bestScore,
-                worstMs);
+    std::printf("rounds %d, clicks %d (%d slipped), Enter %d, Alt+Enter %d, minimised %d, effects %lld; most cells "
+                "%zu, most listed %zu, highest combo %d, best %d; worst frame %.3f ms\n",
+                rounds, clicks, slips, enters, toggles, minimised, effects, maxCells, maxListed, maxCombo,
+                a.bestScore, worstMs);
     std::printf("rss: first sample %ld KiB, last %ld KiB, highest %ld KiB\n", rssStart, rssSamples.back(), rssMax);
     expect(rounds > 0, frames, "the bot never finished a round");
     expect(slips > 0, frames, "the bot never made a cell slip");
