@@ -1,7 +1,9 @@
 // Circles, outlines and lines as a person would see them: where the ink
 // lands, how the rim is smoothed, and what the calls leave behind.
 #include <cmath>
+#include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "platform/kiln/gfx/Gfx.h"
@@ -188,6 +190,55 @@ TEST_F(ShapeTest, ZeroSizeWindowDrawsNothingAndStaysFinite) {
     // Back to a real size: drawing works again.
     gfx::setViewport(0, 0, 32, 32);
     gfx::setMatricesWindow(32, 32);
+    gfx::drawSolidCircle({16, 16}, 8);
+    canvas.read();
+    EXPECT_EQ(canvas.at(16, 16).a, 255);
+}
+
+TEST_F(ShapeTest, WhatLiesOutsideTheViewportCostsNothing) {
+    Canvas canvas(100, 100);
+    const std::vector<std::uint8_t> white(4 * 4 * 4, 255);
+    const kiln::Texture tex = kiln::createTexture(4, 4, white);
+    gfx::color(1, 1, 1, 1);
+    gfx::drawSolidCircle({-30, 50}, 20);          // left of the window
+    gfx::drawStrokedCircle({50, 140}, 20);        // below it
+    gfx::drawLine({120, 0}, {200, 100});          // right of it
+    gfx::draw(tex, {-4.5f, 10});                  // just left of it
+    gfx::pushModelView();
+    gfx::translate(0, -200);
+    gfx::drawSolidCircle({50, 50}, 20);           // moved above it
+    gfx::popModelView();
+    gfx::flush();
+    EXPECT_EQ(gfx::frameStats().vertices, 0);
+    // Partly inside: drawn.
+    gfx::drawSolidCircle({-15, 50}, 20);
+    gfx::draw(tex, {-2, 90});
+    canvas.read();
+    EXPECT_EQ(gfx::frameStats().vertices, 8);
+    EXPECT_EQ(canvas.at(1, 50).a, 255);
+    EXPECT_EQ(canvas.at(0, 91).a, 255);
+}
+
+// A headless run without OpenGL still calls the state operations (the game's
+// resize hook sets the viewport and blending): they must not reach GL.
+TEST_F(ShapeTest, WithoutAContextDrawingIsDroppedQuietly) {
+    SDL_Window* const window = SDL_GL_GetCurrentWindow();
+    const SDL_GLContext context = SDL_GL_GetCurrentContext();
+    ASSERT_EQ(SDL_GL_MakeCurrent(window, nullptr), 0);
+    gfx::resetFrameStats();
+    gfx::setViewport(0, 0, 640, 360);
+    gfx::setMatricesWindow(640, 360);
+    gfx::enableAlphaBlending();
+    gfx::disableAlphaBlending();
+    gfx::clear({1, 0, 0, 1});
+    gfx::drawSolidCircle({10, 10}, 5);
+    gfx::drawLine({0, 0}, {5, 5});
+    EXPECT_FALSE(kiln::createTexture(1, 1, std::vector<std::uint8_t>(4, 255)));
+    gfx::flush();
+    EXPECT_EQ(gfx::frameStats().drawCalls, 0);
+    ASSERT_EQ(SDL_GL_MakeCurrent(window, context), 0);
+    // And drawing works again once the context is back.
+    Canvas canvas(32, 32);
     gfx::drawSolidCircle({16, 16}, 8);
     canvas.read();
     EXPECT_EQ(canvas.at(16, 16).a, 255);

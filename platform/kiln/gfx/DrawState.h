@@ -33,7 +33,8 @@ DrawState& state();
 float pixelsPerLocalUnit(const Affine& m);
 
 // Rough screen area in pixels of a quad given by its corners in window
-// units: its bounding box clipped to the viewport.
+// units: its bounding box clipped to the viewport. Negative when the box
+// lies wholly outside the viewport: the quad cannot be seen and is skipped.
 float screenPixels(const glm::vec2 (&corners)[4]);
 
 } // namespace kiln::gfx::detail

@@ -43,8 +43,12 @@ float screenPixels(const glm::vec2 (&corners)[4]) {
     lo = (lo - s.unitOrigin) * s.pixelsPerUnit;
     hi = (hi - s.unitOrigin) * s.pixelsPerUnit;
     if (s.viewportPixels.x > 0 && s.viewportPixels.y > 0) {
-        lo = glm::clamp(lo, glm::vec2(0.0f), s.viewportPixels);
-        hi = glm::clamp(hi, glm::vec2(0.0f), s.viewportPixels);
+        const glm::vec2 vp = s.viewportPixels;
+        // Mirrored projections swap the ends; the box is what counts.
+        const glm::vec2 a = glm::min(lo, hi), b = glm::max(lo, hi);
+        if (b.x <= 0 || b.y <= 0 || a.x >= vp.x || a.y >= vp.y) return -1.0f;
+        lo = glm::clamp(a, glm::vec2(0.0f), vp);
+        hi = glm::clamp(b, glm::vec2(0.0f), vp);
     }
     const glm::vec2 size = glm::abs(hi - lo);
     return size.x * size.y;
@@ -69,13 +73,16 @@ void circleQuad(glm::vec2 center, float radius, Mode mode) {
     if (!(k > 0.0f)) return;
     const float e = radius + 1.5f / k;
     const float q = e / radius;
+    const glm::vec2 p[4] = {m.apply(center.x - e, center.y - e), m.apply(center.x + e, center.y - e),
+                            m.apply(center.x + e, center.y + e), m.apply(center.x - e, center.y + e)};
+    if (screenPixels(p) < 0) return;   // off screen
     std::uint8_t slot = 0;
     Vertex* v = Batch::instance().quad(0, slot);
     const glm::vec4& c = state().color;
-    writeVertex(v[0], m.apply(center.x - e, center.y - e), -q, -q, c, mode, 0);
-    writeVertex(v[1], m.apply(center.x + e, center.y - e), q, -q, c, mode, 0);
-    writeVertex(v[2], m.apply(center.x + e, center.y + e), q, q, c, mode, 0);
-    writeVertex(v[3], m.apply(center.x - e, center.y + e), -q, q, c, mode, 0);
+    writeVertex(v[0], p[0], -q, -q, c, mode, 0);
+    writeVertex(v[1], p[1], q, -q, c, mode, 0);
+    writeVertex(v[2], p[2], q, q, c, mode, 0);
+    writeVertex(v[3], p[3], -q, q, c, mode, 0);
 }
 
 } // namespace
@@ -111,8 +118,15 @@ void color(float r, float g, float b, float a) { state().color = {r, g, b, a}; }
 void color(const ColorA& c) { state().color = c; }
 ColorA currentColor() { return state().color; }
 
+namespace {
+// Without a current context (a headless run with no GL) the state calls
+// only record what they can; GL itself must not be called then.
+bool haveContext() { return detail::currentContext().handle != nullptr; }
+} // namespace
+
 void clear(const ColorA& c) {
     Batch::instance().flush();
+    if (!haveContext()) return;
     glClearColor(c.r, c.g, c.b, c.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
@@ -160,7 +174,7 @@ void setMatricesWindow(int width, int height) {
         p[3][3] = 1.0f;
     }
     Batch::instance().setProjection(p);
-    if (detail::currentContext().handle != nullptr) {
+    if (haveContext()) {
         GLint vp[4] = {0, 0, 0, 0};
         glGetIntegerv(GL_VIEWPORT, vp);
         gViewportW = vp[2];
@@ -177,7 +191,7 @@ void setViewport(int x, int y, int width, int height) {
     Batch::instance().flush();
     width = std::max(width, 0);
     height = std::max(height, 0);
-    glViewport(x, y, width, height);
+    if (haveContext()) glViewport(x, y, width, height);
     gViewportW = width;
     gViewportH = height;
     updatePixelScale();
@@ -185,6 +199,7 @@ void setViewport(int x, int y, int width, int height) {
 
 void enableAlphaBlending() {
     Batch::instance().flush();
+    if (!haveContext()) return;
     glEnable(GL_BLEND);
     // Colour: source alpha, one minus source alpha. The framebuffer's own
     // alpha accumulates coverage (one, one minus source alpha) instead of
@@ -194,6 +209,7 @@ void enableAlphaBlending() {
 
 void disableAlphaBlending() {
     Batch::instance().flush();
+    if (!haveContext()) return;
     glDisable(GL_BLEND);
 }
 
@@ -225,13 +241,15 @@ void drawLine(glm::vec2 from, glm::vec2 to) {
     // filtered by the pixel).
     const glm::vec2 ext = along * 0.5f / ppu;
     const glm::vec2 side = across / ppu;
+    const glm::vec2 p[4] = {a - ext - side, b + ext - side, b + ext + side, a - ext + side};
+    if (detail::screenPixels(p) < 0) return;   // off screen
     std::uint8_t slot = 0;
     Vertex* v = Batch::instance().quad(0, slot);
     using detail::Mode;
-    detail::writeVertex(v[0], a - ext - side, 0, -1, s.color, Mode::Line, 0);
-    detail::writeVertex(v[1], b + ext - side, 0, -1, s.color, Mode::Line, 0);
-    detail::writeVertex(v[2], b + ext + side, 0, 1, s.color, Mode::Line, 0);
-    detail::writeVertex(v[3], a - ext + side, 0, 1, s.color, Mode::Line, 0);
+    detail::writeVertex(v[0], p[0], 0, -1, s.color, Mode::Line, 0);
+    detail::writeVertex(v[1], p[1], 0, -1, s.color, Mode::Line, 0);
+    detail::writeVertex(v[2], p[2], 0, 1, s.color, Mode::Line, 0);
+    detail::writeVertex(v[3], p[3], 0, 1, s.color, Mode::Line, 0);
 }
 
 void drawLine(glm::vec3 from, glm::vec3 to) { drawLine(glm::vec2(from), glm::vec2(to)); }
@@ -245,8 +263,10 @@ void draw(const Texture& texture, glm::vec2 pos) {
     const float w = static_cast<float>(impl->width), h = static_cast<float>(impl->height);
     const glm::vec2 p[4] = {m.apply(pos.x, pos.y), m.apply(pos.x + w, pos.y), m.apply(pos.x + w, pos.y + h),
                             m.apply(pos.x, pos.y + h)};
+    const float pixels = detail::screenPixels(p);
+    if (pixels < 0) return;   // off screen
     std::uint8_t slot = 0;
-    Vertex* v = Batch::instance().quad(impl->id, slot, detail::screenPixels(p));
+    Vertex* v = Batch::instance().quad(impl->id, slot, pixels);
     using detail::Mode;
     detail::writeVertex(v[0], p[0], 0, 0, s.color, Mode::Texture, slot);
     detail::writeVertex(v[1], p[1], 1, 0, s.color, Mode::Texture, slot);

@@ -1,10 +1,16 @@
 // Gfx: the kit's immediate-style drawing API, batched on OpenGL 3.3 core.
 //
-// Every call appends vertices to one batch; the model-view matrix is applied
+// Every call appends a quad to one batch; the model-view matrix is applied
 // on the CPU as vertices are written, so matrix and colour changes cost no
-// draw call. The batch is flushed when the texture changes, when it is full,
-// and at the end of the frame. Circles are signed-distance quads with
+// draw call. A batch holds shapes or textured quads (up to 16 textures at
+// once); it is submitted when it changes between the two, when a texture
+// finds no free slot, when it is full, before GL state changes (viewport,
+// projection, blending, clear) and at flush(). Quads wholly outside the
+// viewport are dropped on the CPU. Circles are signed-distance quads with
 // anti-aliased rims at every scale.
+//
+// Without a current OpenGL context every call is safe: state is recorded,
+// drawing is dropped, GL is never called.
 //
 // Coordinates: after setMatricesWindow(w, h) one unit is one window pixel,
 // origin top left, y down. Angles are degrees, positive turning +x towards +y

@@ -141,8 +141,13 @@ void drawString(const std::string& text, glm::vec2 pos, const ColorA& c, const F
                 const float s1 = static_cast<float>(g.x + g.width) * invW;
                 const float t1 = static_cast<float>(g.y + g.height) * invH;
                 const glm::vec2 p[4] = {m.apply(x0, y0), m.apply(x1, y0), m.apply(x1, y1), m.apply(x0, y1)};
+                const float pixels = detail::screenPixels(p);
+                if (pixels < 0) {   // off screen
+                    pen += g.advance;
+                    continue;
+                }
                 std::uint8_t slot = 0;
-                detail::Vertex* v = batch.quad(tex->id, slot, detail::screenPixels(p));
+                detail::Vertex* v = batch.quad(tex->id, slot, pixels);
                 const float uv[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
                 for (int k = 0; k < 4; ++k) {
                     v[k].x = p[k].x; v[k].y = p[k].y;
