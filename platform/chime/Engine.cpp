@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include "platform/chime/device/DeviceSeam.h"
 #include "platform/chime/project/ProjectLoader.h"
 
@@ -330,7 +331,7 @@ Result Engine::getEvent(const char* path, unsigned mode, Event** event) {
     s.state = InstanceSlot::State::Fetched;
     s.event = found->second;
     s.fetchOrder = nextFetch++;
-    s.resend = false;
+    s.resend = s.stopping = s.restart = false;
     for (int k = 0; k < s.event->parameterCount; ++k) s.values[k] = s.event->initial[k];
     *event = &s.handle;
     return OK;
@@ -347,35 +348,53 @@ bool Engine::sendParameter(int slot, int index) {
     return false;
 }
 
-Result Engine::start(int id) {
+// Sends the values, then the start (so the first block the instance plays
+// has them); all or nothing.
+bool Engine::sendStart(int id) {
     InstanceSlot& s = slots[id];
-    if (s.state == InstanceSlot::State::Playing) return OK;
     const std::size_t need = std::size_t(s.event->parameterCount) + 1;
     if (mixer->commandRoom() < need) {
         ++commandsDropped;
-        return ERR_QUEUE_FULL;
+        return false;
     }
-    // The values first, so the first block the instance plays has them.
     for (int k = 0; k < s.event->parameterCount; ++k) sendParameter(id, k);
     Command c;
     c.type = CommandType::Start;
     c.instance = std::uint16_t(id);
     c.event = s.event;
     mixer->send(c);
-    s.state = InstanceSlot::State::Playing;
     s.resend = false;
+    return true;
+}
+
+Result Engine::start(int id) {
+    InstanceSlot& s = slots[id];
+    if (s.state == InstanceSlot::State::Playing) {
+        // A stopped instance is still fading: it starts anew once the mixer
+        // reports its end (the mixer plays one run of an instance at a time).
+        if (s.stopping) s.restart = true;
+        return OK;
+    }
+    if (!sendStart(id)) return ERR_QUEUE_FULL;
+    s.state = InstanceSlot::State::Playing;
+    s.stopping = s.restart = false;
     return OK;
 }
 
 Result Engine::stop(int id) {
     InstanceSlot& s = slots[id];
     if (s.state != InstanceSlot::State::Playing) return OK;
+    s.restart = false;
+    if (s.stopping) return OK;
     Command c;
     c.type = CommandType::Stop;
     c.instance = std::uint16_t(id);
-    if (mixer->send(c)) return OK;
-    ++commandsDropped;
-    return ERR_QUEUE_FULL;
+    if (!mixer->send(c)) {
+        ++commandsDropped;
+        return ERR_QUEUE_FULL;
+    }
+    s.stopping = true;
+    return OK;
 }
 
 Result Engine::setValue(int id, int index, float value) {
@@ -494,6 +513,8 @@ Result Engine::update() {
         InstanceSlot& s = slots[id];
         if (s.state != InstanceSlot::State::Playing) continue;
         s.resend = false;
+        s.stopping = false;
+        if (std::exchange(s.restart, false) && sendStart(id)) continue;   // started again after a stop
         if (s.event->looping) {
             s.state = InstanceSlot::State::Fetched;   // a stopped music instance stays usable
         } else {

@@ -28,6 +28,8 @@ struct InstanceSlot {
     std::uint64_t fetchOrder = 0;
     float values[kMaxParameters] = {};
     bool resend = false;                       // a parameter write was lost to a full queue
+    bool stopping = false;                     // a stop was sent; the mixer has not yet reported the end
+    bool restart = false;                      // started again while stopping: start anew at the end
     Event handle;
     EventParameter parameters[kMaxParameters];
 };
@@ -72,6 +74,7 @@ struct Engine {
                       const std::vector<SampleSpan>* spans = nullptr);
     Result getEvent(const char* path, unsigned mode, Event** event);
     Result start(int slot);
+    bool sendStart(int slot);
     Result stop(int slot);
     Result setValue(int slot, int index, float value);
     Result update();

@@ -46,9 +46,11 @@ class Event {
 public:
     // Starts playing. A one-shot plays its layers once; a looping event plays
     // until stopped. Starting an instance that is already playing changes
-    // nothing. ERR_QUEUE_FULL if the mixer's queue had no room (nothing plays).
+    // nothing; starting one that is fading after stop() plays it anew from
+    // the beginning once the fade has ended (seen at an update).
+    // ERR_QUEUE_FULL if the mixer's queue had no room (nothing plays).
     Result start();
-    // Fades the instance out over a few milliseconds.
+    // Fades the instance out over 5 ms; it ends at the next update after that.
     Result stop();
     Result getParameter(const char* name, EventParameter** parameter);
     Result getParameterByIndex(int index, EventParameter** parameter);

@@ -291,7 +291,19 @@ TEST(EventSystemEvents, FinishedOneShotsAreTakenBackAtTheUpdate) {
     ASSERT_EQ(engine.es->update(), OK);
     EXPECT_EQ(music->getPlaying(&playing), OK);
     EXPECT_FALSE(playing);
-    EXPECT_EQ(music->start(), OK);
+    EXPECT_EQ(testing::peakOf(engine.render(512)), 0.0f);
+
+    // Started again, and stopped and started within one frame: it plays on.
+    ASSERT_EQ(engine.parameter(music, "Start")->setValue(1.0f), OK);
+    ASSERT_EQ(music->start(), OK);
+    engine.render(512);
+    ASSERT_EQ(music->stop(), OK);
+    ASSERT_EQ(music->start(), OK);
+    engine.render(2048);
+    ASSERT_EQ(engine.es->update(), OK);
+    EXPECT_EQ(music->getPlaying(&playing), OK);
+    EXPECT_TRUE(playing);
+    EXPECT_GT(testing::peakOf(engine.render(1024)), 0.05f) << "heard again after the restart";
 }
 
 TEST(EventSystemEvents, AllInstancesInUseIsAnErrorNotACrash) {
