@@ -2,6 +2,7 @@
 #include "tools/soundgen/Bank.h"
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 
 #include "tools/soundgen/Effects.h"
@@ -18,6 +19,36 @@ double clampTo(const std::vector<MusicParameter>& params, const std::string& nam
     for (const auto& p : params)
         if (p.name == name) return std::clamp(v, static_cast<double>(p.minimum), static_cast<double>(p.maximum));
     return v;
+}
+
+// The peak of mixMusic(music, start, density, time), worked out a block at a
+// time so that many settings can be measured at once without a loop-long
+// buffer each.
+double mixPeak(const MusicEvent& music, double start, double density, double time) {
+    std::vector<double> gains;
+    for (const MusicLayer& l : music.layers) gains.push_back(l.gainAt(start, density, time, music.parameters));
+    constexpr std::size_t kBlock = 4096;
+    std::vector<float> bl(kBlock), br(kBlock);
+    double peak = 0;
+    for (std::size_t base = 0; base < music.loopFrames; base += kBlock) {
+        const std::size_t m = std::min(kBlock, music.loopFrames - base);
+        std::fill(bl.begin(), bl.end(), 0.0f);
+        std::fill(br.begin(), br.end(), 0.0f);
+        for (std::size_t k = 0; k < music.layers.size(); ++k) {
+            const Stereo& a = music.layers[k].audio;
+            const std::size_t n = a.frames();
+            if (gains[k] <= 0 || n == 0) continue;
+            const auto g = static_cast<float>(gains[k]);
+            for (std::size_t i = 0; i < m; ++i) {
+                const std::size_t j = (base + i) % n;
+                bl[i] += a.left[j] * g;
+                br[i] += a.right[j] * g;
+            }
+        }
+        for (std::size_t i = 0; i < m; ++i)
+            peak = std::max({peak, static_cast<double>(std::fabs(bl[i])), static_cast<double>(std::fabs(br[i]))});
+    }
+    return peak;
 }
 
 } // namespace
@@ -86,7 +117,7 @@ Bank buildBank() {
         for (double d : {0.1, 1.0, 2.0, 3.0, 5.0})
             for (double t : {0.0, 0.5, 1.0})
                 peaks.push_back(std::async(std::launch::async,
-                                           [&bank, s, d, t] { return mixMusic(bank.music, s, d, t).peak(); }));
+                                           [&bank, s, d, t] { return mixPeak(bank.music, s, d, t); }));
     double worst = 0;
     for (auto& p : peaks) worst = std::max(worst, p.get());
     if (worst > 0)
