@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Maximise and restore through the window manager: run inside
-# tests/support/xvfb-session.sh.
+# What the window manager does to the window: maximise, restore, close. Run
+# inside tests/support/xvfb-session.sh.
 #
-#   window-maximise-test.sh PATH/TO/kiln-window-probe
+#   window-manager-test.sh PATH/TO/kiln-window-probe
 #
 # The probe runs with a resizable border (KILN_PROBE_RESIZABLE=1), since a
 # window manager will not maximise a window of fixed size. A double click on
 # openbox's title bar maximises: one resize with the client size the window
 # then has; a second double click restores: one resize with 1280x720.
+# Closing the window (openbox's Alt+F4) ends the program like Escape: the
+# shut-down hook, then status 0.
 set -euo pipefail
 probe="$1"
 title="Kiln Window Probe"
 [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run me inside tests/support/xvfb-session.sh" >&2; exit 2; }
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/window-maximise.XXXXXX")"
+work="$(mktemp -d "${TMPDIR:-/tmp}/window-manager.XXXXXX")"
 log="$work/out.log"
 pid=""
 cleanup() {
@@ -64,10 +66,14 @@ double_click_title
 expect_match "resize 1280 720"
 [ "$(since "$m" | grep -c '^resize ')" -eq 1 ] || fail "one restore, one resize"
 
-xdotool key Escape
+# Alt+F4 belongs to openbox: it asks the window to close.
+from="$(mark)"
+xdotool key alt+F4
 status=0
-timeout 20 tail --pid="$pid" -f /dev/null || fail "the probe did not end after Escape"
+timeout 20 tail --pid="$pid" -f /dev/null || fail "the probe did not end when its window was closed"
 wait "$pid" || status=$?
 pid=""
-[ "$status" -eq 0 ] || fail "exit status $status"
-echo "window maximise: all checks passed ($size)"
+[ "$status" -eq 0 ] || fail "exit status $status after closing the window"
+since "$from" | grep -q "^key 1073741885 " && fail "Alt+F4 reached the program instead of the window manager"
+tail -n 1 "$log" | grep -q "^shutdown after [0-9]* updates$" || fail "the shut-down hook was not last"
+echo "window manager: all checks passed ($size)"
