@@ -123,7 +123,9 @@ class RendererGl : public Renderer {};
 //     calling update at the frame rate but sleeps in between.
 //   - With no display, or no OpenGL 3.3 core, it writes one line
 //     "<name>: no display is available: ..." or "<name>: OpenGL 3.3 core is
-//     not available: ..." to standard error and returns 1.
+//     not available: ..." to standard error and returns 1. SDL's offscreen
+//     and dummy video drivers count as a display only when SDL_VIDEODRIVER
+//     names them (SDL falls back on them when no window system answers).
 //   - An exception from a hook closes the window, destroys the App and
 //     leaves launch() to the caller.
 //   - KILN_EXIT_AFTER_FIRST_FRAME=1 in the environment quits after the first
