@@ -279,3 +279,57 @@ TEST(DrawingLetterbox, At1920By1200TheBandsShowTheWorldBeyondTheVirtualScreen)
 }
 
 } // namespace
+
+namespace {
+
+// Everything the drawing reads, field by field.
+struct WorldRecord {
+    std::vector<float> numbers;
+    std::vector<const void*> identities;
+    bool operator==(const WorldRecord&) const = default;
+};
+WorldRecord record(const MainApp& a)
+{
+    WorldRecord r;
+    auto put = [&](std::initializer_list<float> v) { r.numbers.insert(r.numbers.end(), v); };
+    put({a.mousePos.x, a.mousePos.y, float(a.state), float(a.bestScore), float(a.lastScore), float(a.lastCombo),
+         a.hudAlpha, a.titleTime, a.colony.camera.x, a.colony.camera.y, float(a.colony.score), float(a.colony.combo),
+         a.colony.scoreAccumulator, a.colony.topY, a.colony.lastSpawnY});
+    r.identities.push_back(a.hoveredCell);
+    for (const Cell* c : a.colony.cells) {
+        r.identities.push_back(c);
+        put({c->position.x, c->position.y, c->direction.x, c->direction.y, c->growth, c->slipTimer, c->spreadTimer,
+             c->dyingTimer, float(c->dying), c->radius, c->reach, c->spreadRadius, c->destroyRadius, c->spin,
+             float(c->vanishPlayed), float(c->visible), c->blinkTimer});
+    }
+    for (const Spike* s : a.colony.spikes) {
+        r.identities.push_back(s);
+        put({s->position.x, s->position.y, s->age, s->angleA, s->angleB, s->angleC});
+    }
+    return r;
+}
+
+} // namespace
+
+// The draw hook only reads: drawing a busy round, with the pointer on a
+// ready cell (the slip preview), changes nothing in the game or the colony.
+TEST(DrawingReadsOnly, DrawingARoundChangesNothingInTheGame)
+{
+    Game g(true);
+    MainApp& a = g.a();
+    g.driver->frame();
+    g.click({0, 0});
+    for (int f = 0; f < 60 * 8 && a.state == 1; ++f) {
+        if (f % 40 == 0)
+            if (Cell* c = g.readyCell()) g.click(c->position);
+        g.driver->frame();
+    }
+    ASSERT_EQ(a.state, 1);
+    // Some cells dying, some with waves: put the pointer on a ready one.
+    if (Cell* c = g.readyCell()) g.hover(c->position);
+    g.driver->frame();
+    const WorldRecord before = record(a);
+    g.redraw();
+    g.redraw([&] { a.state = 0; }, [&] { a.state = 1; });   // the title screen's drawing too
+    EXPECT_EQ(record(a), before);
+}

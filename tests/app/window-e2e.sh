@@ -86,6 +86,10 @@ wid="$(find_window)" || { echo "FAIL - the window did not open"; cat "$work/game
 check "the window opens with its title" test "$(xdotool getwindowname "$wid")" = "$title"
 sleep 1
 check "the window is 1280 by 720" test "$(geometry "$wid")" = "1280x720"
+# Not resizable by dragging: the size hints pin the minimum and the maximum.
+hints="$(xprop -id "$wid" WM_NORMAL_HINTS)"
+check "its edges cannot be dragged (minimum = maximum = 1280 by 720)" \
+  bash -c "grep -q 'minimum size: 1280 by 720' <<<'$hints' && grep -q 'maximum size: 1280 by 720' <<<'$hints'"
 
 # The top centre, where the counters go; the title's first word covers it on
 # the title screen.
