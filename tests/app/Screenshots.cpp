@@ -27,7 +27,7 @@ int main(int argc, char** argv)
         if (f % 45 == 0)
             if (Cell* c = g.readyCell()) g.click(c->position);
         g.driver->frame();
-        if (f > 60 * 12 && a.colony.cells.size() >= 12 && a.colony.camera.y < -400.0f) break;
+        if (f > 60 * 8 && a.colony.cells.size() >= 10 && a.colony.camera.y < -400.0f && g.readyCell()) break;
     }
     if (Cell* c = g.readyCell()) g.hover(c->position + glm::vec2(2, 2));
     g.driver->frame();
