@@ -26,6 +26,7 @@ bool waitForFrames(System* sys, unsigned long long frames) {
 
 struct SdlDriverCase {
     const char* driver;
+    friend void PrintTo(const SdlDriverCase& c, std::ostream* os) { *os << c.driver; }
 };
 
 class SdlDevice : public ::testing::TestWithParam<SdlDriverCase> {

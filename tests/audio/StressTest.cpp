@@ -18,6 +18,7 @@ struct StressCase {
     const char* name;
     OutputType output;
     const char* sdlDriver;   // for OUTPUTTYPE_AUTODETECT
+    friend void PrintTo(const StressCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Stress : public ::testing::TestWithParam<StressCase> {};

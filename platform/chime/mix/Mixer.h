@@ -9,8 +9,11 @@
 // one-shot voice (the lowest gain; the oldest on a tie), which fades out over 2 ms in the same
 // slot; when only looping voices are left, the new layer is dropped.
 // Gains follow parameter changes on 10 ms linear ramps, so nothing clicks.
-// Master bus: a peak limiter (instant attack, 200 ms release) and a soft clip
-// whose ceiling is 0.99, so the output never reaches full scale.
+// Master bus: a peak limiter (the gain falls within one 256-frame block to
+// bring the block's peak to 0.8, and recovers with a 200 ms release) and a
+// soft clip above 0.8 whose ceiling is 0.99, so the output never reaches full
+// scale. Because the limiter works per block, callbacks of different lengths
+// give slightly different output while it is limiting, the same otherwise.
 //
 // Threads: send/commandRoom/nextFinished from the one game thread, render
 // from one mixing thread at a time (or the game thread itself when offline),
