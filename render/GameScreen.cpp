@@ -2,8 +2,8 @@
 // letterbox, draws the colony's world with the slip preview over the hovered
 // cell, the counters while a round is played, and the title screen on top in
 // every frame (it slides away as the camera climbs).
-#include <charconv>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "app/Letterbox.h"
@@ -25,7 +25,7 @@ void drawSlipPreview(const Cell& cell, glm::vec2 at)
     drawStrokedCircle(at, cell.reach);
 
     color(1.0f, 1.0f, 1.0f, 0.3f);
-    const float spread = (80.0f * cell.growth + 10.0f) * static_cast<float>(M_PI / 180.0);
+    const float spread = (80.0f * cell.growth + 10.0f) * static_cast<float>(std::numbers::pi / 180.0);
     for (const float angle : {-spread, spread}) {
         const float c = std::cos(angle), s = std::sin(angle);
         const glm::vec2 d = cell.direction;
