@@ -2,7 +2,7 @@
 # End to end with the real program in a real window: Xvfb + openbox, driven
 # by xdotool, screenshots compared with ImageMagick.
 #   window-e2e.sh <build/bin> [screenshot dir]
-# Starts its own X server, runs build/bin/quembrite from build/bin/ with
+# Starts its own X server (tests/support/xvfb-session.sh), runs build/bin/quembrite from build/bin/ with
 # SDL's disk audio driver, and checks: the window's title and size; a click
 # on the centre cell starts a round (the counters appear at the top centre);
 # Enter returns to the title; Alt+Enter switches to full screen (1920 by
@@ -11,17 +11,21 @@
 # silent; started in a folder without Gemmolia.fev the program writes the
 # engine's error line and ends with status 255.
 set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+# A private X display with openbox, from the shared session script.
+if [ -z "${QB_WINDOW_E2E_SESSION:-}" ]; then
+  export QB_WINDOW_E2E_SESSION=1
+  exec "$here/../support/xvfb-session.sh" "$0" "$@"
+fi
 bin="$(cd "$1" && pwd)"
 shots="${2:-}"
 title="Vornak Quembrite in Tarvo - Krelvaston 2011 at Durnholt"
 work="$(mktemp -d)"
 fail=0
-xpid="" wmpid="" gpid=""
+gpid=""
 
 cleanup() {
   [ -n "$gpid" ] && kill "$gpid" 2>/dev/null
-  [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -30,20 +34,6 @@ check() {   # message, then the command to test
   local msg="$1"; shift
   if "$@"; then echo "ok   - $msg"; else echo "FAIL - $msg"; fail=1; fi
 }
-
-# -- The X server and the window manager -------------------------------------
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xpid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  if kill -0 "$xpid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; break; fi
-  xpid=""
-done
-[ -n "$xpid" ] || { echo "could not start Xvfb"; exit 1; }
-openbox >"$work/openbox.log" 2>&1 &
-wmpid=$!
-sleep 0.5
 
 # -- Helpers -------------------------------------------------------------------
 find_window() {   # waits for the game's window; prints its id
