@@ -2,9 +2,11 @@
 // its draw hook building the batch and submitting it (gfx::flush), on the
 // title screen in the starting layout and during a round with 100 cells.
 //
-//   GameFrame/title       the first frames after start
-//   GameFrame/cells:100   a round with 100 cells spread over the screen, the
-//                         pointer on a ready one (its slip preview shows)
+//   GameFrame/cells:0/text:1    the title screen in the starting layout
+//   GameFrame/cells:100/text:1  a round with 100 cells spread over the
+//                         screen, the pointer on a ready one (slip preview)
+//   .../text:0            the same without the fonts (the texts draw
+//                         nothing): what the text drawing costs
 //   GameUpdate/cells:100  the update hook alone, without OpenGL
 // The GPU's work (llvmpipe here) is waited for with the timer paused, so the
 // figures are the game's CPU time to build and submit a frame.
@@ -93,7 +95,14 @@ struct PerFrame {
 void GameFrame(benchmark::State& state)
 {
     const int cells = static_cast<int>(state.range(0));
+    const bool text = state.range(1) != 0;
     harness::Game g(true);
+    if (!text) {
+        // Without the fonts the text draws do nothing: what the texts cost
+        // is the difference to the run with them.
+        g.a().bigFont.reset();
+        g.a().smallFont.reset();
+    }
     g.driver->frames(3);
     if (cells > 0) fillRound(g, cells);
     // Warm up: the batch, the glyph atlas and the text buffers reach their size.
@@ -145,7 +154,14 @@ void GameFrame(benchmark::State& state)
 }
 // A fixed count: each frame also waits (untimed) for llvmpipe to draw it,
 // which takes far longer than building it.
-BENCHMARK(GameFrame)->ArgName("cells")->Arg(0)->Arg(100)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GameFrame)
+    ->ArgNames({"cells", "text"})
+    ->Args({0, 1})
+    ->Args({100, 1})
+    ->Args({0, 0})
+    ->Args({100, 0})
+    ->Iterations(600)
+    ->Unit(benchmark::kMicrosecond);
 
 void GameUpdate(benchmark::State& state)
 {
