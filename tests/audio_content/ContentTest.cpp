@@ -170,7 +170,7 @@ TEST(MusicParameters, MoreCellsBringMoreLayersAndMoreEnergy) {
     }
 }
 
-TEST(MusicParameters, TimeOpensTheFilterAndBringsInTheHarmony) {
+TEST(MusicParameters, TimeOpensTheFilterVariesTheTuneAndBringsInTheHarmony) {
     const Stereo early = soundgen::mixMusic(bank().music, 1.0, 1.0, 0.0);
     const Stereo late = soundgen::mixMusic(bank().music, 1.0, 1.0, 1.0);
     std::vector<float> diff(early.frames());
@@ -178,6 +178,15 @@ TEST(MusicParameters, TimeOpensTheFilterAndBringsInTheHarmony) {
     EXPECT_GT(measure::db(measure::rms(diff)), -40.0) << "Time barely changes the mix";
     EXPECT_EQ(layerGain("harmony", 1.0, 1.0, 0.0), 0.0);
     EXPECT_GT(layerGain("harmony", 1.0, 1.0, 1.0), 0.5);
+    // The tune hands over to its variation: one of the two always sings.
+    EXPECT_GT(layerGain("lead", 1.0, 1.0, 0.0), 0.9);
+    EXPECT_EQ(layerGain("lead_variation", 1.0, 1.0, 0.0), 0.0);
+    EXPECT_EQ(layerGain("lead", 1.0, 1.0, 1.0), 0.0);
+    EXPECT_GT(layerGain("lead_variation", 1.0, 1.0, 1.0), 0.9);
+    for (double t = 0.0; t <= 1.0; t += 0.05) {
+        const double a = layerGain("lead", 1.0, 1.0, t), b = layerGain("lead_variation", 1.0, 1.0, t);
+        EXPECT_GT(a * a + b * b, 0.7) << "the tune drops out at Time " << t;
+    }
     // The opened pad is brighter than the closed one.
     EXPECT_GT(measure::centroidHz(layer("pad_open").audio.left), 1.3 * measure::centroidHz(layer("pad").audio.left));
 }

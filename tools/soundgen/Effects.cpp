@@ -69,7 +69,7 @@ Stereo startGame() {
     }
     reverb(s, 0.6, 0.4, 0.5);
     fadeTail(s, 0.15);
-    normalisePeak(s, -7.0);
+    normalisePeak(s, -7.5);
     return s;
 }
 
@@ -154,7 +154,7 @@ Stereo destroyBurst() {
         s.add(i, 0.5 * l + 0.5 * holdL, 0.5 * r + 0.5 * holdR);
     }
     fadeTail(s, 0.05);
-    normalisePeak(s, -7.0);
+    normalisePeak(s, -7.5);
     return s;
 }
 

@@ -91,7 +91,7 @@ void renderPulsePluck(Stereo& out, const std::vector<Note>& notes, double cutoff
         for (std::int64_t i = 0; i < len; ++i) {
             const double t = static_cast<double>(i) / kRate;
             if ((i & 15) == 0) f.set(cutoffHz * (0.35 + 1.2 * std::exp(-t / 0.05)), 1.4);
-            const double s = f.process(squareWave(ph, dt, 0.3));
+            const double s = f.process(squareWave(ph, dt, 0.3) + 0.4);   // less its mean
             ph = wrapPhase(ph + dt);
             const double e = pluckEnv(t, 0.002, 0.09) * n.velocity;
             out.add(at + i, s * e * pan.l, s * e * pan.r);
@@ -141,7 +141,7 @@ void renderLead(Stereo& out, const std::vector<Note>& notes) {
             ph = wrapPhase(ph + dt);
             ps = wrapPhase(ps + dt);
             if ((i & 15) == 0) f.set(1400.0 + 2200.0 * std::exp(-t / 0.09), 1.1);
-            const double s = (0.55 * f.process(squareWave(ps, dt, 0.35)) + 0.6 * sine(ph))
+            const double s = (0.55 * f.process(squareWave(ps, dt, 0.35) + 0.3) + 0.6 * sine(ph))
                              * env.at(t, hold) * n.velocity;
             out.add(at + i, s, s);
         }

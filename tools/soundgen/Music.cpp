@@ -4,8 +4,8 @@
 // in the bass, the drums and the lead as a round begins and thins the bells.
 // "Density" (cells / 10) adds, in turn, shakers and hand drums, a bright
 // sixteenth arpeggio, underwater bubbles and a marimba counter-melody.
-// "Time" (the first two minutes of a round) opens the pad's filter and lets a
-// flute harmony join the lead.
+// "Time" (the first two minutes of a round) opens the pad's filter, hands the
+// tune over to a higher, busier variation and lets a flute harmony join it.
 #include "tools/soundgen/Music.h"
 
 #include <cmath>
@@ -83,6 +83,14 @@ Stereo leadLayer() {
     renderLead(s, leadMelody());
     pingPongDelay(s, 3.0 * kStepSeconds, 0.35, 0.35, 2500.0);
     reverb(s, 0.7, 0.5, 0.45);
+    return s;
+}
+
+Stereo leadVariationLayer() {
+    Stereo s = loopBuffer();
+    renderLead(s, leadVariation());
+    pingPongDelay(s, 3.0 * kStepSeconds, 0.35, 0.4, 3000.0);
+    reverb(s, 0.7, 0.5, 0.5);
     return s;
 }
 
@@ -177,9 +185,14 @@ MusicEvent composeMusic() {
     plans.push_back({"drums", drumsLayer, -17.5,
                      {curve("Start", {{0.0f, 0.0f}, {0.3f, 0.35f}, {1.0f, 1.0f}}),
                       curve("Density", {{0.1f, 0.8f}, {1.0f, 1.0f}})}});
-    plans.push_back({"lead", leadLayer, -16.5, {curve("Start", {{0.0f, 0.0f}, {0.4f, 0.0f}, {1.0f, 1.0f}})}});
+    // The tune, and later in the round its variation, which the flute harmony joins.
+    const GainCurve leadIn = curve("Start", {{0.0f, 0.0f}, {0.4f, 0.0f}, {1.0f, 1.0f}});
+    plans.push_back({"lead", leadLayer, -16.5,
+                     {leadIn, curve("Time", {{0.0f, 1.0f}, {0.4f, 1.0f}, {0.55f, 0.75f}, {0.7f, 0.0f}})}});
+    plans.push_back({"lead_variation", leadVariationLayer, -16.5,
+                     {leadIn, curve("Time", {{0.0f, 0.0f}, {0.4f, 0.0f}, {0.55f, 0.75f}, {0.7f, 1.0f}})}});
     plans.push_back({"harmony", harmonyLayer, -24.0,
-                     {curve("Time", {{0.0f, 0.0f}, {0.25f, 0.0f}, {0.75f, 1.0f}}), inRound}});
+                     {curve("Time", {{0.0f, 0.0f}, {0.55f, 0.0f}, {0.9f, 1.0f}}), inRound}});
     plans.push_back({"shaker", shakerLayer, -22.0,
                      {curve("Density", {{0.0f, 0.0f}, {0.15f, 0.0f}, {0.8f, 1.0f}}), inRound}});
     plans.push_back({"arp_bright", brightArpLayer, -21.0,

@@ -93,9 +93,35 @@ std::vector<Note> leadMelody() {
     return notes;
 }
 
+std::vector<Note> leadVariation() {
+    // The same sixteen bars sung higher and busier: quicker turns, wider
+    // leaps, reaching up to A6 in the last phrase.
+    std::vector<Note> notes = parseLine({
+        "C6/2 A5/1 C6/1 F6/2 E6/2 C6/2 A5/2 G5/2 A5/2",
+        "E6/3 D6/1 C6/2 A5/2 G5/4 E5/2 G5/2",
+        "F5/2 A5/2 D6/2 F6/4 E6/2 D6/2 A5/2",
+        "G5/4 F5/2 G5/2 Bb5/2 C6/4 r/2",
+        "A5/2 C6/2 D6/3 C6/1 A5/2 F5/2 A5/4",
+        "G5/2 A5/2 C6/2 E6/2 D6/2 C6/2 A5/4",
+        "F6/4 D6/2 Bb5/2 A5/2 F5/2 D5/4",
+        "E5/2 G5/2 Bb5/2 C6/2 E6/4 D6/2 C6/2",
+        "Bb5/2 D6/2 F6/4 D6/2 Bb5/2 G5/4",
+        "A5/2 C6/2 E6/4 G6/4 E6/4",
+        "F6/3 D6/1 Bb5/2 A5/2 F5/2 A5/2 D6/4",
+        "C6/4 A5/2 F5/2 E5/2 F5/2 A5/4",
+        "Bb5/3 A5/1 G5/2 Bb5/2 D6/4 F6/4",
+        "E6/2 D6/2 C6/2 A5/2 F5/4 A5/4",
+        "D6/2 F6/2 A6/4 G6/2 F6/2 D6/4",
+        "C6/6 Bb5/2 G5/4 r/4",
+    }, 0.75);
+    for (auto& n : notes)
+        if (std::lround(n.step) % 4 == 0) n.velocity = 0.9;
+    return notes;
+}
+
 std::vector<Note> harmonyLine() {
     std::vector<Note> out;
-    for (const Note& n : leadMelody()) {
+    for (const Note& n : leadVariation()) {
         const Chord& c = chordAtStep(n.step);
         // The highest chord tone three to five semitones under the lead note;
         // failing that, a plain minor third under it.

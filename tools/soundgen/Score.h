@@ -41,7 +41,8 @@ int noteNumber(const std::string& name);   // "Bb5" -> 82; throws on junk
 
 // The tunes.
 std::vector<Note> leadMelody();
-std::vector<Note> harmonyLine();         // chord tones a third or so under the lead
+std::vector<Note> leadVariation();       // the tune again, higher and busier, for later in a round
+std::vector<Note> harmonyLine();         // chord tones a third or so under the variation
 std::vector<Note> counterMelody();       // a low answering line between the lead's phrases
 
 // Accompaniment built from the chords.
