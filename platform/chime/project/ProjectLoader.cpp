@@ -252,7 +252,12 @@ bool FileBytes::allocate(std::size_t bytes) {
     free();
     if (bytes == 0) return true;
     const std::size_t length = (bytes + 4095) & ~std::size_t(4095);
-    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+#ifdef MAP_POPULATE
+    constexpr int kPopulate = MAP_POPULATE;   // Linux: fault every page in now, in one call
+#else
+    constexpr int kPopulate = 0;
+#endif
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | kPopulate, -1, 0);
     if (p == MAP_FAILED) return false;
     base_ = p;
     size_ = bytes;
