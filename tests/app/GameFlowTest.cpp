@@ -365,6 +365,34 @@ TEST(GameFlow, InputThatReachesNothingChangesNothing)
     EXPECT_EQ(g.a().state, 0);
 }
 
+// A click on a cell that cannot slip starts nothing and plays nothing.
+TEST(GameFlow, AClickOnACellThatCannotSlipLeavesTheTitleScreen)
+{
+    struct Refusal {
+        const char* why;
+        void (*make)(Cell&);
+    };
+    const Refusal refusals[] = {
+        {"slipped less than three seconds ago", [](Cell& c) { c.slipTimer = 2.9f; }},
+        {"full grown", [](Cell& c) { c.growth = 1.0f; }},
+        {"dying", [](Cell& c) { c.dying = true; }},
+        {"its destroy wave has run", [](Cell& c) { c.dyingTimer = 1.5f; }},
+    };
+    Game g;
+    g.driver->frame();
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.why);
+        g.driver->keyPress(kiln::kKeyReturn);   // a fresh starting cell
+        Cell& cell = *g.colony().cells[0];
+        r.make(cell);
+        const Snapshot before = snapshot(g);
+        g.click(cell.position);
+        EXPECT_EQ(snapshot(g), before);
+        EXPECT_EQ(g.colony().cells[0], &cell);
+        EXPECT_TRUE(g.effects.empty());
+    }
+}
+
 TEST(GameFlow, MovingThePointerWithAButtonHeldDoesNotMoveTheHover)
 {
     Game g;
