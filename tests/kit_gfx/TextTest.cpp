@@ -112,8 +112,13 @@ TEST_F(TextTest, DrawnInItsColourAndTheCurrentColourIsKept) {
     Canvas canvas(200, 80);
     gfx::color(0.1f, 0.2f, 0.3f, 0.4f);
     gfx::clear({0, 0, 0, 1});
-    gfx::drawString("Red", {10, 10}, {1, 0, 0, 1}, font40);
+    gfx::pushModelView();
+    gfx::translate(0.5f, 0.25f);
+    const glm::mat4 before = gfx::modelView();
+    gfx::drawString("Red", {9.5f, 9.75f}, {1, 0, 0, 1}, font40);
     EXPECT_EQ(gfx::currentColor(), glm::vec4(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(gfx::modelView(), before);
+    gfx::popModelView();
     canvas.read();
     int red = 0;
     for (int y = 0; y < 80; ++y) {
@@ -191,6 +196,28 @@ TEST_F(TextTest, NothingDrawnInAZeroSizeWindowOrWithAnEmptyFont) {
     gfx::flush();
     EXPECT_EQ(gfx::frameStats().vertices, 0);
     EXPECT_EQ(gfx::baselineOffset(font40), 0.0f);
+}
+
+// A string that does not fit the atlas makes it grow in the middle of a
+// batch; glyphs batched before the growth must still show the right letters.
+TEST_F(TextTest, GlyphsBatchedBeforeTheAtlasGrowsStayIntact) {
+    const kiln::Font big = kiln::loadFontResource(133, "TTF", 150);   // a size no other test uses
+    std::string every;
+    for (unsigned c = 0x21; c < 0x7F; ++c) every += static_cast<char>(c);
+    for (unsigned c = 0xC0; c <= 0xFF; ++c) {   // the Latin-1 letters, in UTF-8
+        every += static_cast<char>(0xC0 | (c >> 6));
+        every += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    Canvas canvas(300, 240);
+    gfx::drawString("Kg", {10, 10}, {1, 1, 1, 1}, big);
+    gfx::drawString(every, {10, 1000}, {1, 1, 1, 1}, big);   // below the canvas: rasterised, not drawn
+    canvas.read();
+
+    Canvas again(300, 240);
+    gfx::drawString("Kg", {10, 10}, {1, 1, 1, 1}, big);   // from the grown atlas
+    again.read();
+    ASSERT_FALSE(again.inkBox().empty());
+    EXPECT_EQ(canvas.rgba(), again.rgba());
 }
 
 TEST_F(TextTest, BothSizesShareOneTypeface) {

@@ -33,8 +33,13 @@ protected:
 };
 
 std::vector<std::uint8_t> solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
-    std::vector<std::uint8_t> px;
-    for (int i = 0; i < w * h; ++i) px.insert(px.end(), {r, g, b, a});
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    for (std::size_t i = 0; i < px.size(); i += 4) {
+        px[i] = r;
+        px[i + 1] = g;
+        px[i + 2] = b;
+        px[i + 3] = a;
+    }
     return px;
 }
 
@@ -160,6 +165,27 @@ TEST_F(TextureTest, EightBitPngBecomesRgba8) {
     GLint format = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
     EXPECT_EQ(format, GL_RGBA8);
+}
+
+// More textures than the batch has slots: each quad must still sample its
+// own texture, whichever batch it ends up in.
+TEST_F(TextureTest, ManyTexturesEachDrawTheirOwnPixels) {
+    constexpr int kCount = 40;
+    Canvas canvas(kCount * 4, 8);
+    std::vector<kiln::Texture> textures;
+    for (int i = 0; i < kCount; ++i) {
+        textures.push_back(kiln::createTexture(2, 2, solid(2, 2, static_cast<std::uint8_t>(i * 6), 255 - i, 7, 255)));
+    }
+    gfx::color(1, 1, 1, 1);
+    for (int i = 0; i < kCount; ++i) gfx::draw(textures[static_cast<std::size_t>(i)], {static_cast<float>(i * 4), 2});
+    canvas.read();
+    EXPECT_GE(gfx::frameStats().drawCalls, 2);
+    for (int i = 0; i < kCount; ++i) {
+        const auto p = canvas.at(i * 4 + 1, 3);
+        EXPECT_EQ(p.r, i * 6) << "texture " << i;
+        EXPECT_EQ(p.g, 255 - i) << "texture " << i;
+        EXPECT_EQ(canvas.at(i * 4 + 3, 3).a, 0) << "texture " << i << " drawn wider than 2 pixels";
+    }
 }
 
 struct FailureCase {

@@ -1,8 +1,12 @@
 // Font: the kit's shared font handle, TrueType data at a size.
 //
-// The size is the font's pixel height at a virtual-screen scale of 1; the
-// text drawing rasterises glyphs at the size they appear on screen, so text
-// stays sharp when the virtual screen is scaled up.
+// The size is the font's em in model-view units: at a scale of 1 on a
+// window projection, a size of 40 maps the font's em square to 40 pixels
+// (capitals are then about 28 pixels tall in a typical face; a line takes
+// ascent - descent + line gap, some 1.1 to 1.3 em). The text drawing
+// rasterises glyphs at the size they appear on screen, so text stays sharp
+// when the virtual screen is scaled up. Fonts made from the same resource
+// share the font data and the glyph atlases.
 #pragma once
 #include <memory>
 
