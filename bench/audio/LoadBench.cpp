@@ -5,6 +5,7 @@
 // ./Gemmolia.fev or build/bin/Gemmolia.fev if one exists; failing all of
 // these a generated project of similar size (about 20 MB: a minute of music
 // in layers, seven effects) is written to the temporary directory.
+// mixProjectLikeTheGame plays the project as the game does, offline.
 // DeviceOpen opens SDL's output (SDL_AUDIODRIVER picks the driver; dummy when
 // unset and no card is found) and reports the obtained buffer in frames and
 // the latency it gives, frames / rate.
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <numbers>
 #include <string>
+#include <vector>
 #include "platform/chime/Chime.h"
 #include "platform/chime/project/ProjectLoader.h"
 #include "platform/chime/project/ProjectWriter.h"
@@ -102,7 +104,71 @@ void deviceOpen(benchmark::State& state) {
     state.counters["latency_ms"] = rate > 0 ? 1000.0 * frames / rate : 0.0;
 }
 
+// The project as the game plays it: the music with its parameters moving
+// every frame, and 15 one-shots a second of every kind; one second of output
+// per iteration, mixed offline in 512-frame callbacks.
+void mixProjectLikeTheGame(benchmark::State& state) {
+    EventSystem* es = nullptr;
+    System* sys = nullptr;
+    EventSystem_Create(&es);
+    es->getSystemObject(&sys);
+    sys->setOutput(OUTPUTTYPE_OFFLINE);
+    es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL);
+    EventProject* project = nullptr;
+    if (es->load(g_project.c_str(), nullptr, &project) != OK) {
+        state.SkipWithError("the project does not load");
+        es->release();
+        return;
+    }
+    int count = 0;
+    project->getNumEvents(&count);
+    std::vector<std::string> oneShots;
+    Event* music = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const char* path = nullptr;
+        project->getEventPath(i, &path);
+        Event* e = nullptr;
+        es->getEvent(path, EVENT_DEFAULT, &e);
+        int parameters = 0;
+        e->getNumParameters(&parameters);
+        if (parameters > 0 && !music) music = e;
+        else oneShots.push_back(path);
+    }
+    std::vector<EventParameter*> params;
+    if (music) {
+        int n = 0;
+        music->getNumParameters(&n);
+        for (int k = 0; k < n; ++k) {
+            EventParameter* p = nullptr;
+            music->getParameterByIndex(k, &p);
+            params.push_back(p);
+        }
+        music->start();
+    }
+    std::vector<float> out(512 * 2);
+    int frame = 0;
+    for (auto _ : state) {
+        for (int done = 0; done < 48000; done += 800) {   // 60 game frames
+            for (EventParameter* p : params) p->setValue(float(frame % 600) / 100.0f);
+            if (frame % 4 == 0 && !oneShots.empty()) {
+                Event* e = nullptr;
+                if (es->getEvent(oneShots[std::size_t(frame) % oneShots.size()].c_str(), EVENT_DEFAULT, &e) == OK)
+                    e->start();
+            }
+            es->update();
+            ++frame;
+            for (int k = 0; k < 800; k += 400) sys->renderOffline(out.data(), 400);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    MixStats s;
+    sys->getStats(&s);
+    state.counters["voices_peak"] = s.voicesPeak;
+    es->release();
+}
+
 BENCHMARK(readProjectFileOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(mixProjectLikeTheGame)->Unit(benchmark::kMillisecond);
 BENCHMARK(eventSystemLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(deviceOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
