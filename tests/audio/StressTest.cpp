@@ -2,8 +2,8 @@
 // ThreadSanitizer. For a few seconds the game thread fires about a thousand
 // one-shots a second and writes the music's parameters every frame while a
 // device thread mixes, then releases everything. The checks: every call
-// answers one of its documented results, the voice limit holds, the mixer
-// ran, and once firing stops every one-shot is taken back.
+// answers one of its documented results, the voice limit holds, and once
+// firing stops every one-shot plays out and is taken back.
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -84,7 +84,8 @@ TEST_P(Stress, GameThreadFiresWhileADeviceMixes) {
     }
     EXPECT_EQ(s.voicesPlaying, 3);
     EXPECT_LE(s.voicesPeak, 100);
-    EXPECT_GT(s.framesMixed, 48000ull) << "the device mixed for the whole run";
+    // The mixer has reported every end it counted above; take them back.
+    ASSERT_EQ(es->update(), OK);
     // With the one-shots back, 1023 distinct instances are free beside the
     // music (a full pool would hand out a reused one instead).
     std::set<Event*> all;

@@ -46,7 +46,7 @@ bool Mixer::nextFinished(int* instance) {
 
 MixStats Mixer::stats() const {
     MixStats s;
-    s.voicesPlaying = voicesPlaying_.load(std::memory_order_relaxed);
+    s.voicesPlaying = voicesPlaying_.load(std::memory_order_acquire);
     s.voicesPeak = voicesPeak_.load(std::memory_order_relaxed);
     s.maxVoices = maxVoices_;
     s.framesMixed = framesMixed_.load(std::memory_order_relaxed);
@@ -303,7 +303,8 @@ void Mixer::mixChunk(float* out, int frames, int channels) {
         const bool alive = mixPlayback(v.main, frames);
         if (!alive || (inst.stopping && v.main.rampLeft == 0 && v.main.gain <= 0.0f)) endVoice(v);
     }
-    voicesPlaying_.store(playing, std::memory_order_relaxed);
+    // Release: whoever reads this count also sees the end notes pushed above.
+    voicesPlaying_.store(playing, std::memory_order_release);
     if (playing > voicesPeak_.load(std::memory_order_relaxed)) voicesPeak_.store(playing, std::memory_order_relaxed);
 
     // Limiter: the gain falls at once to bring the chunk's peak to the
