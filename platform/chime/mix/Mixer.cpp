@@ -49,7 +49,7 @@ MixStats Mixer::stats() const {
     s.voicesPlaying = voicesPlaying_.load(std::memory_order_acquire);
     s.voicesPeak = voicesPeak_.load(std::memory_order_relaxed);
     s.maxVoices = maxVoices_;
-    s.framesMixed = framesMixed_.load(std::memory_order_relaxed);
+    s.framesMixed = framesMixed_.load(std::memory_order_acquire);
     s.voicesStolen = voicesStolen_.load(std::memory_order_relaxed);
     s.startsDropped = startsDropped_.load(std::memory_order_relaxed);
     s.outputPeak = outputPeak_.load(std::memory_order_relaxed);
@@ -349,7 +349,7 @@ void Mixer::render(float* out, int frames, int channels) {
         mixChunk(out + std::size_t(done) * std::size_t(channels), n, channels);
         done += n;
     }
-    framesMixed_.fetch_add(std::uint64_t(frames), std::memory_order_relaxed);
+    framesMixed_.fetch_add(std::uint64_t(frames), std::memory_order_release);   // after this block's end notes
 }
 
 } // namespace chime::detail
