@@ -41,10 +41,10 @@ TEST_F(FrameTest, GameFrameTakesAtMostEightDrawCalls) {
     const gfx::FrameStats stats = gfx::frameStats();
     EXPECT_LE(stats.drawCalls, 8);
     EXPECT_GE(stats.drawCalls, 1);
-    // 100 x (5 discs + a line) + 40 x 3 spike quads + 6 images are all on
-    // screen; of the 108 background tiles only those in view are drawn; and
-    // the glyphs of four texts.
-    const int onScreen = 600 + 120 + 6;
+    // 100 x (5 discs + a line), the slip preview (4 quads), 40 x 3 spike
+    // quads and 6 images are all on screen; of the 108 background tiles only
+    // those in view are drawn; and the glyphs of four texts.
+    const int onScreen = 600 + 4 + 120 + 6;
     EXPECT_GE(stats.vertices, (onScreen + 3 + 40) * 4);
     EXPECT_LT(stats.vertices, (onScreen + 108 + 120) * 4);
     EXPECT_EQ(gfx::modelView(), before);

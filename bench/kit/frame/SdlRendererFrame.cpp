@@ -230,6 +230,33 @@ void SdlRendererFrame::draw(const showcase::Scene& s) {
         m.circle(p, c.spread, rgba(0, 0.5f, 0, 0.1f));
         m.circle(p, c.destroy, rgba(1, 0, 0, 0.3f));
     }
+    if (!s.cells.empty()) {
+        // The slip preview: outlines as closed line strips of about 2 pi r points.
+        const showcase::CellShape& c = s.cells.front();
+        const glm::vec2 p = c.position + shift;
+        auto outline = [&](float radius, Uint8 alpha) {
+            const int n = std::max(2, static_cast<int>(2 * 3.14159f * radius));
+            std::vector<SDL_FPoint> pts(static_cast<std::size_t>(n) + 1);
+            for (int i = 0; i <= n; ++i) {
+                const float t = static_cast<float>(i % n) / static_cast<float>(n) * 2 * 3.14159f;
+                pts[static_cast<std::size_t>(i)] = {p.x + radius * std::cos(t), p.y + radius * std::sin(t)};
+            }
+            SDL_SetRenderDrawColor(m.r, 255, 255, 255, alpha);
+            SDL_RenderDrawLinesF(m.r, pts.data(), n + 1);
+            ++calls_;
+        };
+        outline(c.radius, 128);
+        outline(c.spread + c.radius, 26);
+        const glm::vec2 u = (c.headingEnd - c.position) / c.radius;
+        const glm::vec2 u1{u.x * 0.94f - u.y * 0.34f, u.x * 0.34f + u.y * 0.94f};
+        const glm::vec2 u2{u.x * 0.94f + u.y * 0.34f, -u.x * 0.34f + u.y * 0.94f};
+        SDL_SetRenderDrawColor(m.r, 255, 255, 255, 77);
+        for (const glm::vec2& d : {u1, u2}) {
+            const glm::vec2 a = p + d * c.radius, b = p + d * (c.spread + c.radius);
+            SDL_RenderDrawLineF(m.r, a.x, a.y, b.x, b.y);
+            ++calls_;
+        }
+    }
     for (const showcase::SpikeShape& k : s.spikes) {
         const glm::vec2 p = k.position + shift;
         m.mod(m.spike, rgba(1, 0, 0, 0.5f));

@@ -138,6 +138,20 @@ void drawScene(const Assets& assets, const Scene& s) {
         gfx::color(1, 0, 0, 0.3f);
         gfx::drawSolidCircle(c.position, c.destroy);
     }
+    if (!s.cells.empty()) {
+        // A slip preview over the first cell: two outlines and two headings.
+        const CellShape& c = s.cells.front();
+        gfx::color(1, 1, 1, 0.5f);
+        gfx::drawStrokedCircle(c.position, c.radius);
+        gfx::color(1, 1, 1, 0.1f);
+        gfx::drawStrokedCircle(c.position, c.spread + c.radius);
+        gfx::color(1, 1, 1, 0.3f);
+        const glm::vec2 u = (c.headingEnd - c.position) / c.radius;
+        const glm::vec2 u1{u.x * 0.94f - u.y * 0.34f, u.x * 0.34f + u.y * 0.94f};
+        const glm::vec2 u2{u.x * 0.94f + u.y * 0.34f, -u.x * 0.34f + u.y * 0.94f};
+        gfx::drawLine(glm::vec3(c.position + u1 * c.radius, 0), glm::vec3(c.position + u1 * (c.spread + c.radius), 0));
+        gfx::drawLine(glm::vec3(c.position + u2 * c.radius, 0), glm::vec3(c.position + u2 * (c.spread + c.radius), 0));
+    }
     for (const SpikeShape& k : s.spikes) {
         gfx::color(1, 0, 0, 0.5f);
         drawSpikeLayer(assets.spike, k.position + glm::vec2(-8, -8), k.turnA, 1);

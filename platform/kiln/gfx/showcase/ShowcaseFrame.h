@@ -4,7 +4,8 @@
 // On a 1280 by 720 virtual screen: three tiled background layers of 36
 // tiles each, 100 cells of five circles and a heading line each (the wave
 // circles reach a radius of 220), 40 spikes of three turned textured quads
-// each, the title images and four texts. Everything is placed from a fixed
+// each, a slip preview (two outlines, two lines) over the first cell, the
+// title images and four texts. Everything is placed from a fixed
 // seed, so the same time gives the same picture.
 #pragma once
 #include <string>
