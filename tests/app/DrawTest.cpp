@@ -333,3 +333,34 @@ TEST(DrawingReadsOnly, DrawingARoundChangesNothingInTheGame)
     g.redraw([&] { a.state = 0; }, [&] { a.state = 1; });   // the title screen's drawing too
     EXPECT_EQ(record(a), before);
 }
+
+// The hovered cell is picked before the step; when the step's chain slips
+// it, the frame's drawing still shows its slip preview, where it was.
+TEST(DrawingReadsOnly, TheHoveredCellThatLeftInThisFrameStillGetsItsPreview)
+{
+    Game g(true);
+    MainApp& a = g.a();
+    g.driver->frame();
+    g.click({0, 0});
+    Colony& colony = a.colony;
+    colony.clear();
+    colony.addCell({-200, 0});
+    colony.addCell({-200, -30});
+    Cell* target = colony.cells[1];
+    ASSERT_TRUE(colony.slip(colony.cells[0]));
+    bool left = false;
+    for (int i = 0; i < 120 && !left; ++i) {
+        g.hover(target->position);
+        g.driver->frame();
+        left = a.hoveredCell == target &&
+               std::find(colony.cells.begin(), colony.cells.end(), target) == colony.cells.end();
+    }
+    ASSERT_TRUE(left) << "the chain never took the hovered cell";
+    const Pixels with = g.driver->readPixels();
+    const Pixels without = g.redraw([&] { a.hoveredCell = nullptr; }, [&] { a.hoveredCell = target; });
+    const Diff d = diff(with, without, 1280);
+    const glm::ivec2 at = g.pixelOf(target->position);
+    const int reach = static_cast<int>(std::ceil(target->reach)) + 2;
+    EXPECT_GT(d.count, 100) << describe(d);
+    EXPECT_TRUE((Rect{at.x - reach, at.y - reach, at.x + reach, at.y + reach}.contains(d.box))) << describe(d);
+}
