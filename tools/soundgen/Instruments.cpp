@@ -67,13 +67,15 @@ void renderBell(Stereo& out, const std::vector<Note>& notes, double decaySeconds
         const std::int64_t at = stepFrame(n.step);
         const Pan pan(pitchPan(n.midi, 0.5));
         double pc = 0, pm = 0;
+        const auto attack = static_cast<std::int64_t>(0.004 * kRate);
+        Decay body(decaySeconds), index(0.1), third(0.15);
         for (std::int64_t i = 0; i < len; ++i) {
-            const double t = static_cast<double>(i) / kRate;
-            const double e = pluckEnv(t, 0.004, decaySeconds) * n.velocity;
-            const double idx = 1.6 * std::exp(-t / 0.1);
+            const double a = i < attack ? static_cast<double>(i) / static_cast<double>(attack) : body.next();
+            const double e = a * n.velocity;
+            const double idx = 1.6 * index.next();
             pm = wrapPhase(pm + hz * 2.0 / kRate);
             pc = wrapPhase(pc + hz / kRate);
-            const double s = sine(pc + idx * sine(pm) / kTwoPi) + 0.25 * sine(3.0 * pc) * std::exp(-t / 0.15);
+            const double s = sine(pc + idx * sine(pm) / kTwoPi) + 0.25 * sine(3.0 * pc) * third.next();
             out.add(at + i, s * e * pan.l, s * e * pan.r);
         }
     }
@@ -88,12 +90,15 @@ void renderPulsePluck(Stereo& out, const std::vector<Note>& notes, double cutoff
         double ph = 0;
         Svf f;
         const double dt = hz / kRate;
+        const auto attack = static_cast<std::int64_t>(0.002 * kRate);
+        Decay decay(0.09);
         for (std::int64_t i = 0; i < len; ++i) {
             const double t = static_cast<double>(i) / kRate;
             if ((i & 15) == 0) f.set(cutoffHz * (0.35 + 1.2 * std::exp(-t / 0.05)), 1.4);
             const double s = f.process(squareWave(ph, dt, 0.3) + 0.4);   // less its mean
             ph = wrapPhase(ph + dt);
-            const double e = pluckEnv(t, 0.002, 0.09) * n.velocity;
+            const double a = i < attack ? static_cast<double>(i) / static_cast<double>(attack) : decay.next();
+            const double e = a * n.velocity;
             out.add(at + i, s * e * pan.l, s * e * pan.r);
         }
     }
@@ -133,14 +138,18 @@ void renderLead(Stereo& out, const std::vector<Note>& notes) {
         const std::int64_t at = stepFrame(n.step);
         double ph = 0, ps = 0;
         Svf f;
+        double dt = hz / kRate;
         for (std::int64_t i = 0; i < len; ++i) {
             const double t = static_cast<double>(i) / kRate;
-            const double vibDepth = 0.18 * std::clamp((t - 0.18) / 0.3, 0.0, 1.0);   // semitones
-            const double vib = vibDepth * std::sin(kTwoPi * 5.2 * t);
-            const double dt = hz * std::pow(2.0, vib / 12.0) / kRate;
+            if ((i & 15) == 0) {
+                // Vibrato and filter move slowly: update them every 16 samples.
+                const double vibDepth = 0.18 * std::clamp((t - 0.18) / 0.3, 0.0, 1.0);   // semitones
+                const double vib = vibDepth * sine(5.2 * t);
+                dt = hz * std::exp2(vib / 12.0) / kRate;
+                f.set(1400.0 + 2200.0 * std::exp(-t / 0.09), 1.1);
+            }
             ph = wrapPhase(ph + dt);
             ps = wrapPhase(ps + dt);
-            if ((i & 15) == 0) f.set(1400.0 + 2200.0 * std::exp(-t / 0.09), 1.1);
             const double s = (0.55 * f.process(squareWave(ps, dt, 0.35) + 0.3) + 0.6 * sine(ph))
                              * env.at(t, hold) * n.velocity;
             out.add(at + i, s, s);
@@ -160,10 +169,13 @@ void renderFlute(Stereo& out, const std::vector<Note>& notes) {
         double ph = 0;
         Svf breath;
         breath.set(hz * 2.0, 2.0);
+        double dt = hz / kRate;
         for (std::int64_t i = 0; i < len; ++i) {
             const double t = static_cast<double>(i) / kRate;
-            const double vib = 0.08 * std::sin(kTwoPi * 4.6 * t) * std::clamp(t / 0.4, 0.0, 1.0);
-            const double dt = hz * std::pow(2.0, vib / 12.0) / kRate;
+            if ((i & 15) == 0) {
+                const double vib = 0.08 * sine(4.6 * t) * std::clamp(t / 0.4, 0.0, 1.0);
+                dt = hz * std::exp2(vib / 12.0) / kRate;
+            }
             ph = wrapPhase(ph + dt);
             breath.process(rng.bipolar());
             const double s = (sine(ph) + 0.18 * sine(2.0 * ph) + 0.25 * breath.band)
@@ -179,12 +191,12 @@ void renderMarimba(Stereo& out, const std::vector<Note>& notes) {
         const auto len = static_cast<std::int64_t>(0.9 * kRate);
         const std::int64_t at = stepFrame(n.step);
         const Pan pan(0.4);
+        Decay d1(0.22), d2(0.03), d3(0.008);
         for (std::int64_t i = 0; i < len; ++i) {
             const double t = static_cast<double>(i) / kRate;
             const double a = std::min(1.0, t / 0.0015);
-            const double s = sine(hz * t) * std::exp(-t / 0.22)
-                             + 0.35 * sine(hz * 3.93 * t) * std::exp(-t / 0.03)
-                             + 0.12 * sine(hz * 9.2 * t) * std::exp(-t / 0.008);
+            const double s = sine(hz * t) * d1.next() + 0.35 * sine(hz * 3.93 * t) * d2.next()
+                             + 0.12 * sine(hz * 9.2 * t) * d3.next();
             const double v = s * a * n.velocity;
             out.add(at + i, v * pan.l, v * pan.r);
         }

@@ -30,16 +30,39 @@ void setRms(Stereo& s, double db) {
     if (r > 0) s.scale(dbToGain(db) / r);
 }
 
+// Renders the notes in a few groups side by side, each into a buffer of its
+// own, and sums the groups in a fixed order: the same result however the
+// threads run, in a fraction of the time for the heavier voices.
+template <class Render>
+Stereo renderInParts(const std::vector<Note>& notes, int parts, Render render) {
+    std::vector<std::future<Stereo>> jobs;
+    for (int p = 0; p < parts; ++p) {
+        std::vector<Note> part;
+        for (std::size_t i = static_cast<std::size_t>(p); i < notes.size(); i += static_cast<std::size_t>(parts))
+            part.push_back(notes[i]);
+        jobs.push_back(std::async(std::launch::async, [part = std::move(part), &render] {
+            Stereo s = loopBuffer();
+            render(s, part);
+            return s;
+        }));
+    }
+    Stereo sum = loopBuffer();
+    for (auto& j : jobs) sum.mixFrom(j.get(), 1.0);
+    return sum;
+}
+
 Stereo padLayer(double cutoff, double air) {
-    Stereo s = loopBuffer();
-    renderPad(s, padChords(), cutoff, air);
+    Stereo s = renderInParts(padChords(), 4, [&](Stereo& out, const std::vector<Note>& part) {
+        renderPad(out, part, cutoff, air);
+    });
     reverb(s, 0.85, 0.45, 0.9);
     return s;
 }
 
 Stereo titleArpLayer() {
-    Stereo s = loopBuffer();
-    renderBell(s, titleArpeggio(), 0.38);
+    Stereo s = renderInParts(titleArpeggio(), 4, [](Stereo& out, const std::vector<Note>& part) {
+        renderBell(out, part, 0.38);
+    });
     pingPongDelay(s, 3.0 * kStepSeconds, 0.45, 0.5, 3500.0);
     reverb(s, 0.75, 0.5, 0.6);
     return s;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <stdexcept>
 
 namespace soundgen {
@@ -53,8 +54,13 @@ chime::ProjectData toProject(const Bank& bank) {
             if (music.parameters[i].name == name) return static_cast<int>(i);
         throw std::runtime_error("curve over an unknown parameter: " + name);
     };
-    for (const MusicLayer& l : bank.music.layers) {
-        chime::ProjectLayer layer = toLayer(l.audio);
+    // Quantising is independent per layer: do the layers side by side.
+    std::vector<std::future<chime::ProjectLayer>> stored;
+    for (const MusicLayer& l : bank.music.layers)
+        stored.push_back(std::async(std::launch::async, [&l] { return toLayer(l.audio); }));
+    for (std::size_t i = 0; i < bank.music.layers.size(); ++i) {
+        const MusicLayer& l = bank.music.layers[i];
+        chime::ProjectLayer layer = stored[i].get();
         for (const GainCurve& c : l.curves) {
             chime::GainCurve curve;
             curve.parameter = paramIndex(c.parameter);

@@ -23,8 +23,10 @@ void Stereo::add(std::int64_t i, double l, double r) {
     const auto n = static_cast<std::int64_t>(left.size());
     if (n == 0) return;
     if (loop) {
-        i %= n;
-        if (i < 0) i += n;
+        if (i < 0 || i >= n) {
+            i %= n;
+            if (i < 0) i += n;
+        }
     } else if (i < 0 || i >= n) {
         return;
     }

@@ -68,6 +68,18 @@ double triWave(double phase);
 // std::sin for the many sine partials, and exact to about 1e-6.
 double sine(double phase);
 
+// An exponential decay with time constant `tau` seconds, one sample per next():
+// a running product instead of an exp() per sample.
+struct Decay {
+    double value = 1.0, factor;
+    explicit Decay(double tau) : factor(std::exp(-1.0 / (tau * kRate))) {}
+    double next() {
+        const double v = value;
+        value *= factor;
+        return v;
+    }
+};
+
 // Attack-decay-sustain-release envelope, evaluated at a time for a note held
 // for `hold` seconds; the release runs after the hold.
 struct Adsr {
