@@ -364,3 +364,92 @@ TEST(DrawingReadsOnly, TheHoveredCellThatLeftInThisFrameStillGetsItsPreview)
     EXPECT_GT(d.count, 100) << describe(d);
     EXPECT_TRUE((Rect{at.x - reach, at.y - reach, at.x + reach, at.y + reach}.contains(d.box))) << describe(d);
 }
+
+namespace {
+
+// Draws only the colony's background layers (no cells, spikes or title), the
+// diamonds too or only the stripes, at a camera height.
+Pixels backgroundOnly(Game& g, float cameraY, bool diamonds)
+{
+    MainApp& a = g.a();
+    std::vector<Cell*> cells;
+    std::vector<Spike*> spikes;
+    kiln::Texture keptDiamonds;
+    MainApp saved(assets::noAssets());   // holds the title's handles meanwhile
+    return g.redraw(
+        [&] {
+            cells.swap(a.colony.cells);
+            spikes.swap(a.colony.spikes);
+            a.colony.camera.y = cameraY;
+            if (!diamonds) std::swap(keptDiamonds, a.colony.diamondTexture);
+            for (auto f : {&MainApp::titleImage1, &MainApp::titleImage2, &MainApp::arrowImage, &MainApp::scoreImage,
+                           &MainApp::creditsImage})
+                std::swap(saved.*f, a.*f);
+            std::swap(saved.bigFont, a.bigFont);
+            std::swap(saved.smallFont, a.smallFont);
+        },
+        [&] {
+            cells.swap(a.colony.cells);
+            spikes.swap(a.colony.spikes);
+            a.colony.camera.y = 0;
+            if (!diamonds) std::swap(keptDiamonds, a.colony.diamondTexture);
+            for (auto f : {&MainApp::titleImage1, &MainApp::titleImage2, &MainApp::arrowImage, &MainApp::scoreImage,
+                           &MainApp::creditsImage})
+                std::swap(saved.*f, a.*f);
+            std::swap(saved.bigFont, a.bigFont);
+            std::swap(saved.smallFont, a.smallFont);
+        });
+}
+
+int litPixels(const Pixels& p, int width, int y0, int y1)
+{
+    int lit = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 0; x < width; ++x) {
+            const glm::ivec3 c = rgb(p, width, x, y);
+            lit += (c.r + c.g + c.b) > 0 ? 1 : 0;
+        }
+    return lit;
+}
+
+} // namespace
+
+// The tiled layers cover the whole virtual screen at every camera height,
+// the top included (the rows start three tiles above the centre); each
+// quarter of the screen shows about as much of them as the others.
+TEST(DrawingBackground, TheLayersCoverTheScreenAtEveryCameraHeight)
+{
+    Game g(true);
+    g.driver->frame();
+    for (float cameraY : {0.0f, -50.0f, -127.9f, -1000.3f, -77777.0f}) {
+        SCOPED_TRACE(cameraY);
+        const Pixels p = backgroundOnly(g, cameraY, true);
+        // The diamonds and stripes have gaps, so compare the halves and the
+        // quarters of the screen with one another: a part left uncovered
+        // would be black.
+        const int quarters[] = {litPixels(p, 1280, 0, 179), litPixels(p, 1280, 180, 359),
+                                litPixels(p, 1280, 360, 539), litPixels(p, 1280, 540, 719)};
+        const int most = *std::max_element(std::begin(quarters), std::end(quarters));
+        for (int q = 0; q < 4; ++q) EXPECT_GT(quarters[q], most / 3) << "quarter " << q;
+        EXPECT_GT(most, 1280 * 180 / 4);
+    }
+}
+
+// The stripes scroll down the screen by 0.2 x 8 = 1.6 units for each unit
+// the camera climbs: at a climb of 10 the picture is the resting one moved
+// down by 16 pixels.
+TEST(DrawingBackground, TheStripesScrollDownAtOnePointSixTimesTheClimb)
+{
+    Game g(true);
+    g.driver->frame();
+    const Pixels rest = backgroundOnly(g, 0.0f, false);
+    const Pixels climbed = backgroundOnly(g, -10.0f, false);
+    ASSERT_GT(litPixels(rest, 1280, 0, 719), 1280 * 720 / 4);
+    const Pixels restTop(rest.begin(), rest.begin() + (720 - 16) * 1280 * 4);
+    const Pixels climbedBelow(climbed.begin() + 16 * 1280 * 4, climbed.end());
+    const Diff moved = diff(restTop, climbedBelow, 1280, 3);
+    EXPECT_LT(moved.count, 1280 * 704 / 500) << describe(moved);
+    // And it did move: unshifted, the two differ.
+    const Diff same = diff(rest, climbed, 1280, 3);
+    EXPECT_GT(same.count, 1280 * 720 / 50) << describe(same);
+}
