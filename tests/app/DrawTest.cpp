@@ -453,3 +453,32 @@ TEST(DrawingBackground, TheStripesScrollDownAtOnePointSixTimesTheClimb)
     const Diff same = diff(rest, climbed, 1280, 3);
     EXPECT_GT(same.count, 1280 * 720 / 50) << describe(same);
 }
+
+// A spike is three layers of the spiked ball around its position: red and
+// translucent, turned, with an opaque red-to-pink one on top; it reaches
+// about half the texture's diagonal beyond its centre.
+TEST(DrawingSpikes, ASpikeIsDrawnRedAroundItsPosition)
+{
+    Game g(true);
+    MainApp& a = g.a();
+    g.driver->frame();
+    Spike* spike = a.colony.spikes[0];
+    const glm::vec2 home = spike->position;
+    const glm::vec2 at{-250.0f, 100.0f};   // drawn at (390, 460)
+    const Pixels with = g.redraw([&] { spike->position = at; }, [&] { spike->position = home; });
+    const Pixels without = g.redraw([&] { spike->position = {9000, 9000}; }, [&] { spike->position = home; });
+    const Diff d = diff(with, without, 1280);
+    ASSERT_GT(d.count, 2000) << describe(d);
+    const int w = spikeTexture.getWidth();
+    const int reach = static_cast<int>(std::ceil(std::sqrt(2.0) * w / 2)) + 8 + 2;
+    EXPECT_TRUE((Rect{390 - reach, 460 - reach, 390 + reach, 460 + reach}.contains(d.box))) << describe(d);
+    long long red = 0, green = 0, blue = 0;
+    for (int y = d.box.y0; y <= d.box.y1; ++y)
+        for (int x = d.box.x0; x <= d.box.x1; ++x) {
+            const glm::ivec3 c = rgb(with, 1280, x, y) - rgb(without, 1280, x, y);
+            red += c.r;
+            green += c.g;
+            blue += c.b;
+        }
+    EXPECT_GT(red, 3 * std::max(green, blue));
+}
