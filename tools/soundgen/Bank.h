@@ -46,7 +46,6 @@ struct MusicEvent {
 struct OneShot {
     std::string path;
     Stereo audio;
-    int maxInstances = 0;    // 0: no limit; otherwise further starts are refused while that many play
 };
 
 struct Bank {

@@ -225,17 +225,14 @@ Stereo vanish() {
 }
 
 std::vector<OneShot> makeOneShots() {
-    // Instance limits: the chain and collision effects may be asked for many
-    // times in one frame, and a destroy wave asks again every frame it touches
-    // a cell; beyond the limit a start is refused so the mix doesn't pile up.
     std::vector<OneShot> v;
-    v.push_back({"Gemmolia/OneShot/Start_Game", startGame(), 2});
-    v.push_back({"Gemmolia/OneShot/Slip_Cellule", slipCellule(), 4});
-    v.push_back({"Gemmolia/OneShot/Vanish", vanish(), 6});
-    v.push_back({"Gemmolia/OneShot/Destroy", destroyBurst(), 2});
-    v.push_back({"Gemmolia/OneShot/Hit_Spread", hitSpread(), 4});
-    v.push_back({"Gemmolia/OneShot/Hit_Cellule", hitCellule(), 4});
-    v.push_back({"Gemmolia/OneShot/DeathGrow", deathGrow(), 4});
+    v.push_back({"Gemmolia/OneShot/Start_Game", startGame()});
+    v.push_back({"Gemmolia/OneShot/Slip_Cellule", slipCellule()});
+    v.push_back({"Gemmolia/OneShot/Vanish", vanish()});
+    v.push_back({"Gemmolia/OneShot/Destroy", destroyBurst()});
+    v.push_back({"Gemmolia/OneShot/Hit_Spread", hitSpread()});
+    v.push_back({"Gemmolia/OneShot/Hit_Cellule", hitCellule()});
+    v.push_back({"Gemmolia/OneShot/DeathGrow", deathGrow()});
     return v;
 }
 
