@@ -2,6 +2,7 @@
 // of the pixel size they appear at on screen.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "platform/kiln/gfx/Batch.h"
@@ -21,15 +22,24 @@ using detail::state;
 
 constexpr int kMaxPixelSize = 256;   // larger text is drawn from this raster, scaled up
 
+// One layout is reused by every call (the drawing runs on one thread), so
+// drawing text allocates nothing once its buffers have grown.
 struct Layout {
     GlyphAtlas* atlas = nullptr;
     float unitsPerPixel = 0;      // model-view units per atlas pixel
     bool exactPixels = false;     // one atlas pixel is one screen pixel
-    std::vector<std::vector<char32_t>> lines;
+    std::vector<char32_t> decoded;   // the whole string
+    std::vector<char32_t> chars;     // the drawable characters of every line, in order
+    std::vector<std::size_t> lineEnds;   // end of each line in chars
     std::vector<float> lineWidths;   // pixels
     float width = 0;                 // pixels, the widest line
     float ascent = 0;                // pixels, whole
     float lineHeight = 0;            // pixels, whole
+
+    std::span<const char32_t> line(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : lineEnds[i - 1];
+        return std::span<const char32_t>(chars).subspan(begin, lineEnds[i] - begin);
+    }
 };
 
 bool drawable(char32_t cp) {
@@ -38,7 +48,12 @@ bool drawable(char32_t cp) {
     return true;
 }
 
-float lineWidth(GlyphAtlas& atlas, const std::vector<char32_t>& line) {
+Layout& scratch() {
+    static Layout l;
+    return l;
+}
+
+float lineWidth(GlyphAtlas& atlas, std::span<const char32_t> line) {
     float pen = 0;
     const GlyphAtlas::Glyph* prev = nullptr;
     for (char32_t cp : line) {
@@ -68,17 +83,19 @@ bool layOut(const std::string& text, const Font& font, Layout& out) {
     out.unitsPerPixel = out.exactPixels ? 1.0f / k : impl->size / static_cast<float>(pixels);
     out.atlas = &impl->face->atlas(pixels);
 
-    std::vector<char32_t> codepoints = decodeUtf8(text);
-    out.lines.assign(1, {});
-    for (char32_t cp : codepoints) {
-        if (cp == U'\n') out.lines.emplace_back();
-        else if (drawable(cp)) out.lines.back().push_back(cp);
+    decodeUtf8(text, out.decoded);
+    out.chars.clear();
+    out.lineEnds.clear();
+    for (char32_t cp : out.decoded) {
+        if (cp == U'\n') out.lineEnds.push_back(out.chars.size());
+        else if (drawable(cp)) out.chars.push_back(cp);
     }
-    for (const auto& line : out.lines) out.atlas->prepare(line);
+    out.lineEnds.push_back(out.chars.size());
+    out.atlas->prepare(out.chars);
     out.lineWidths.clear();
     out.width = 0;
-    for (const auto& line : out.lines) {
-        out.lineWidths.push_back(lineWidth(*out.atlas, line));
+    for (std::size_t i = 0; i < out.lineEnds.size(); ++i) {
+        out.lineWidths.push_back(lineWidth(*out.atlas, out.line(i)));
         out.width = std::max(out.width, out.lineWidths.back());
     }
     out.ascent = std::round(out.atlas->ascent());
@@ -94,13 +111,13 @@ float baselineOffset(const Font& font) {
 }
 
 glm::vec2 measureString(const std::string& text, const Font& font) {
-    Layout l;
+    Layout& l = scratch();
     if (!layOut(text, font, l)) return {0.0f, 0.0f};
-    return {l.width * l.unitsPerPixel, static_cast<float>(l.lines.size()) * l.lineHeight * l.unitsPerPixel};
+    return {l.width * l.unitsPerPixel, static_cast<float>(l.lineEnds.size()) * l.lineHeight * l.unitsPerPixel};
 }
 
 void drawString(const std::string& text, glm::vec2 pos, const ColorA& c, const Font& font, Align align) {
-    Layout l;
+    Layout& l = scratch();
     if (!layOut(text, font, l)) return;
     const Texture& atlasTexture = l.atlas->texture();
     const auto& tex = atlasTexture.impl();
@@ -123,12 +140,12 @@ void drawString(const std::string& text, glm::vec2 pos, const ColorA& c, const F
     const float invW = 1.0f / static_cast<float>(l.atlas->width());
     const float invH = 1.0f / static_cast<float>(l.atlas->height());
     detail::Batch& batch = detail::Batch::instance();
-    for (std::size_t i = 0; i < l.lines.size(); ++i) {
+    for (std::size_t i = 0; i < l.lineEnds.size(); ++i) {
         const float lineX = align == Align::Center ? std::round((l.width - l.lineWidths[i]) * 0.5f) : 0.0f;
         const float baseline = l.ascent + static_cast<float>(i) * l.lineHeight;
         float pen = 0;
         const GlyphAtlas::Glyph* prev = nullptr;
-        for (char32_t cp : l.lines[i]) {
+        for (char32_t cp : l.line(i)) {
             const GlyphAtlas::Glyph& g = l.atlas->glyph(cp);
             if (prev) pen += l.atlas->kerning(*prev, g);
             prev = &g;

@@ -12,5 +12,7 @@
 namespace kiln::gfx {
 
 std::vector<char32_t> decodeUtf8(std::string_view text);
+// The same into `out` (cleared first), reusing its storage.
+void decodeUtf8(std::string_view text, std::vector<char32_t>& out);
 
 } // namespace kiln::gfx
