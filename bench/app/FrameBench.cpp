@@ -8,6 +8,7 @@
 //   .../text:0            the same without the fonts (the texts draw
 //                         nothing): what the text drawing costs
 //   GameUpdate/cells:100  the update hook alone, without OpenGL
+//   GameText/credits:0|1  one text draw: the score "0", or the two-line credits
 // The GPU's work (llvmpipe here) is waited for with the timer paused, so the
 // figures are the game's CPU time to build and submit a frame.
 // Counters, per frame: draw_calls and vertices (kiln::gfx::frameStats),
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include <epoxy/gl.h>
 
@@ -188,6 +190,33 @@ void GameUpdate(benchmark::State& state)
     per.report(state);
 }
 BENCHMARK(GameUpdate)->ArgName("cells")->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// One text draw of the game's, as the title screen makes it every frame:
+// what a single call costs and allocates.
+void GameText(benchmark::State& state)
+{
+    harness::Game g(true);
+    g.driver->frames(3);
+    const std::string text = state.range(0) ? "The Quembrite team\nand friends for help, playtest and food" : "0";
+    const kiln::Font& font = g.a().smallFont;
+    kiln::gfx::drawString(text, {188, 649}, {1, 1, 0, 0.2f}, font);
+    kiln::gfx::flush();
+    long long allocs = 0, calls = 0;
+    for (auto _ : state) {
+        const long long before = allocations.load(std::memory_order_relaxed);
+        kiln::gfx::drawString(text, {188, 649}, {1, 1, 0, 0.2f}, font);
+        allocs += allocations.load(std::memory_order_relaxed) - before;
+        ++calls;
+        if (calls % 64 == 0) {
+            state.PauseTiming();
+            kiln::gfx::flush();
+            glFinish();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["allocs"] = static_cast<double>(allocs) / static_cast<double>(calls);
+}
+BENCHMARK(GameText)->ArgName("credits")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
