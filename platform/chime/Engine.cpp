@@ -145,7 +145,25 @@ Result System::setSoftwareFormat(int sampleRate, SoundFormat format, int outputC
     engine_->sampleRate = sampleRate;
     engine_->format = format;
     engine_->outputChannels = outputChannels;
+    engine_->maxInputChannels = maxInputChannels;
     engine_->resampler = resampler;
+    return OK;
+}
+
+Result System::getDSPBufferSize(unsigned* length, int* numBuffers) {
+    if (length) *length = engine_->bufferLength;
+    if (numBuffers) *numBuffers = engine_->bufferCount;
+    return OK;
+}
+
+Result System::getSoftwareFormat(int* sampleRate, SoundFormat* format, int* outputChannels, int* maxInputChannels,
+                                 Resampler* resampler) {
+    const Engine& e = *engine_;
+    if (sampleRate) *sampleRate = e.sampleRate;
+    if (format) *format = e.format;
+    if (outputChannels) *outputChannels = e.outputChannels;
+    if (maxInputChannels) *maxInputChannels = e.maxInputChannels;
+    if (resampler) *resampler = e.resampler;
     return OK;
 }
 

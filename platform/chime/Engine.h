@@ -46,6 +46,7 @@ struct Engine {
     int sampleRate = 48000;
     SoundFormat format = SOUND_FORMAT_PCMFLOAT;
     int outputChannels = 0;
+    int maxInputChannels = 2;                  // a project's layers are mono or stereo
     Resampler resampler = DSP_RESAMPLER_LINEAR;
 
     bool initialised = false;

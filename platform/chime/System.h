@@ -6,7 +6,10 @@
 // The set-up calls (setOutput, setSpeakerMode, setDSPBufferSize,
 // setSoftwareFormat) are only allowed before EventSystem::init and return
 // ERR_INITIALIZED after it. Defaults: output OUTPUTTYPE_AUTODETECT, speaker
-// mode stereo, 512 frames of device buffer, 48000 Hz float, linear resampler.
+// mode stereo, 4 device buffers of 512 frames, 48000 Hz float with the output
+// channels from the speaker mode, 2 input channels (a layer is mono or
+// stereo), linear resampler. Each set-up call has a getter that reads back
+// what it last stored.
 #pragma once
 #include "platform/chime/Result.h"
 #include "platform/chime/Types.h"
@@ -59,6 +62,12 @@ public:
 
     Result getOutput(OutputType* output);
     Result getSpeakerMode(SpeakerMode* mode);
+    // What the last accepted setDSPBufferSize / setSoftwareFormat stored (the
+    // defaults before one), also after init; a refused call changes nothing.
+    // Any out may be null. What the device really gave: getObtainedFormat.
+    Result getDSPBufferSize(unsigned* length, int* numBuffers);
+    Result getSoftwareFormat(int* sampleRate, SoundFormat* format, int* outputChannels, int* maxInputChannels,
+                             Resampler* resampler);
     // Before init: what was asked for. After init: what the device gave
     // (rate in Hz, channels, frames per device buffer). Any out may be null.
     Result getObtainedFormat(int* sampleRate, int* channels, int* bufferFrames);

@@ -4,6 +4,8 @@
 // parameters, and handles that are taken back once an instance has ended.
 #include <cstring>
 #include <filesystem>
+#include <tuple>
+#include <utility>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include "tests/audio/FakeDevice.h"
@@ -110,6 +112,67 @@ TEST(DeviceSeam, SetupReachesTheDevice) {
     EXPECT_EQ(c.sys->getObtainedFormat(&rate, &channels, &frames), OK);
     EXPECT_EQ(rate, 44100);
     EXPECT_EQ(frames, 1024);
+}
+
+using SoftwareFormat = std::tuple<int, SoundFormat, int, int, Resampler>;
+
+SoftwareFormat softwareFormatOf(System* sys) {
+    SoftwareFormat f{-1, SOUND_FORMAT_NONE, -1, -1, DSP_RESAMPLER_MAX};
+    EXPECT_EQ(sys->getSoftwareFormat(&std::get<0>(f), &std::get<1>(f), &std::get<2>(f), &std::get<3>(f),
+                                     &std::get<4>(f)),
+              OK);
+    return f;
+}
+
+std::pair<unsigned, int> bufferSizeOf(System* sys) {
+    std::pair<unsigned, int> b{0u, -1};
+    EXPECT_EQ(sys->getDSPBufferSize(&b.first, &b.second), OK);
+    return b;
+}
+
+TEST(EventSystemSetup, BufferAndFormatReadBackWhatWasStored) {
+    FakeDeviceScope fake;
+    fake.script->drivers = {DriverInfo{"Card"}};
+    Created c;
+
+    // The defaults: 4 x 512 frames, 48 kHz float, channels from the speaker
+    // mode, mono or stereo layers, linear.
+    EXPECT_EQ(softwareFormatOf(c.sys), SoftwareFormat(48000, SOUND_FORMAT_PCMFLOAT, 0, 2, DSP_RESAMPLER_LINEAR));
+    EXPECT_EQ(bufferSizeOf(c.sys), std::make_pair(512u, 4));
+
+    ASSERT_EQ(c.sys->setDSPBufferSize(2048, 3), OK);
+    ASSERT_EQ(c.sys->setSoftwareFormat(22050, SOUND_FORMAT_PCM16, 6, 1, DSP_RESAMPLER_NOINTERP), OK);
+    EXPECT_EQ(softwareFormatOf(c.sys), SoftwareFormat(22050, SOUND_FORMAT_PCM16, 6, 1, DSP_RESAMPLER_NOINTERP));
+    EXPECT_EQ(bufferSizeOf(c.sys), std::make_pair(2048u, 3));
+
+    // Null outs are skipped one by one.
+    EXPECT_EQ(c.sys->getSoftwareFormat(nullptr, nullptr, nullptr, nullptr, nullptr), OK);
+    EXPECT_EQ(c.sys->getDSPBufferSize(nullptr, nullptr), OK);
+    int inputs = -1;
+    EXPECT_EQ(c.sys->getSoftwareFormat(nullptr, nullptr, nullptr, &inputs, nullptr), OK);
+    EXPECT_EQ(inputs, 1);
+    int count = -1;
+    EXPECT_EQ(c.sys->getDSPBufferSize(nullptr, &count), OK);
+    EXPECT_EQ(count, 3);
+
+    // A refused call stores nothing, not even its valid arguments.
+    EXPECT_EQ(c.sys->setDSPBufferSize(1024, 33), ERR_INVALID_PARAM);
+    EXPECT_EQ(c.sys->setSoftwareFormat(48000, SOUND_FORMAT_PCMFLOAT, 0, 9, DSP_RESAMPLER_LINEAR), ERR_INVALID_PARAM);
+    EXPECT_EQ(softwareFormatOf(c.sys), SoftwareFormat(22050, SOUND_FORMAT_PCM16, 6, 1, DSP_RESAMPLER_NOINTERP));
+    EXPECT_EQ(bufferSizeOf(c.sys), std::make_pair(2048u, 3));
+
+    // The last accepted call wins, zeros included.
+    ASSERT_EQ(c.sys->setDSPBufferSize(1024, 10), OK);
+    ASSERT_EQ(c.sys->setSoftwareFormat(48000, SOUND_FORMAT_PCMFLOAT, 0, 0, DSP_RESAMPLER_LINEAR), OK);
+    EXPECT_EQ(softwareFormatOf(c.sys), SoftwareFormat(48000, SOUND_FORMAT_PCMFLOAT, 0, 0, DSP_RESAMPLER_LINEAR));
+    EXPECT_EQ(bufferSizeOf(c.sys), std::make_pair(1024u, 10));
+
+    // After init the settings still read back, and a late call changes none.
+    ASSERT_EQ(c.es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL), OK);
+    EXPECT_EQ(c.sys->setDSPBufferSize(4096, 2), ERR_INITIALIZED);
+    EXPECT_EQ(c.sys->setSoftwareFormat(96000, SOUND_FORMAT_PCM24, 2, 2, DSP_RESAMPLER_NOINTERP), ERR_INITIALIZED);
+    EXPECT_EQ(softwareFormatOf(c.sys), SoftwareFormat(48000, SOUND_FORMAT_PCMFLOAT, 0, 0, DSP_RESAMPLER_LINEAR));
+    EXPECT_EQ(bufferSizeOf(c.sys), std::make_pair(1024u, 10));
 }
 
 TEST(DeviceSeam, NoDriversPlaysOnTheNoSoundOutput) {

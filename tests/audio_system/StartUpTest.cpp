@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <tuple>
+#include <utility>
 
 using namespace soundtest;
 
@@ -107,34 +110,93 @@ TEST_F(SoundSystemTest, DestroyingTheSoundSystemReleasesTheEngine)
     EXPECT_EQ(log->closes, 1);
 }
 
+namespace {
+
 // The first driver decides the speaker mode, the device buffer and the format.
 struct DriverCase {
-    const char* name;
+    std::string name;
     unsigned caps;
     chime::SpeakerMode mode;
-    int bufferFrames;   // what the device is asked for
+    int bufferFrames;       // what the device is asked for
     int channels;
+    bool longBuffers;       // ten buffers of 1024 frames were set
+    bool sigmaTelFormat;    // the 48 kHz float format was set
 };
+
+using SoftwareFormat = std::tuple<int, chime::SoundFormat, int, int, chime::Resampler>;
+using BufferSize = std::pair<unsigned, int>;
+
+SoftwareFormat softwareFormatOf(chime::System* system)
+{
+    SoftwareFormat f{-1, chime::SOUND_FORMAT_NONE, -1, -1, chime::DSP_RESAMPLER_MAX};
+    EXPECT_EQ(system->getSoftwareFormat(&std::get<0>(f), &std::get<1>(f), &std::get<2>(f), &std::get<3>(f),
+                                        &std::get<4>(f)),
+              chime::OK);
+    return f;
+}
+
+BufferSize bufferSizeOf(chime::System* system)
+{
+    BufferSize b{0u, -1};
+    EXPECT_EQ(system->getDSPBufferSize(&b.first, &b.second), chime::OK);
+    return b;
+}
+
+} // namespace
 
 TEST_F(SoundSystemTest, FirstDriverShapesTheOutput)
 {
+    const SoftwareFormat sigmaTelFormat{48000, chime::SOUND_FORMAT_PCMFLOAT, 0, 0, chime::DSP_RESAMPLER_LINEAR};
+    const BufferSize longBuffers{1024u, 10};
+
+    // What an engine holds when nothing was set; it must differ from both
+    // settings, or the table could not tell whether they were made.
+    SoftwareFormat defaultFormat;
+    BufferSize defaultBuffers;
+    {
+        chime::EventSystem* eventSystem = nullptr;
+        chime::System* system = nullptr;
+        ASSERT_EQ(chime::EventSystem_Create(&eventSystem), chime::OK);
+        ASSERT_EQ(eventSystem->getSystemObject(&system), chime::OK);
+        defaultFormat = softwareFormatOf(system);
+        defaultBuffers = bufferSizeOf(system);
+        eventSystem->release();
+    }
+    ASSERT_NE(defaultFormat, sigmaTelFormat);
+    ASSERT_NE(defaultBuffers, longBuffers);
+
+    const std::string padding(247, 'x');
     const DriverCase cases[] = {
-        {"Speakers", chime::CAPS_NONE, chime::SPEAKERMODE_STEREO, 512, 2},
-        {"Speakers", chime::CAPS_HARDWARE, chime::SPEAKERMODE_STEREO, 512, 2},
-        // emulated hardware gets 1024-frame buffers (ten of them)
-        {"Speakers", chime::CAPS_HARDWARE_EMULATED, chime::SPEAKERMODE_STEREO, 1024, 2},
-        {"Speakers", chime::CAPS_HARDWARE | chime::CAPS_HARDWARE_EMULATED, chime::SPEAKERMODE_5POINT1, 1024, 6},
-        {"Headset", chime::CAPS_NONE, chime::SPEAKERMODE_MONO, 512, 1},
-        // SigmaTel gets 48 kHz float with the channels left to the speaker mode
-        {"SigmaTel High Definition Audio CODEC", chime::CAPS_NONE, chime::SPEAKERMODE_5POINT1, 512, 6},
-        {"Realtek / SigmaTel", chime::CAPS_HARDWARE_EMULATED, chime::SPEAKERMODE_STEREO, 1024, 2},
-        {"sigmatel HD", chime::CAPS_NONE, chime::SPEAKERMODE_STEREO, 512, 2},
-        {"SIGMATEL", chime::CAPS_NONE, chime::SPEAKERMODE_QUAD, 512, 4},
+        {"Speakers", chime::CAPS_NONE, chime::SPEAKERMODE_STEREO, 512, 2, false, false},
+        {"Speakers", chime::CAPS_HARDWARE, chime::SPEAKERMODE_STEREO, 512, 2, false, false},
+        // emulated hardware gets ten 1024-frame buffers
+        {"Speakers", chime::CAPS_HARDWARE_EMULATED, chime::SPEAKERMODE_STEREO, 1024, 2, true, false},
+        {"Speakers", chime::CAPS_HARDWARE | chime::CAPS_HARDWARE_EMULATED, chime::SPEAKERMODE_5POINT1, 1024, 6, true,
+         false},
+        {"Headset", chime::CAPS_NONE, chime::SPEAKERMODE_MONO, 512, 1, false, false},
+        // SigmaTel, anywhere in the name, gets 48 kHz float with the channels
+        // left to the speaker mode
+        {"SigmaTel High Definition Audio CODEC", chime::CAPS_NONE, chime::SPEAKERMODE_5POINT1, 512, 6, false, true},
+        {"SigmaTel Audio", chime::CAPS_NONE, chime::SPEAKERMODE_STEREO, 512, 2, false, true},
+        {"USB SigmaTel HD", chime::CAPS_NONE, chime::SPEAKERMODE_STEREO, 512, 2, false, true},
+        {"SigmaTel", chime::CAPS_NONE, chime::SPEAKERMODE_STEREO, 512, 2, false, true},
+        {"Realtek / SigmaTel", chime::CAPS_HARDWARE_EMULATED, chime::SPEAKERMODE_STEREO, 1024, 2, true, true},
+        // ... spelt exactly so
+        {"sigmatel HD", chime::CAPS_NONE, chime::SPEAKERMODE_STEREO, 512, 2, false, false},
+        {"sigmatel", chime::CAPS_NONE, chime::SPEAKERMODE_STEREO, 512, 2, false, false},
+        {"SIGMATEL", chime::CAPS_NONE, chime::SPEAKERMODE_QUAD, 512, 4, false, false},
+        {"Sigmatel", chime::CAPS_NONE, chime::SPEAKERMODE_STEREO, 512, 2, false, false},
+        {"Sigma Tel", chime::CAPS_NONE, chime::SPEAKERMODE_STEREO, 512, 2, false, false},
+        {"Realtek", chime::CAPS_NONE, chime::SPEAKERMODE_STEREO, 512, 2, false, false},
+        // ... within the first 255 bytes of the name, all the 256-byte buffer holds
+        {padding + "SigmaTel", chime::CAPS_NONE, chime::SPEAKERMODE_STEREO, 512, 2, false, true},
+        {padding + "xSigmaTel", chime::CAPS_NONE, chime::SPEAKERMODE_STEREO, 512, 2, false, false},
     };
     for (const DriverCase& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " caps " + std::to_string(c.caps));
-        log->drivers = {driver(c.name, c.caps, c.mode), driver("Second device", chime::CAPS_HARDWARE_EMULATED,
-                                                             chime::SPEAKERMODE_7POINT1)};
+        SCOPED_TRACE(c.name + " caps " + std::to_string(c.caps));
+        // The second driver would ask for both settings: only the first counts.
+        log->drivers = {driver(c.name.c_str(), c.caps, c.mode),
+                        driver("SigmaTel second device", chime::CAPS_HARDWARE_EMULATED, chime::SPEAKERMODE_7POINT1)};
         log->opened.clear();
         log->openedDriver.clear();
         SoundSystem sound;
@@ -148,6 +210,8 @@ TEST_F(SoundSystemTest, FirstDriverShapesTheOutput)
         int rate = 0, channels = 0, frames = 0;
         ASSERT_EQ(sound.system->getObtainedFormat(&rate, &channels, &frames), chime::OK);
         EXPECT_EQ(frames, c.bufferFrames);
+        EXPECT_EQ(bufferSizeOf(sound.system), c.longBuffers ? longBuffers : defaultBuffers);
+        EXPECT_EQ(softwareFormatOf(sound.system), c.sigmaTelFormat ? sigmaTelFormat : defaultFormat);
     }
 }
 
