@@ -291,7 +291,9 @@ struct WorldRecord {
 WorldRecord record(const MainApp& a)
 {
     WorldRecord r;
-    auto put = [&](std::initializer_list<float> v) { r.numbers.insert(r.numbers.end(), v); };
+    auto put = [&](std::initializer_list<float> v) {
+        for (float x : v) r.numbers.push_back(x);
+    };
     put({a.mousePos.x, a.mousePos.y, float(a.state), float(a.bestScore), float(a.lastScore), float(a.lastCombo),
          a.hudAlpha, a.titleTime, a.colony.camera.x, a.colony.camera.y, float(a.colony.score), float(a.colony.combo),
          a.colony.scoreAccumulator, a.colony.topY, a.colony.lastSpawnY});
