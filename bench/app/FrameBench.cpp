@@ -21,37 +21,14 @@
 //   cd build/bin && SDL_VIDEODRIVER=offscreen ./bench_app_frame
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include <epoxy/gl.h>
 
+#include "bench/support/AllocationCounter.h"
 #include "platform/kiln/gfx/Gfx.h"
 #include "tests/app/GameHarness.h"
-
-// -- Counting heap allocations --------------------------------------------------
-// The global operators are replaced; the sized and array forms all end in
-// malloc and free, which GCC cannot see through when it inlines them.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-namespace {
-std::atomic<long long> allocations{0};
-}
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -120,7 +97,7 @@ void GameFrame(benchmark::State& state)
         // The driver's frame, hook by hook, to see where the time goes: the
         // update, the draw hook (building the batch; a texture change submits
         // what is batched so far), the final submit.
-        const long long before = allocations.load(std::memory_order_relaxed);
+        const long long before = bench::allocations();
         kiln::gfx::resetFrameStats();
         const auto t0 = Clock::now();
         app.update();
@@ -132,7 +109,7 @@ void GameFrame(benchmark::State& state)
         updateS += seconds(t1 - t0);
         drawS += seconds(t2 - t1);
         flushS += seconds(t3 - t2);
-        per.allocs += allocations.load(std::memory_order_relaxed) - before;
+        per.allocs += bench::allocations() - before;
         const kiln::gfx::FrameStats stats = kiln::gfx::frameStats();
         per.drawCalls += stats.drawCalls;
         per.vertices += stats.vertices;
@@ -176,9 +153,9 @@ void GameUpdate(benchmark::State& state)
     PerFrame per;
     int sinceFill = 0;
     for (auto _ : state) {
-        const long long before = allocations.load(std::memory_order_relaxed);
+        const long long before = bench::allocations();
         g.driver->frame();
-        per.allocs += allocations.load(std::memory_order_relaxed) - before;
+        per.allocs += bench::allocations() - before;
         ++per.frames;
         if (++sinceFill == 60) {
             state.PauseTiming();
@@ -203,9 +180,9 @@ void GameText(benchmark::State& state)
     kiln::gfx::flush();
     long long allocs = 0, calls = 0;
     for (auto _ : state) {
-        const long long before = allocations.load(std::memory_order_relaxed);
+        const long long before = bench::allocations();
         kiln::gfx::drawString(text, {188, 649}, {1, 1, 0, 0.2f}, font);
-        allocs += allocations.load(std::memory_order_relaxed) - before;
+        allocs += bench::allocations() - before;
         ++calls;
         if (calls % 64 == 0) {
             state.PauseTiming();

@@ -14,59 +14,11 @@
 //   cd build/bin && ../../tests/support/xvfb-session.sh ./bench_app_startup
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <string>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "bench/support/Spawn.h"
 
 namespace {
-
-struct Run {
-    bool ok = false;
-    double seconds = 0;
-    double rssMiB = 0;
-    std::string error;
-};
-
-Run spawn(const std::filesystem::path& program)
-{
-    Run r;
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        r.error = std::string("fork: ") + std::strerror(errno);
-        return r;
-    }
-    if (pid == 0) {
-        setenv("KILN_EXIT_AFTER_FIRST_FRAME", "1", 1);
-        if (chdir(program.parent_path().c_str()) != 0) _exit(126);
-        const int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0) dup2(devnull, STDOUT_FILENO);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) < 0) {
-        r.error = std::string("wait4: ") + std::strerror(errno);
-        return r;
-    }
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.rssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        r.error = program.string() + " ended with status " + std::to_string(status) + " (is a display available?)";
-        return r;
-    }
-    r.ok = true;
-    return r;
-}
 
 void Startup(benchmark::State& state)
 {
@@ -76,8 +28,8 @@ void Startup(benchmark::State& state)
     double bareS = 0, gameS = 0, bareRss = 0, gameRss = 0;
     int runs = 0;
     for (auto _ : state) {
-        const Run b = spawn(bare);
-        const Run g = b.ok ? spawn(game) : b;
+        const bench::SpawnResult b = bench::spawnToExit(bare, here);
+        const bench::SpawnResult g = b.ok ? bench::spawnToExit(game, here) : b;
         if (!b.ok || !g.ok) {
             state.SkipWithError((b.ok ? g.error : b.error).c_str());
             return;
@@ -85,8 +37,8 @@ void Startup(benchmark::State& state)
         state.SetIterationTime(g.seconds);
         bareS += b.seconds;
         gameS += g.seconds;
-        bareRss += b.rssMiB;
-        gameRss += g.rssMiB;
+        bareRss += b.peakRssMiB;
+        gameRss += g.peakRssMiB;
         ++runs;
     }
     if (runs == 0) return;

@@ -9,35 +9,14 @@
 // mean count during the measurement: the densest colonies lose some cells that
 // collisions push out of the view. The "chains" variant lets spread waves run:
 // every slip makes two cells, and each cell is one allocation.
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
+#include <cstddef>
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/AllocationCounter.h"
 #include "platform/kiln/core/Random.h"
 #include "sim/Colony.h"
-
-// Every heap allocation of the process is counted. The deletes pair with the
-// mallocs of these news, which GCC cannot see.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-namespace {
-std::atomic<long long> gAllocations{0};
-}
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -92,9 +71,9 @@ void stepColony(benchmark::State& state, bool waves) {
             sinceBuild = 0;
             state.ResumeTiming();
         }
-        const long long before = gAllocations.load(std::memory_order_relaxed);
+        const long long before = bench::allocations();
         colony.step(kDt, false);
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += bench::allocations() - before;
         cells += static_cast<double>(colony.cells.size());
         ++steps;
         ++sinceBuild;

@@ -16,67 +16,21 @@
 //       build/bin/bare_gl_window build/bin/kiln-gfx-showcase   (one line)
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "bench/support/Spawn.h"
 
 namespace {
-
-struct RunResult {
-    bool ok = false;
-    double seconds = 0;
-    double peakRssMiB = 0;
-    std::string error;
-};
-
-RunResult runOnce(const std::string& program)
-{
-    RunResult r;
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        r.error = std::string("fork: ") + std::strerror(errno);
-        return r;
-    }
-    if (pid == 0) {
-        setenv("KILN_EXIT_AFTER_FIRST_FRAME", "1", 1);
-        const int devnull = open("/dev/null", O_WRONLY);
-        if (devnull >= 0)
-            dup2(devnull, STDOUT_FILENO);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    if (wait4(pid, &status, 0, &usage) < 0) {
-        r.error = std::string("wait4: ") + std::strerror(errno);
-        return r;
-    }
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.peakRssMiB = double(usage.ru_maxrss) / 1024.0;   // ru_maxrss is in KiB on Linux
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        r.error = program + " did not exit with 0 (status " + std::to_string(status) +
-                  "); is a display available?";
-        return r;
-    }
-    r.ok = true;
-    return r;
-}
 
 void startup(benchmark::State& state, const std::string& program)
 {
     double rss = 0;
     int runs = 0;
     for (auto _ : state) {
-        const RunResult r = runOnce(program);
+        const bench::SpawnResult r = bench::spawnToExit(program);
         if (!r.ok) {
             state.SkipWithError(r.error.c_str());
             return;
