@@ -11,30 +11,9 @@
 # Closing the window (openbox's Alt+F4) ends the program like Escape: the
 # shut-down hook, then status 0.
 set -euo pipefail
-probe="$1"
-title="Kiln Window Probe"
-[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run me inside tests/support/xvfb-session.sh" >&2; exit 2; }
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/window-manager.XXXXXX")"
-log="$work/out.log"
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; echo "--- probe output ---" >&2; grep -v '^move ' "$log" >&2 || true; exit 1; }
-from=0
-since() { tail -n "+$(($1 + 1))" "$log"; }
-mark() { wc -l <"$log"; }
-expect_match() {   # a line matching the extended regular expression, after the mark
-  local deadline=$((SECONDS + 20))
-  until since "$from" | grep -qE -- "^$1\$"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "no line matching '$1'"
-    kill -0 "$pid" 2>/dev/null || fail "the probe ended while waiting for '$1'"
-    sleep 0.05
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/probe-common.sh"
+probe_session window-manager "$1"
+quiet_lines='^move '
 geometry() { xwininfo -id "$wid" | awk -v k="$1" '$0 ~ k {print $NF}'; }
 # Double-clicks openbox's title bar, a few pixels above the client area.
 double_click_title() {
@@ -44,12 +23,9 @@ double_click_title() {
   xdotool mousemove --sync $((x + 300)) $((y - 8)) click --repeat 2 --delay 80 1
 }
 
-KILN_PROBE_RESIZABLE=1 "$probe" >"$log" 2>"$work/err.log" &
-pid=$!
-wid="$(timeout 30 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1)" \
-  || fail "the window did not appear"
+start_probe KILN_PROBE_RESIZABLE=1
 expect_match "frame"
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+focus_probe
 
 m="$(mark)"; from="$m"
 double_click_title
@@ -69,11 +45,6 @@ expect_match "resize 1280 720"
 # Alt+F4 belongs to openbox: it asks the window to close.
 from="$(mark)"
 xdotool key alt+F4
-status=0
-timeout 20 tail --pid="$pid" -f /dev/null || fail "the probe did not end when its window was closed"
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status after closing the window"
+expect_clean_exit "after its window was closed"
 since "$from" | grep -q "^key 1073741885 " && fail "Alt+F4 reached the program instead of the window manager"
-tail -n 1 "$log" | grep -q "^shutdown after [0-9]* updates$" || fail "the shut-down hook was not last"
 echo "window manager: all checks passed ($size)"

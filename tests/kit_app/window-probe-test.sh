@@ -12,45 +12,11 @@
 # minimising sends 0x0 and restoring 1280x720;
 # Escape ends the process with status 0 after the shut-down hook.
 set -euo pipefail
-probe="$1"
-title="Kiln Window Probe"
-[ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run me inside tests/support/xvfb-session.sh" >&2; exit 2; }
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/window-probe.XXXXXX")"
-log="$work/out.log"
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- probe output ---" >&2; cat "$log" >&2 || true
-  echo "--- probe errors ---" >&2; cat "$work/err.log" >&2 || true
-  exit 1
-}
-# Lines printed after the mark (a line count taken before an action).
-since() { tail -n "+$(($1 + 1))" "$log"; }
-mark() { wc -l <"$log"; }
-from=0
-# Waits up to 20 s for a whole line of the probe's output after the mark $from.
-expect_line() {
-  local deadline=$((SECONDS + 20))
-  until since "$from" | grep -qxF -- "$1"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "no line '$1'"
-    kill -0 "$pid" 2>/dev/null || fail "the probe ended while waiting for '$1'"
-    sleep 0.05
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/probe-common.sh"
+probe_session window-probe "$1"
 count_lines() { grep -cxF -- "$1" "$log" || true; }
 
-"$probe" >"$log" 2>"$work/err.log" &
-pid=$!
-
-wid="$(timeout 30 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1)" \
-  || fail "the window did not appear"
+start_probe
 expect_line "resize 1280 720"
 expect_line "frame"
 head -n 3 "$log" | tr '\n' '|' | grep -qx "settings|setup 1280 720|resize 1280 720|" \
@@ -65,7 +31,7 @@ hints="$(xprop -id "$wid" WM_NORMAL_HINTS)"
 echo "$hints" | grep -q "minimum size: 1280 by 720" || fail "no fixed minimum size: $hints"
 echo "$hints" | grep -q "maximum size: 1280 by 720" || fail "no fixed maximum size: $hints"
 
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+focus_probe
 
 # -- A click where it is made ------------------------------------------------------
 from="$(mark)"
@@ -134,16 +100,11 @@ from="$(mark)"
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowmap --sync "$wid"
 expect_line "resize 1280 720"
 [ "$(since "$m" | grep -c '^resize ')" -eq 2 ] || fail "minimise and restore: one resize each: $(since "$m" | grep '^resize ')"
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+focus_probe
 
 # -- Escape ends the program with status 0 ----------------------------------------
 from="$(mark)"
 xdotool key Escape
 expect_line "key 27 0"
-status=0
-timeout 20 tail --pid="$pid" -f /dev/null || fail "the probe did not end after Escape"
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status after Escape"
-tail -n 1 "$log" | grep -q "^shutdown after [0-9]* updates$" || fail "the shut-down hook was not last"
+expect_clean_exit "after Escape"
 echo "window probe: all checks passed"

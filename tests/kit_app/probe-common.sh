@@ -1,0 +1,76 @@
+# probe-common.sh: what the real-window tests of kiln-window-probe share,
+# sourced by them (inside tests/support/xvfb-session.sh):
+#
+#   source "$(dirname "${BASH_SOURCE[0]}")/probe-common.sh"
+#   probe_session NAME PATH/TO/kiln-window-probe
+#   start_probe [VAR=VALUE...]     the probe runs, $wid is its window
+#
+# The probe's standard output goes to $log; the helpers wait for lines of it
+# printed after the mark $from (a line count taken before an action).
+
+# Checks the display, makes the work folder (removed with the probe at exit).
+probe_session() {
+  probe="$2"
+  title="Kiln Window Probe"
+  [ -n "${DISPLAY:-}" ] || { echo "no DISPLAY: run me inside tests/support/xvfb-session.sh" >&2; exit 2; }
+  work="$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")"
+  log="$work/out.log"
+  pid=""
+  from=0
+  trap probe_cleanup EXIT
+}
+probe_cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+
+# Lines of the probe's output that fail leaves out (an extended regular
+# expression; none when empty).
+quiet_lines=""
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- probe output ---" >&2
+  if [ -n "$quiet_lines" ]; then grep -vE -- "$quiet_lines" "$log" >&2 || true; else cat "$log" >&2 || true; fi
+  echo "--- probe errors ---" >&2; cat "$work/err.log" >&2 || true
+  exit 1
+}
+
+since() { tail -n "+$(($1 + 1))" "$log"; }
+mark() { wc -l <"$log"; }
+
+# await_output SHOWN MISSING GREP-ARGUMENTS...: waits up to 20 s for a line
+# after the mark that grep accepts; fails with MISSING if none comes, or at
+# once if the probe ends.
+await_output() {
+  local shown="$1" missing="$2"; shift 2
+  local deadline=$((SECONDS + 20))
+  until since "$from" | grep -q "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "$missing"
+    kill -0 "$pid" 2>/dev/null || fail "the probe ended while waiting for '$shown'"
+    sleep 0.05
+  done
+}
+# A whole line, as it stands.
+expect_line() { await_output "$1" "no line '$1'" -xF -- "$1"; }
+# A whole line matching the extended regular expression.
+expect_match() { await_output "$1" "no line matching '$1'" -E -- "^$1\$"; }
+
+# Starts the probe with the given environment and waits for its window.
+start_probe() {
+  env "$@" "$probe" >"$log" 2>"$work/err.log" &
+  pid=$!
+  wid="$(timeout 30 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1)" \
+    || fail "the window did not appear"
+}
+focus_probe() { xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"; }
+
+# After the action that ends it: the probe ends within 20 s, with status 0,
+# its shut-down hook the last thing it printed. WHEN completes the messages.
+expect_clean_exit() {
+  local status=0
+  timeout 20 tail --pid="$pid" -f /dev/null || fail "the probe did not end $1"
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status $1"
+  tail -n 1 "$log" | grep -q "^shutdown after [0-9]* updates$" || fail "the shut-down hook was not last"
+}
