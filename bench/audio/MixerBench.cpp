@@ -1,6 +1,6 @@
 // MixerBench: CPU time of Chime's mixer per second of 48 kHz stereo output
 // with 100 voices playing (the game's channel count), for plain, curve-driven
-// and resampled layers. Each iteration renders one second offline in 512-frame
+// and resampled layers, and for ADPCM layers (decoded block by block as they play). Each iteration renders one second offline in 512-frame
 // callbacks, so the time per iteration is the cost of one second of audio.
 //   bench_audio_mixer [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -8,13 +8,14 @@
 #include <numbers>
 #include <vector>
 #include "platform/chime/Chime.h"
+#include "platform/chime/project/Adpcm.h"
 #include "platform/chime/project/ProjectWriter.h"
 
 namespace {
 
 using namespace chime;
 
-enum class Kind { Plain, Curves, Resampled };
+enum class Kind { Plain, Curves, Resampled, Adpcm, AdpcmResampled };
 
 ProjectLayer tone(double f, int frames, int channels, int rate) {
     ProjectLayer l;
@@ -36,8 +37,9 @@ ProjectData project(Kind kind) {
         ProjectEvent e;
         e.path = "loop" + std::to_string(i);
         e.looping = true;
-        const int rate = kind == Kind::Resampled ? 44100 : 48000;
+        const int rate = kind == Kind::Resampled || kind == Kind::AdpcmResampled ? 44100 : 48000;
         ProjectLayer l = tone(220.0 * (i + 1), rate * 2, 1 + i % 2, rate);
+        if (kind == Kind::Adpcm || kind == Kind::AdpcmResampled) adpcm::compressLayer(l);
         if (kind == Kind::Curves) {
             e.parameters = {{"Density", 0, 10, 0}, {"Time", 0, 1, 0}, {"Start", 0, 1, 0}};
             l.curves = {{0, {{0, 0.2f}, {2, 0.5f}, {5, 0.8f}, {10, 1}}}, {1, {{0, 1}, {1, 0.5f}}}, {2, {{0, 0}, {1, 1}}}};
@@ -95,6 +97,8 @@ void mixOneSecond(benchmark::State& state, Kind kind) {
 BENCHMARK_CAPTURE(mixOneSecond, plain_100_voices, Kind::Plain)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(mixOneSecond, curves_100_voices, Kind::Curves)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(mixOneSecond, resampled_100_voices, Kind::Resampled)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mixOneSecond, adpcm_100_voices, Kind::Adpcm)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(mixOneSecond, adpcm_resampled_100_voices, Kind::AdpcmResampled)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,8 +3,12 @@
 // are ramped (no sample step larger than the signal's own steepest slope),
 // the gain curves follow the parameters and clamp beyond their range, 150
 // one-shots at once stay below full scale with at most 100 voices, and the
-// callback length makes no difference to the result.
+// callback length makes no difference to the result; ADPCM layers play
+// exactly as their decoded samples would, across loop ends inside a block.
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include "platform/chime/project/Adpcm.h"
 #include "tests/audio/ProjectFixtures.h"
 
 namespace chime {
@@ -194,6 +198,80 @@ TEST(Mix, LayersAtOtherRatesAreResampled) {
         if (out[2 * (i - 1)] < 0.0f && out[2 * i] >= 0.0f) ++crossings;
     EXPECT_NEAR(crossings, 300, 2);
     EXPECT_GT(rmsOf(out, 0, out.size()), 0.3);
+}
+
+TEST(Mix, AdpcmLayersPlayAsTheirDecodedSamplesAcrossTheLoopEnd) {
+    struct Case {
+        const char* what;
+        bool looping;
+        int channels, rate, frames;
+        double frequency;   // a whole number of periods in the layer: a loop without a seam
+    };
+    const Case cases[] = {
+        {"stereo loop ending inside a block", true, 2, 48000, 1000, 480.0},
+        {"loop of whole blocks", true, 1, 48000, 512, 468.75},
+        {"resampled loop", true, 1, 44100, 1003, 44100.0 * 10.0 / 1003.0},
+        {"stereo one-shot", false, 2, 48000, 700, 480.0},
+        {"resampled one-shot", false, 1, 22050, 600, 441.0},
+    };
+    const auto file = std::filesystem::temp_directory_path() / ("chime_adpcm_" + std::to_string(::getpid()) + ".fev");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectLayer coded = testing::sineLayer(c.frequency, c.frames, 0.4, c.channels, c.rate);
+        const std::vector<std::int16_t> source = coded.samples;
+        adpcm::compressLayer(coded);
+        ASSERT_EQ(coded.encoding, SampleEncoding::ImaAdpcm);
+        ProjectLayer plain = testing::sineLayer(c.frequency, c.frames, 0.4, c.channels, c.rate);
+        plain.samples = adpcm::decode(coded.blocks.data(), coded.frames, c.channels);
+        auto projectOf = [&](const ProjectLayer& l) {
+            ProjectData p;
+            ProjectEvent e;
+            e.path = "x";
+            e.looping = c.looping;
+            e.layers = {l};
+            p.events = {e};
+            return p;
+        };
+        ASSERT_EQ(writeProjectFile(projectOf(coded), file.c_str()), OK);
+        // From memory, from a file (played in place) and as 16-bit samples.
+        OfflineEngine fromMemory(projectOf(coded));
+        OfflineEngine fromFile(ProjectData{});
+        ASSERT_EQ(fromFile.es->load(file.c_str(), nullptr, nullptr), OK);
+        OfflineEngine reference(projectOf(plain));
+        std::vector<float> outs[3];
+        OfflineEngine* engines[3] = {&fromMemory, &fromFile, &reference};
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(engines[k]->event("x")->start(), OK);
+            engines[k]->render(outs[k], 4 * 48000 * c.frames / c.rate + 100, 333);
+        }
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(outs[k].size(), outs[2].size());
+            float worst = 0.0f;
+            for (std::size_t i = 0; i < outs[k].size(); ++i) worst = std::max(worst, std::fabs(outs[k][i] - outs[2][i]));
+            EXPECT_LT(worst, 1e-6f) << (k == 0 ? "from memory" : "from a file");
+        }
+        EXPECT_GT(rmsOf(outs[0], 0, std::size_t(c.frames)), 0.2) << "heard";
+        if (!c.looping) {
+            const std::size_t heard = std::size_t(48000.0 * c.frames / c.rate) + 2;
+            EXPECT_EQ(peakOf(outs[0], 2 * heard), 0.0f) << "silent once over";
+            EXPECT_EQ(fromMemory.stats().voicesPlaying, 0);
+            continue;
+        }
+        // Close to the source, and no step at the loop points larger than
+        // the steps inside the first pass (the sine's own, plus coding error).
+        if (c.rate == 48000) {
+            double error = 0.0;
+            for (int f = 0; f < 3 * c.frames; ++f)
+                error = std::max(error, std::fabs(outs[0][std::size_t(f) * 2] -
+                                                  source[std::size_t(f % c.frames) * std::size_t(c.channels)] / 32768.0));
+            EXPECT_LT(error, 0.01);
+        }
+        const std::size_t pass = std::size_t(48000.0 * c.frames / c.rate);
+        const std::vector<float> first(outs[0].begin(), outs[0].begin() + std::ptrdiff_t(2 * pass - 2));
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LE(largestStep(outs[0], ch), largestStep(first, ch) * 1.05f) << "channel " << ch;
+    }
+    std::filesystem::remove(file);
 }
 
 } // namespace

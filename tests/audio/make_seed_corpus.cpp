@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include "platform/chime/project/Adpcm.h"
 #include "tests/audio/ProjectFixtures.h"
 
 int main(int argc, char** argv) {
@@ -35,6 +36,26 @@ int main(int argc, char** argv) {
         k.curves = {{1, {{0.0f, 1.0f}, {0.5f, 0.25f}, {1.0f, 0.0f}}}};
         m.layers = {l, k};
         p.events = {m};
+        seeds.push_back(p);
+    }
+    {
+        // ADPCM: a stereo loop of two blocks, the second partly filled, and
+        // a one-block mono one-shot beside a 16-bit layer.
+        ProjectData p;
+        ProjectEvent m;
+        m.path = "m/adpcm";
+        m.looping = true;
+        m.parameters = {{"Start", 0.0f, 1.0f, 0.0f}};
+        ProjectLayer l = chime::testing::sineLayer(480, 300, 0.4, 2);
+        adpcm::compressLayer(l);
+        l.curves = {{0, {{0.0f, 0.5f}, {1.0f, 1.0f}}}};
+        m.layers = {l};
+        ProjectEvent e;
+        e.path = "s";
+        ProjectLayer k = chime::testing::sineLayer(900, 200, 0.5, 1, 24000);
+        adpcm::compressLayer(k);
+        e.layers = {k, chime::testing::sineLayer(300, 8, 0.3)};
+        p.events = {m, e};
         seeds.push_back(p);
     }
     seeds.push_back(chime::testing::gameLikeProject(16));

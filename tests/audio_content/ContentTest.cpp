@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "platform/chime/project/Adpcm.h"
 #include "platform/chime/project/ProjectWriter.h"
 #include "tests/audio_content/Measure.h"
 #include "tools/soundgen/Bank.h"
@@ -318,23 +319,52 @@ TEST(Generator, TwoBuildsGiveTheSameBytesAndTheProjectKeepsTheFormatRules) {
 
 TEST(Generator, StoredLayersKeepTheirLevelAndResolution) {
     // Layers are stored near full scale with their level in the layer gain;
-    // the product must give back the mixed level.
+    // the product must give back the mixed level. Music layers are stored as
+    // ADPCM where that keeps the coding error 30 dB under the layer; together
+    // they take well under half of their 16-bit size. The effects stay 16-bit.
     const chime::ProjectData p = soundgen::toProject(bank());
     ASSERT_EQ(p.events.size(), 8u);
     const auto& music = p.events.front();
     ASSERT_EQ(music.layers.size(), bank().music.layers.size());
     EXPECT_TRUE(music.looping);
+    std::size_t bytes = 0, pcmBytes = 0;
     for (std::size_t i = 0; i < music.layers.size(); ++i) {
         const auto& src = bank().music.layers[i].audio;
         const auto& dst = music.layers[i];
         SCOPED_TRACE(bank().music.layers[i].name);
+        ASSERT_EQ(chime::frameCount(dst), src.frames());
+        EXPECT_EQ(src.frames() % chime::adpcm::kBlockFrames, 0u) << "the loop point starts a block";
+        const bool coded = dst.encoding == chime::SampleEncoding::ImaAdpcm;
+        const std::vector<std::int16_t> samples =
+            coded ? chime::adpcm::decode(dst.blocks.data(), dst.frames, dst.channels) : dst.samples;
+        bytes += coded ? dst.blocks.size() : dst.samples.size() * 2;
+        pcmBytes += samples.size() * 2;
         int maxAbs = 0;
-        for (auto s : dst.samples) maxAbs = std::max(maxAbs, std::abs(static_cast<int>(s)));
+        for (auto s : samples) maxAbs = std::max(maxAbs, std::abs(static_cast<int>(s)));
         EXPECT_GT(maxAbs, 30000);
         const double stored = maxAbs / 32767.0 * dst.gain;
-        EXPECT_NEAR(stored, src.peak(), src.peak() * 0.001);
-        EXPECT_EQ(dst.samples.size() / static_cast<std::size_t>(dst.channels), src.frames());
+        EXPECT_NEAR(stored, src.peak(), src.peak() * (coded ? 0.03 : 0.001));
+        // What is stored against what was synthesised, both channels.
+        double signal = 0, error = 0;
+        const std::size_t ch = static_cast<std::size_t>(dst.channels);
+        for (std::size_t f = 0; f < src.frames(); ++f) {
+            for (std::size_t c = 0; c < 2; ++c) {
+                const double want = c == 0 ? src.left[f] : src.right[f];
+                const double got = samples[f * ch + std::min(c, ch - 1)] / 32767.0 * dst.gain;
+                signal += want * want;
+                error += (want - got) * (want - got);
+            }
+        }
+        EXPECT_GT(10.0 * std::log10(signal / error), coded ? 29.5 : 60.0) << "signal to storage error, dB";
     }
+    EXPECT_LT(static_cast<double>(bytes), 0.45 * static_cast<double>(pcmBytes)) << "the music is barely compressed";
+    for (std::size_t i = 1; i < p.events.size(); ++i)
+        for (const auto& l : p.events[i].layers) {
+            EXPECT_EQ(l.encoding, chime::SampleEncoding::Pcm16) << p.events[i].path;
+            int maxAbs = 0;
+            for (auto s : l.samples) maxAbs = std::max(maxAbs, std::abs(static_cast<int>(s)));
+            EXPECT_GT(maxAbs, 30000) << p.events[i].path;
+        }
 }
 
 } // namespace

@@ -118,7 +118,7 @@ std::size_t loopFrames() {
     std::size_t n = 0;
     for (const auto& e : project().events)
         if (e.path == kMusic)
-            for (const auto& l : e.layers) n = std::max(n, l.samples.size() / static_cast<std::size_t>(l.channels));
+            for (const auto& l : e.layers) n = std::max<std::size_t>(n, chime::frameCount(l));
     return n;
 }
 

@@ -5,10 +5,18 @@
 #include <cmath>
 #include <future>
 #include <stdexcept>
+#include "platform/chime/project/Adpcm.h"
+#include "tools/soundgen/Score.h"
 
 namespace soundgen {
 
 namespace {
+
+static_assert((kStepsPerBar * kStepFrames) % chime::adpcm::kBlockFrames == 0,
+              "a bar, and so every layer's loop, must be a whole number of ADPCM blocks");
+
+// A music layer is stored as ADPCM when its coding error stays this far under it.
+constexpr double kMinAdpcmSnrDb = 30.0;
 
 // Headroom kept in the stored samples.
 constexpr double kStoredPeak = 0.97;
@@ -39,6 +47,24 @@ chime::ProjectLayer toLayer(const Stereo& audio) {
     return layer;
 }
 
+// Signal to coding error of ADPCM for a layer's samples, in dB.
+double adpcmSnrDb(const chime::ProjectLayer& pcm, const chime::ProjectLayer& coded) {
+    const std::vector<std::int16_t> back = chime::adpcm::decode(coded.blocks.data(), coded.frames, coded.channels);
+    double signal = 0.0, error = 0.0;
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        const double d = static_cast<double>(pcm.samples[i]) - back[i];
+        signal += static_cast<double>(pcm.samples[i]) * pcm.samples[i];
+        error += d * d;
+    }
+    return error > 0.0 ? 10.0 * std::log10(signal / error) : 1000.0;
+}
+
+chime::ProjectLayer compressed(chime::ProjectLayer pcm) {
+    chime::ProjectLayer coded = pcm;
+    chime::adpcm::compressLayer(coded);
+    return adpcmSnrDb(pcm, coded) >= kMinAdpcmSnrDb ? coded : pcm;
+}
+
 } // namespace
 
 chime::ProjectData toProject(const Bank& bank) {
@@ -54,10 +80,15 @@ chime::ProjectData toProject(const Bank& bank) {
             if (music.parameters[i].name == name) return static_cast<int>(i);
         throw std::runtime_error("curve over an unknown parameter: " + name);
     };
-    // Quantising is independent per layer: do the layers side by side.
+    // Quantising and encoding are independent per layer: do the layers side
+    // by side. The music is stored as ADPCM, a quarter of the 16-bit size,
+    // wherever that keeps the coding error 30 dB under the layer (bright,
+    // noisy layers such as the shakers and the high arpeggio stay 16-bit).
+    // Every loop length is a whole number of 256-frame blocks, so the loop
+    // point is a block's exactly stored first frame.
     std::vector<std::future<chime::ProjectLayer>> stored;
     for (const MusicLayer& l : bank.music.layers)
-        stored.push_back(std::async(std::launch::async, [&l] { return toLayer(l.audio); }));
+        stored.push_back(std::async(std::launch::async, [&l] { return compressed(toLayer(l.audio)); }));
     for (std::size_t i = 0; i < bank.music.layers.size(); ++i) {
         const MusicLayer& l = bank.music.layers[i];
         chime::ProjectLayer layer = stored[i].get();

@@ -218,8 +218,83 @@ void addResampled(const std::int16_t* s, std::uint64_t pos, std::uint64_t inc, s
 
 } // namespace
 
+namespace {
+
+// Fills `decoded` with span `n` of an ADPCM layer (adpcm::spanBlocks of
+// them from block n * spanBlocks) and, after its frames, the frame that follows: the next block's first
+// (exact, from its header), after the layer's last block its first frame
+// when looping, else silence.
+void loadSpan(const RtLayer& l, bool looping, std::uint32_t n, std::int64_t* held, std::int16_t* decoded) {
+    const int channels = l.channels;
+    const std::uint64_t size = adpcm::blockBytes(channels);
+    const std::uint64_t spanBlocks = std::uint64_t(adpcm::spanBlocks(channels));
+    const std::uint64_t first = std::uint64_t(n) * adpcm::spanFrames(channels);
+    const int count = int(std::min<std::uint64_t>(adpcm::spanFrames(channels), l.frames - first));
+    const std::uint8_t* blocks = l.blocks + std::uint64_t(n) * spanBlocks * size;
+    adpcm::decodeBlocks(blocks, channels, count, decoded);
+    std::int16_t* after = decoded + std::size_t(count) * std::size_t(channels);
+    const bool last = first + std::uint64_t(count) >= l.frames;
+    for (int c = 0; c < channels; ++c) {
+        if (!last) after[c] = adpcm::firstSample(blocks + spanBlocks * size, c);
+        else after[c] = looping ? adpcm::firstSample(l.blocks, c) : std::int16_t(0);
+    }
+    *held = n;
+}
+
+} // namespace
+
+bool Mixer::mixBlocks(Playback& p, int frames) {
+    const RtLayer& l = *p.layer;
+    const std::uint64_t length = std::uint64_t(l.frames) << 32;
+    const bool stereo = l.channels == 2;
+    const std::uint64_t one = 1ull << 32;
+    std::uint64_t pos = p.position;
+
+    int i = 0;
+    while (i < frames) {
+        if (pos >= length) {
+            if (!p.looping) break;
+            pos %= length;
+        }
+        const std::uint32_t idx = std::uint32_t(pos >> 32);
+        const std::uint32_t spanFrames = adpcm::spanFrames(l.channels);
+        const std::uint32_t span = idx / spanFrames;
+        if (p.span != std::int64_t(span)) loadSpan(l, p.looping, span, &p.span, p.decoded);
+        const std::uint64_t spanStart = std::uint64_t(span) * spanFrames;
+        const std::uint64_t spanEnd = std::min<std::uint64_t>(spanStart + spanFrames, l.frames);
+        // A run ends at the chunk's end, the ramp's end or the span's end.
+        int run = frames - i;
+        if (p.rampLeft > 0) run = std::min(run, p.rampLeft);
+        const float step = p.rampLeft > 0 ? p.gainStep : 0.0f;
+        if (l.step == one) {
+            run = int(std::min<std::uint64_t>(std::uint64_t(run), spanEnd - idx));
+            const std::uint32_t at = std::uint32_t(idx - spanStart);
+            if (stereo) addDirect<true>(p.decoded, at, run, p.gain, step, accL_ + i, accR_ + i);
+            else addDirect<false>(p.decoded, at, run, p.gain, step, accL_ + i, accR_ + i);
+            pos += std::uint64_t(run) << 32;
+        } else {
+            // Frames read lie in the span or are the one after it, which
+            // loadSpan put at the buffer's end.
+            const std::uint64_t left = ((spanEnd << 32) - pos + l.step - 1) / l.step;
+            run = int(std::min<std::uint64_t>(std::uint64_t(run), left));
+            const std::uint64_t at = pos - (spanStart << 32);
+            if (stereo) addResampled<true>(p.decoded, at, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
+            else addResampled<false>(p.decoded, at, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
+            pos += l.step * std::uint64_t(run);
+        }
+        if (p.rampLeft > 0) {
+            p.rampLeft -= run;
+            p.gain = p.rampLeft == 0 ? p.target : p.gain + step * float(run);
+        }
+        i += run;
+    }
+    p.position = pos;
+    return p.looping || pos < length;
+}
+
 bool Mixer::mixPlayback(Playback& p, int frames) {
     const RtLayer& l = *p.layer;
+    if (l.blocks) return mixBlocks(p, frames);
     const std::int16_t* s = l.samples;
     const std::uint64_t length = std::uint64_t(l.frames) << 32;
     const bool stereo = l.channels == 2;

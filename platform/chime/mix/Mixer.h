@@ -9,6 +9,10 @@
 // one-shot voice (the lowest gain; the oldest on a tie), which fades out over 2 ms in the same
 // slot; when only looping voices are left, the new layer is dropped.
 // Gains follow parameter changes on 10 ms linear ramps, so nothing clicks.
+// ADPCM layers are decoded in spans of two 256-frame blocks
+// (adpcm::decodeBlocks) into the voice's own
+// buffer (part of the voice, so decoding allocates nothing); a loop's end
+// wraps to block 0, whose first frame is stored exactly.
 // Master bus: a peak limiter (the gain falls within one 256-frame block to
 // bring the block's peak to 0.8, and recovers with a 200 ms release) and a
 // soft clip above 0.8 whose ceiling is 0.99, so the output never reaches full
@@ -23,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include "platform/chime/System.h"
+#include "platform/chime/project/Adpcm.h"
 #include "platform/chime/mix/Runtime.h"
 #include "platform/chime/mix/SpscRing.h"
 
@@ -73,6 +78,10 @@ private:
         float gainStep = 0.0f;
         int rampLeft = 0;
         bool looping = false;
+        // ADPCM layers: the span of blocks held in `decoded`, its frames and
+        // after them the frame that follows (so interpolation never looks further).
+        std::int64_t span = -1;
+        std::int16_t decoded[adpcm::kSpanSamples + 2] = {};
     };
     struct Voice {
         bool active = false;
@@ -98,6 +107,7 @@ private:
     void mixChunk(float* out, int frames, int channels);
     // Adds one playback into the accumulators; false when a one-shot ran out.
     bool mixPlayback(Playback& p, int frames);
+    bool mixBlocks(Playback& p, int frames);   // the same for an ADPCM layer
     void setRamp(Playback& p, float target, int frames);
 
     const int maxVoices_;

@@ -29,17 +29,20 @@ std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, Fi
         for (int i = 0; i < e->layerCount; ++i) {
             const ProjectLayer& pl = pe.layers[i];
             RtLayer& l = e->layers[i];
-            std::size_t count = pl.samples.size();
-            l.samples = pl.samples.data();
+            const bool adpcm = pl.encoding == SampleEncoding::ImaAdpcm;
+            l.samples = adpcm ? nullptr : pl.samples.data();
+            l.blocks = adpcm ? pl.blocks.data() : nullptr;
+            std::size_t bytes = adpcm ? pl.blocks.size() : pl.samples.size() * 2;
             if (spans) {
                 const SampleSpan& span = (*spans)[layerNumber];
-                // The loader checked the span against the file; offsets are even.
-                l.samples = rt->file.words() + span.offset / 2;
-                count = span.count;
+                // The loader checked the span against the file; PCM offsets are even.
+                if (adpcm) l.blocks = rt->file.data() + span.offset;
+                else l.samples = rt->file.words() + span.offset / 2;
+                bytes = span.bytes;
             }
             ++layerNumber;
             l.channels = pl.channels;
-            l.frames = std::uint32_t(count / std::size_t(pl.channels));
+            l.frames = adpcm ? pl.frames : std::uint32_t(bytes / 2 / std::size_t(pl.channels));
             l.step = std::uint64_t(std::llround(double(pl.sampleRate) / double(mixRate) * 4294967296.0));
             if (l.step == 0) l.step = 1;
             l.gain = pe.volume * pl.gain;

@@ -24,7 +24,8 @@ struct RtCurve {
 };
 
 struct RtLayer {
-    const std::int16_t* samples = nullptr;
+    const std::int16_t* samples = nullptr;   // 16-bit PCM layers
+    const std::uint8_t* blocks = nullptr;    // ADPCM layers: adpcm::blockCount(frames) blocks
     std::uint32_t frames = 0;
     int channels = 1;
     std::uint64_t step = 1ull << 32;   // source frames per output frame, 32.32 fixed point

@@ -7,15 +7,29 @@
 namespace chime::format {
 
 constexpr char kMagic[8] = {'C', 'H', 'I', 'M', 'E', 'P', 'R', 'J'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::uint32_t kHeaderSize = 80;
 constexpr std::uint32_t kEventSize = 32;
 constexpr std::uint32_t kParameterSize = 16;
-constexpr std::uint32_t kLayerSize = 32;
+constexpr std::uint32_t kLayerSize = 40;
 constexpr std::uint32_t kCurveSize = 16;
 constexpr std::uint32_t kPointSize = 8;
 constexpr std::uint32_t kMaxStringsSize = 1024 * 1024;
 constexpr std::uint32_t kEventLooping = 0x1;
+
+// Layer field offsets.
+enum LayerField : std::uint32_t {
+    kLayerFirstCurve = 0,
+    kLayerCurveCount = 4,
+    kLayerChannels = 8,
+    kLayerSampleRate = 12,
+    kLayerEncoding = 16,
+    kLayerFirstByte = 20,
+    kLayerByteCount = 24,
+    kLayerFrameCount = 28,
+    kLayerGain = 32,
+    kLayerFlags = 36,
+};
 
 // Header field offsets.
 enum HeaderField : std::uint32_t {
@@ -33,8 +47,8 @@ enum HeaderField : std::uint32_t {
     kFieldPointsOffset = 52,
     kFieldStringsSize = 56,
     kFieldStringsOffset = 60,
-    kFieldSampleCount = 64,
-    kFieldSamplesOffset = 68,
+    kFieldDataSize = 64,      // bytes of sample data, all layers
+    kFieldDataOffset = 68,
     kFieldFlags = 72,
     kFieldReserved = 76,
 };

@@ -43,17 +43,35 @@ struct GainCurve {
     bool operator==(const GainCurve&) const = default;
 };
 
-// Sample data played by an event: 16-bit PCM, mono or stereo (interleaved
-// L R), at `sampleRate`. A looping event's layers loop; a one-shot's play once.
+// How a layer's samples are stored.
+enum class SampleEncoding : std::uint32_t {
+    Pcm16 = 0,      // signed 16-bit samples, interleaved
+    ImaAdpcm = 1,   // 4-bit IMA ADPCM in blocks of 256 frames (platform/chime/project/Adpcm.h)
+};
+
+// Sample data played by an event: mono or stereo (interleaved L R), at
+// `sampleRate`. A looping event's layers loop; a one-shot's play once.
 // Heard gain = event volume * layer gain * product of the layer's curves.
+// A Pcm16 layer holds its samples and no blocks (frames stays 0); an
+// ImaAdpcm layer holds `frames` frames in `blocks` and no samples
+// (adpcm::compressLayer turns the one into the other).
 struct ProjectLayer {
     int channels = 1;                   // 1 or 2
     int sampleRate = 48000;
     float gain = 1.0f;                  // 0..16
-    std::vector<std::int16_t> samples;  // frames * channels, at least one frame
+    std::vector<std::int16_t> samples;  // Pcm16: frames * channels, at least one frame
     std::vector<GainCurve> curves;      // 0..16
+    SampleEncoding encoding = SampleEncoding::Pcm16;
+    std::uint32_t frames = 0;           // ImaAdpcm: 1..kMaxFramesPerLayer
+    std::vector<std::uint8_t> blocks;   // ImaAdpcm: adpcm::dataBytes(frames, channels) bytes
     bool operator==(const ProjectLayer&) const = default;
 };
+
+// The number of frames a layer holds, whatever its encoding.
+inline std::uint32_t frameCount(const ProjectLayer& l) {
+    if (l.encoding == SampleEncoding::ImaAdpcm) return l.frames;
+    return l.channels > 0 ? std::uint32_t(l.samples.size() / std::size_t(l.channels)) : 0;
+}
 
 struct ProjectParameter {
     std::string name;                   // 1..255 printable ASCII, unique in its event

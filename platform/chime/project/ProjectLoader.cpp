@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #include <unordered_set>
 #include <utility>
+#include "platform/chime/project/Adpcm.h"
 #include "platform/chime/project/Format.h"
 
 namespace chime {
@@ -48,12 +49,12 @@ private:
     std::size_t size_;
     std::vector<SampleSpan>* spans_;   // set: samples stay in the bytes, only their place is noted
     std::uint32_t eventCount_ = 0, parameterCount_ = 0, layerCount_ = 0, curveCount_ = 0,
-                  pointCount_ = 0, stringsSize_ = 0, sampleCount_ = 0;
-    Section events_{}, parameters_{}, layers_{}, curves_{}, points_{}, strings_{}, samples_{};
+                  pointCount_ = 0, stringsSize_ = 0, dataSize_ = 0;
+    Section events_{}, parameters_{}, layers_{}, curves_{}, points_{}, strings_{}, data_{};
 };
 
 bool Reader::sectionsValid() const {
-    Section all[] = {events_, parameters_, layers_, curves_, points_, strings_, samples_};
+    Section all[] = {events_, parameters_, layers_, curves_, points_, strings_, data_};
     Section used[7];
     int n = 0;
     for (const Section& s : all) {
@@ -99,7 +100,7 @@ Result Reader::read(ProjectData* out) {
     curveCount_ = header(kFieldCurveCount);
     pointCount_ = header(kFieldPointCount);
     stringsSize_ = header(kFieldStringsSize);
-    sampleCount_ = header(kFieldSampleCount);
+    dataSize_ = header(kFieldDataSize);
     if (eventCount_ > limits::kMaxEvents) return ERR_FILE_BAD;
     if (parameterCount_ > std::uint64_t(eventCount_) * limits::kMaxParametersPerEvent) return ERR_FILE_BAD;
     if (layerCount_ > std::uint64_t(eventCount_) * limits::kMaxLayersPerEvent) return ERR_FILE_BAD;
@@ -113,7 +114,7 @@ Result Reader::read(ProjectData* out) {
     curves_ = {header(kFieldCurvesOffset), std::uint64_t(curveCount_) * kCurveSize};
     points_ = {header(kFieldPointsOffset), std::uint64_t(pointCount_) * kPointSize};
     strings_ = {header(kFieldStringsOffset), stringsSize_};
-    samples_ = {header(kFieldSamplesOffset), std::uint64_t(sampleCount_) * 2};
+    data_ = {header(kFieldDataOffset), dataSize_};
     if (!sectionsValid()) return ERR_FILE_BAD;
 
     // Every count now fits its section, and every section fits the file.
@@ -162,19 +163,27 @@ Result Reader::read(ProjectData* out) {
         for (std::uint32_t k = 0; k < nLayers; ++k, ++li) {
             const std::uint8_t* q = d_ + layers_.offset + li * kLayerSize;
             ProjectLayer& l = e.layers[k];
-            const std::uint32_t firstCurve = readU32(q + 0), nCurves = readU32(q + 4);
-            const std::uint32_t channels = readU32(q + 8), rate = readU32(q + 12);
-            const std::uint32_t firstSample = readU32(q + 16), frames = readU32(q + 20);
-            const float gain = readF32(q + 24);
-            if (readU32(q + 28) != 0) return ERR_FILE_BAD;
+            const std::uint32_t firstCurve = readU32(q + kLayerFirstCurve), nCurves = readU32(q + kLayerCurveCount);
+            const std::uint32_t channels = readU32(q + kLayerChannels), rate = readU32(q + kLayerSampleRate);
+            const std::uint32_t encoding = readU32(q + kLayerEncoding);
+            const std::uint32_t firstByte = readU32(q + kLayerFirstByte), nBytes = readU32(q + kLayerByteCount);
+            const std::uint32_t frames = readU32(q + kLayerFrameCount);
+            const float gain = readF32(q + kLayerGain);
+            if (readU32(q + kLayerFlags) != 0) return ERR_FILE_BAD;
             if (firstCurve != ci || nCurves > limits::kMaxCurvesPerLayer || ci + nCurves > curveCount_)
                 return ERR_FILE_BAD;
             if (channels != 1 && channels != 2) return ERR_FILE_BAD;
             if (rate < limits::kMinSampleRate || rate > limits::kMaxSampleRate) return ERR_FILE_BAD;
             if (frames < 1 || frames > limits::kMaxFramesPerLayer) return ERR_FILE_BAD;
-            const std::uint64_t nSamples = std::uint64_t(frames) * channels;
-            if (firstSample != si || si + nSamples > sampleCount_) return ERR_FILE_BAD;
+            std::uint64_t expectedBytes = 0;   // below 2^33: frames and channels are bounded
+            if (encoding == std::uint32_t(SampleEncoding::Pcm16)) expectedBytes = std::uint64_t(frames) * channels * 2;
+            else if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm)) expectedBytes = adpcm::dataBytes(frames, int(channels));
+            else return ERR_FILE_BAD;
+            if (nBytes != expectedBytes || firstByte != si || si + nBytes > dataSize_) return ERR_FILE_BAD;
             if (!validGain(gain)) return ERR_FILE_BAD;
+            const std::uint8_t* s = d_ + data_.offset + si;
+            if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm) && !adpcm::blocksValid(s, frames, int(channels)))
+                return ERR_FILE_BAD;
             l.channels = int(channels);
             l.sampleRate = int(rate);
             l.gain = gain;
@@ -202,23 +211,28 @@ Result Reader::read(ProjectData* out) {
                 }
             }
 
-            const std::uint8_t* s = d_ + samples_.offset + si * 2;
+            l.encoding = SampleEncoding(encoding);
             if (spans_) {
-                spans_->push_back(SampleSpan{std::size_t(samples_.offset + si * 2), std::size_t(nSamples)});
+                spans_->push_back(SampleSpan{std::size_t(data_.offset + si), std::size_t(nBytes)});
+                if (l.encoding == SampleEncoding::ImaAdpcm) l.frames = frames;
+            } else if (l.encoding == SampleEncoding::ImaAdpcm) {
+                l.frames = frames;
+                l.blocks.assign(s, s + nBytes);
             } else {
-                l.samples.resize(std::size_t(nSamples));
+                const std::size_t nSamples = std::size_t(frames) * channels;
+                l.samples.resize(nSamples);
                 if constexpr (std::endian::native == std::endian::little) {
-                    std::memcpy(l.samples.data(), s, std::size_t(nSamples) * 2);
+                    std::memcpy(l.samples.data(), s, nSamples * 2);
                 } else {
                     for (std::size_t i = 0; i < nSamples; ++i)
                         l.samples[i] = std::int16_t(std::uint16_t(s[2 * i] | (s[2 * i + 1] << 8)));
                 }
             }
-            si += nSamples;
+            si += nBytes;
         }
     }
     if (pi != parameterCount_ || li != layerCount_ || ci != curveCount_ || qi != pointCount_ ||
-        si != sampleCount_)
+        si != dataSize_)
         return ERR_FILE_BAD;
     *out = std::move(project);
     return OK;

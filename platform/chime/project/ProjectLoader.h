@@ -47,14 +47,16 @@ private:
 // ERR_FILE_NOTFOUND, ERR_FILE_READ, ERR_FILE_TOOLARGE (checked before anything is allocated).
 Result readFileBytes(const char* path, FileBytes* out);
 
-// Where one layer's samples lie in the file: byte offset and sample count.
+// Where one layer's sample data lie in the file: byte offset and length
+// (16-bit samples or ADPCM blocks, as the layer's encoding says).
 struct SampleSpan {
     std::size_t offset = 0;
-    std::size_t count = 0;
+    std::size_t bytes = 0;
 };
 // For the engine, which plays the samples from the file's bytes: checks and
-// reads like readProject, but leaves every layer's `samples` empty and notes
-// instead, layer by layer in file order, where they lie in `bytes`.
+// reads like readProject, but leaves every layer's `samples` and `blocks`
+// empty (an ADPCM layer keeps its `frames`) and notes instead, layer by layer
+// in file order, where they lie in `bytes`.
 Result readProjectInPlace(const FileBytes& bytes, ProjectData* out, std::vector<SampleSpan>* spans);
 
 } // namespace chime

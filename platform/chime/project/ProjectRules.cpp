@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include "platform/chime/project/Adpcm.h"
 #include "platform/chime/project/ProjectData.h"
 
 namespace chime {
@@ -34,8 +35,21 @@ bool validLayer(const ProjectLayer& layer, std::size_t parameterCount) {
     if (layer.sampleRate < int(limits::kMinSampleRate) || layer.sampleRate > int(limits::kMaxSampleRate))
         return false;
     if (!validGain(layer.gain)) return false;
-    if (layer.samples.empty() || layer.samples.size() % std::size_t(layer.channels) != 0) return false;
-    if (layer.samples.size() / std::size_t(layer.channels) > limits::kMaxFramesPerLayer) return false;
+    switch (layer.encoding) {
+    case SampleEncoding::Pcm16:
+        if (!layer.blocks.empty() || layer.frames != 0) return false;
+        if (layer.samples.empty() || layer.samples.size() % std::size_t(layer.channels) != 0) return false;
+        if (layer.samples.size() / std::size_t(layer.channels) > limits::kMaxFramesPerLayer) return false;
+        break;
+    case SampleEncoding::ImaAdpcm:
+        if (!layer.samples.empty()) return false;
+        if (layer.frames < 1 || layer.frames > limits::kMaxFramesPerLayer) return false;
+        if (layer.blocks.size() != adpcm::dataBytes(layer.frames, layer.channels)) return false;
+        if (!adpcm::blocksValid(layer.blocks.data(), layer.frames, layer.channels)) return false;
+        break;
+    default:
+        return false;
+    }
     if (layer.curves.size() > limits::kMaxCurvesPerLayer) return false;
     for (const GainCurve& c : layer.curves)
         if (!validCurve(c, parameterCount)) return false;

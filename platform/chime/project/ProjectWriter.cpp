@@ -1,5 +1,5 @@
 // ProjectWriter: lays a ProjectData out as a sound project file — header,
-// record sections, strings, samples — in the order the loader expects.
+// record sections, strings, sample data — in the order the loader expects.
 #include "platform/chime/project/ProjectWriter.h"
 
 #include <cstdio>
@@ -14,6 +14,11 @@ namespace {
 using namespace chime::format;
 
 std::uint64_t align4(std::uint64_t n) { return (n + 3) & ~std::uint64_t(3); }
+
+// Bytes of a checked layer's sample data.
+std::uint64_t layerBytes(const ProjectLayer& l) {
+    return l.encoding == SampleEncoding::ImaAdpcm ? l.blocks.size() : l.samples.size() * 2;
+}
 
 // Strings are stored once each, in the order first met.
 struct StringBlock {
@@ -37,7 +42,7 @@ Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes
     bytes->clear();
     if (Result r = validateProject(project); r != OK) return r;
 
-    std::uint64_t parameters = 0, layers = 0, curves = 0, points = 0, samples = 0;
+    std::uint64_t parameters = 0, layers = 0, curves = 0, points = 0, data = 0;
     StringBlock strings;
     for (const ProjectEvent& e : project.events) {
         strings.add(e.path);
@@ -47,7 +52,7 @@ Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes
         for (const ProjectLayer& l : e.layers) {
             curves += l.curves.size();
             for (const GainCurve& c : l.curves) points += c.points.size();
-            samples += l.samples.size();
+            data += layerBytes(l);
         }
     }
     if (strings.bytes.size() > kMaxStringsSize) return ERR_INVALID_PARAM;
@@ -66,7 +71,7 @@ Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes
     const std::uint64_t curvesAt = place(curves * kCurveSize);
     const std::uint64_t pointsAt = place(points * kPointSize);
     const std::uint64_t stringsAt = place(strings.bytes.size());
-    const std::uint64_t samplesAt = place(samples * 2);
+    const std::uint64_t dataAt = place(data);
     const std::uint64_t fileSize = at;
     if (fileSize > limits::kMaxFileSize) return ERR_FILE_TOOLARGE;
 
@@ -88,10 +93,11 @@ Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes
     writeU32(h + kFieldPointsOffset, std::uint32_t(pointsAt));
     writeU32(h + kFieldStringsSize, std::uint32_t(strings.bytes.size()));
     writeU32(h + kFieldStringsOffset, std::uint32_t(stringsAt));
-    writeU32(h + kFieldSampleCount, std::uint32_t(samples));
-    writeU32(h + kFieldSamplesOffset, std::uint32_t(samplesAt));
+    writeU32(h + kFieldDataSize, std::uint32_t(data));
+    writeU32(h + kFieldDataOffset, std::uint32_t(dataAt));
 
-    std::uint32_t pi = 0, li = 0, ci = 0, qi = 0, si = 0;
+    std::uint32_t pi = 0, li = 0, ci = 0, qi = 0;
+    std::uint64_t si = 0;
     for (std::size_t ei = 0; ei < project.events.size(); ++ei) {
         const ProjectEvent& e = project.events[ei];
         std::uint8_t* r = h + eventsAt + ei * kEventSize;
@@ -111,13 +117,15 @@ Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes
         }
         for (const ProjectLayer& l : e.layers) {
             std::uint8_t* q = h + layersAt + std::uint64_t(li++) * kLayerSize;
-            writeU32(q + 0, ci);
-            writeU32(q + 4, std::uint32_t(l.curves.size()));
-            writeU32(q + 8, std::uint32_t(l.channels));
-            writeU32(q + 12, std::uint32_t(l.sampleRate));
-            writeU32(q + 16, si);
-            writeU32(q + 20, std::uint32_t(l.samples.size() / std::size_t(l.channels)));
-            writeF32(q + 24, l.gain);
+            writeU32(q + kLayerFirstCurve, ci);
+            writeU32(q + kLayerCurveCount, std::uint32_t(l.curves.size()));
+            writeU32(q + kLayerChannels, std::uint32_t(l.channels));
+            writeU32(q + kLayerSampleRate, std::uint32_t(l.sampleRate));
+            writeU32(q + kLayerEncoding, std::uint32_t(l.encoding));
+            writeU32(q + kLayerFirstByte, std::uint32_t(si));
+            writeU32(q + kLayerByteCount, std::uint32_t(layerBytes(l)));
+            writeU32(q + kLayerFrameCount, frameCount(l));
+            writeF32(q + kLayerGain, l.gain);
             for (const GainCurve& c : l.curves) {
                 std::uint8_t* k = h + curvesAt + std::uint64_t(ci++) * kCurveSize;
                 writeU32(k + 0, std::uint32_t(c.parameter));
@@ -129,13 +137,17 @@ Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes
                     writeF32(z + 4, p.gain);
                 }
             }
-            std::uint8_t* s = h + samplesAt + std::uint64_t(si) * 2;
-            for (std::int16_t v : l.samples) {
-                std::uint16_t u = std::uint16_t(v);
-                *s++ = std::uint8_t(u);
-                *s++ = std::uint8_t(u >> 8);
+            std::uint8_t* s = h + dataAt + si;
+            if (l.encoding == SampleEncoding::ImaAdpcm) {
+                std::memcpy(s, l.blocks.data(), l.blocks.size());
+            } else {
+                for (std::int16_t v : l.samples) {
+                    std::uint16_t u = std::uint16_t(v);
+                    *s++ = std::uint8_t(u);
+                    *s++ = std::uint8_t(u >> 8);
+                }
             }
-            si += std::uint32_t(l.samples.size());
+            si += layerBytes(l);
         }
     }
     if (!strings.bytes.empty()) std::memcpy(h + stringsAt, strings.bytes.data(), strings.bytes.size());
