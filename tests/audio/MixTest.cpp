@@ -218,10 +218,16 @@ TEST(Mix, AdpcmLayersPlayAsTheirDecodedSamplesAcrossTheLoopEnd) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ProjectLayer coded = testing::sineLayer(c.frequency, c.frames, 0.4, c.channels, c.rate);
+        // Started 37 frames in, so the loop's first frame is far from 0 and
+        // the frame after the last one matters.
+        std::rotate(coded.samples.begin(), coded.samples.begin() + 37 * c.channels, coded.samples.end());
         const std::vector<std::int16_t> source = coded.samples;
         adpcm::compressLayer(coded);
         ASSERT_EQ(coded.encoding, SampleEncoding::ImaAdpcm);
-        ProjectLayer plain = testing::sineLayer(c.frequency, c.frames, 0.4, c.channels, c.rate);
+        ProjectLayer plain = coded;
+        plain.encoding = SampleEncoding::Pcm16;
+        plain.frames = 0;
+        plain.blocks.clear();
         plain.samples = adpcm::decode(coded.blocks.data(), coded.frames, c.channels);
         auto projectOf = [&](const ProjectLayer& l) {
             ProjectData p;
