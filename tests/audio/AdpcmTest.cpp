@@ -145,21 +145,38 @@ TEST(AdpcmCodec, SilenceStaysExactlySilent) {
 }
 
 TEST(AdpcmCodec, EveryBlockDecodesOnItsOwn) {
-    const std::uint32_t frames = 10 * kBlockFrames + 33;
-    const std::vector<std::int16_t> src = musicLike(frames, 2, 11);
-    const std::vector<std::uint8_t> blocks = adpcm::encode(src.data(), frames, 2);
-    const std::vector<std::int16_t> whole = adpcm::decode(blocks.data(), frames, 2);
-    const std::size_t size = std::size_t(adpcm::blockBytes(2));
-    for (std::uint32_t b = 0; b < adpcm::blockCount(frames); ++b) {
-        // Only the block itself, in a buffer of its exact size, with every
-        // other block's bytes gone.
-        std::vector<std::uint8_t> alone(blocks.begin() + std::ptrdiff_t(b * size),
-                                        blocks.begin() + std::ptrdiff_t((b + 1) * size));
-        const int count = int(std::min<std::uint32_t>(kBlockFrames, frames - b * kBlockFrames));
-        std::vector<std::int16_t> out(std::size_t(count) * 2);
-        adpcm::decodeBlock(alone.data(), 2, count, out.data());
-        for (std::size_t i = 0; i < out.size(); ++i)
-            ASSERT_EQ(out[i], whole[std::size_t(b) * kBlockFrames * 2 + i]) << "block " << b << ", sample " << i;
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        const std::uint32_t frames = 10 * kBlockFrames + 33;
+        const std::vector<std::int16_t> src = musicLike(frames, channels, 11);
+        const std::vector<std::uint8_t> blocks = adpcm::encode(src.data(), frames, channels);
+        const std::vector<std::int16_t> whole = adpcm::decode(blocks.data(), frames, channels);
+        const std::size_t size = std::size_t(adpcm::blockBytes(channels));
+        const std::size_t ch = std::size_t(channels);
+        for (std::uint32_t b = 0; b < adpcm::blockCount(frames); ++b) {
+            // Only the block itself, in a buffer of its exact size, with every
+            // other block's bytes gone.
+            std::vector<std::uint8_t> alone(blocks.begin() + std::ptrdiff_t(b * size),
+                                            blocks.begin() + std::ptrdiff_t((b + 1) * size));
+            const int count = int(std::min<std::uint32_t>(kBlockFrames, frames - b * kBlockFrames));
+            std::vector<std::int16_t> out(std::size_t(count) * ch);
+            adpcm::decodeBlock(alone.data(), channels, count, out.data());
+            for (std::size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ(out[i], whole[std::size_t(b) * kBlockFrames * ch + i]) << "block " << b << ", sample " << i;
+        }
+        // Spans of several blocks decoded side by side give the same, from
+        // any block on and for any length up to a span.
+        const std::uint32_t span = adpcm::spanFrames(channels);
+        for (std::uint32_t b = 0; b < adpcm::blockCount(frames); ++b) {
+            for (std::uint32_t count : {span, span - 1, kBlockFrames + 1, kBlockFrames, 2u, 1u}) {
+                const std::uint32_t first = b * kBlockFrames;
+                count = std::min(count, frames - first);
+                std::vector<std::int16_t> out(std::size_t(count) * ch);
+                adpcm::decodeBlocks(blocks.data() + b * size, channels, int(count), out.data());
+                for (std::size_t i = 0; i < out.size(); ++i)
+                    ASSERT_EQ(out[i], whole[std::size_t(first) * ch + i]) << "from block " << b << ", " << count << " frames";
+            }
+        }
     }
 }
 

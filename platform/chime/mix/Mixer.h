@@ -9,7 +9,7 @@
 // one-shot voice (the lowest gain; the oldest on a tie), which fades out over 2 ms in the same
 // slot; when only looping voices are left, the new layer is dropped.
 // Gains follow parameter changes on 10 ms linear ramps, so nothing clicks.
-// ADPCM layers are decoded in spans of two 256-frame blocks
+// ADPCM layers are decoded in spans of four mono or two stereo 256-frame blocks
 // (adpcm::decodeBlocks) into the voice's own
 // buffer (part of the voice, so decoding allocates nothing); a loop's end
 // wraps to block 0, whose first frame is stored exactly.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <type_traits>
+#include <utility>
 #include "platform/chime/project/ProjectData.h"
 
 namespace chime::adpcm {
@@ -144,32 +146,33 @@ inline void decodeOne(std::int32_t& predictor, std::int32_t& row, unsigned nibbl
     *o = std::int16_t(predictor);
 }
 
-// Decodes the first `pairs` bytes of N streams side by side: each stream is
-// a chain of dependent steps, and N of them keep the processor busy.
-template <int N>
-void lockstep(Stream* s, int pairs, std::size_t stride) {
-    std::int32_t predictor[N], row[N];
-    const std::uint8_t* nibbles[N];
-    std::int16_t* out[N];
-    for (int j = 0; j < N; ++j) {
-        predictor[j] = s[j].predictor;
-        row[j] = s[j].row;
-        nibbles[j] = s[j].nibbles;
-        out[j] = s[j].out;
-    }
-    const std::size_t twice = 2 * stride;
+// Decodes the first `pairs` bytes of every stream of B blocks of C channels
+// side by side: each stream is a chain of dependent steps, and several of
+// them keep the processor busy. Stream q = b * C + c has its nibbles at
+// q * 132 + 4 and its frames 1.. from sample (b * 256 + 1) * C + c; with the
+// streams unrolled at compile time and fixed offsets, all their states stay
+// in registers.
+template <int C, int B, int... Q>
+void lockstep(const std::uint8_t* blocks, std::int16_t* out, Stream* s, int pairs, std::integer_sequence<int, Q...>) {
+    constexpr int N = sizeof...(Q);
+    static_assert(N == B * C);
+    std::int32_t predictor[N] = {s[Q].predictor...};
+    std::int32_t row[N] = {s[Q].row...};
+    const std::uint8_t* nibbles = blocks + kHeaderBytes;
+    std::int16_t* o = out + C;
     for (int k = 0; k < pairs; ++k) {
-        for (int j = 0; j < N; ++j) {
-            const unsigned byte = nibbles[j][k];
-            decodeOne(predictor[j], row[j], byte & 0xF, out[j]);
-            decodeOne(predictor[j], row[j], byte >> 4, out[j] + stride);
-            out[j] += twice;
-        }
+        const unsigned bytes[N] = {nibbles[Q * kChannelBytes]...};
+        auto step = [&](auto q) {
+            constexpr int j = decltype(q)::value;
+            constexpr std::size_t at = std::size_t((j / C) * int(kBlockFrames) * C + j % C);
+            decodeOne(predictor[j], row[j], bytes[j] & 0xF, o + at);
+            decodeOne(predictor[j], row[j], bytes[j] >> 4, o + at + C);
+        };
+        (step(std::integral_constant<int, Q>{}), ...);
+        ++nibbles;
+        o += 2 * C;
     }
-    for (int j = 0; j < N; ++j) {
-        s[j].predictor = predictor[j];
-        s[j].row = row[j];
-    }
+    ((s[Q].predictor = predictor[Q], s[Q].row = row[Q]), ...);
 }
 
 } // namespace
@@ -194,11 +197,17 @@ void decodeBlocks(const std::uint8_t* blocks, int channels, int count, std::int1
     if (n == 0) return;
     int common = int(kBlockFrames);
     for (int j = 0; j < n; ++j) common = std::min(common, streams[j].pairs);
-    switch (n) {
-    case 1: lockstep<1>(streams, common, stride); break;
-    case 2: lockstep<2>(streams, common, stride); break;
-    case 3: lockstep<3>(streams, common, stride); break;
-    default: lockstep<4>(streams, common, stride); break;
+    const bool two = n > channels;
+    if (channels == 1) {
+        switch (n) {
+        case 4: lockstep<1, 4>(blocks, out, streams, common, std::make_integer_sequence<int, 4>{}); break;
+        case 3: lockstep<1, 3>(blocks, out, streams, common, std::make_integer_sequence<int, 3>{}); break;
+        case 2: lockstep<1, 2>(blocks, out, streams, common, std::make_integer_sequence<int, 2>{}); break;
+        default: lockstep<1, 1>(blocks, out, streams, common, std::make_integer_sequence<int, 1>{}); break;
+        }
+    } else {
+        if (two) lockstep<2, 2>(blocks, out, streams, common, std::make_integer_sequence<int, 4>{});
+        else lockstep<2, 1>(blocks, out, streams, common, std::make_integer_sequence<int, 2>{});
     }
     // What is left: the shorter last block's partner, and lone last nibbles.
     for (int j = 0; j < n; ++j) {

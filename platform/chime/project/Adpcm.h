@@ -35,11 +35,11 @@ bool blocksValid(const std::uint8_t* bytes, std::uint32_t frames, int channels);
 // Decodes the first `count` frames (1..256) of one block into `out`,
 // interleaved by channel (1 or 2). The block must be valid.
 void decodeBlock(const std::uint8_t* block, int channels, int count, std::int16_t* out);
-// The same for `count` frames (1..512) of up to two consecutive blocks: the
-// blocks' channel streams are decoded side by side, which is about twice as
-// fast as one after the other.
-constexpr int kSpanSamples = 4 * int(kBlockFrames);   // a span of stereo frames
-inline int spanBlocks(int) { return 2; }
+// The same for `count` frames of up to four mono or two stereo consecutive
+// blocks (1..spanFrames(channels)): their four channel streams are decoded
+// side by side, about twice as fast as one after the other.
+constexpr int kSpanSamples = 4 * int(kBlockFrames);
+inline int spanBlocks(int channels) { return 4 / channels; }
 inline std::uint32_t spanFrames(int channels) { return std::uint32_t(spanBlocks(channels)) * kBlockFrames; }
 void decodeBlocks(const std::uint8_t* blocks, int channels, int count, std::int16_t* out);
 
