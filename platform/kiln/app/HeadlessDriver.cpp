@@ -223,7 +223,8 @@ void HeadlessDriver::makeCurrent() const
         SDL_GL_MakeCurrent(shared.gl.window, shared.gl.context);
 }
 
-// Binds a framebuffer of the client size, remade when the size changed.
+// Binds a framebuffer of the client size, remade when the size changed. Like
+// the window, it has colour only: the drawing is flat.
 void HeadlessDriver::bindTarget()
 {
     if (!options_.gl)
@@ -235,14 +236,10 @@ void HeadlessDriver::bindTarget()
             glGenRenderbuffers(1, &colour_);
             glBindRenderbuffer(GL_RENDERBUFFER, colour_);
             glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size_.x, size_.y);
-            glGenRenderbuffers(1, &depth_);
-            glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size_.x, size_.y);
             glBindRenderbuffer(GL_RENDERBUFFER, 0);
             glGenFramebuffers(1, &fbo_);
             glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
                 throw std::runtime_error("HeadlessDriver: the offscreen framebuffer is incomplete");
             targetSize_ = size_;
@@ -259,8 +256,7 @@ void HeadlessDriver::releaseTarget()
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo_);
     glDeleteRenderbuffers(1, &colour_);
-    glDeleteRenderbuffers(1, &depth_);
-    fbo_ = colour_ = depth_ = 0;
+    fbo_ = colour_ = 0;
     targetSize_ = {0, 0};
 }
 

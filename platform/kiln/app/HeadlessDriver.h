@@ -134,7 +134,7 @@ private:
     int framesRun_ = 0;
     unsigned held_ = 0;
     // The offscreen framebuffer the App draws into (gl only).
-    unsigned fbo_ = 0, colour_ = 0, depth_ = 0;
+    unsigned fbo_ = 0, colour_ = 0;
     glm::ivec2 targetSize_{0, 0};
 };
 

@@ -118,7 +118,10 @@ bool Batch::ensureGl() {
     // A different context: the names we held belong to the old one and are
     // not ours to delete here.
     programs_ = {};
+    vertexShader_ = 0;
     vao_ = vbo_ = ibo_ = 0;
+    vboStore_ = false;
+    vboCursor_ = 0;
     glContext_ = now;
 
     GLint units = 0;
@@ -161,14 +164,16 @@ Batch::Program& Batch::program(int index) {
     Program& p = programs_[static_cast<std::size_t>(index)];
     if (p.id != 0) return p;
     const int slots = index == 0 ? 0 : 1 << (index - 1);
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    // Every program shares the one vertex shader: it is compiled once.
+    if (vertexShader_ == 0) vertexShader_ = compile(GL_VERTEX_SHADER, kVertexShader);
     const GLuint fs = compile(GL_FRAGMENT_SHADER, index == 0 ? std::string(kShapeFragmentShader)
                                                              : textureFragmentShader(slots));
     p.id = glCreateProgram();
-    glAttachShader(p.id, vs);
+    glAttachShader(p.id, vertexShader_);
     glAttachShader(p.id, fs);
     glLinkProgram(p.id);
-    glDeleteShader(vs);
+    glDetachShader(p.id, vertexShader_);
+    glDetachShader(p.id, fs);
     glDeleteShader(fs);
     GLint linked = 0;
     glGetProgramiv(p.id, GL_LINK_STATUS, &linked);
@@ -191,12 +196,16 @@ void Batch::destroyGl() {
         for (Program& p : programs_) {
             if (p.id) glDeleteProgram(p.id);
         }
+        if (vertexShader_) glDeleteShader(vertexShader_);
         glDeleteBuffers(1, &vbo_);
         glDeleteBuffers(1, &ibo_);
         glDeleteVertexArrays(1, &vao_);
     }
     programs_ = {};
+    vertexShader_ = 0;
     vao_ = vbo_ = ibo_ = 0;
+    vboStore_ = false;
+    vboCursor_ = 0;
     glContext_ = {};
 }
 
@@ -287,19 +296,38 @@ void Batch::flush() {
         return;
     }
     const int index = pendingTextured_ ? textureProgramFor(usedSlots_) : 0;
-    const Program& p = program(index);
+    Program& p = program(index);
     glUseProgram(p.id);
-    glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(projection_));
+    // The projection changes a few times a frame at most; a program keeps
+    // its uniform between batches.
+    if (!p.hasUploaded || p.uploaded != projection_) {
+        glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(projection_));
+        p.uploaded = projection_;
+        p.hasUploaded = true;
+    }
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(pending_.size() * sizeof(Vertex)), pending_.data(),
-                 GL_STREAM_DRAW);
+    // The vertex buffer is a ring: each batch goes after the one before, and
+    // only when the ring is full does it get a fresh store (the old one stays
+    // with the draws that read it). A new store for every batch would cost
+    // the driver an allocation, and fresh pages, each time.
+    const int count = static_cast<int>(pending_.size());
+    constexpr int kRing = kMaxQuads * 4;   // vertices; one batch at most
+    if (!vboStore_ || vboCursor_ + count > kRing) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kRing * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
+        vboStore_ = true;
+        vboCursor_ = 0;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(vboCursor_ * sizeof(Vertex)),
+                    static_cast<GLsizeiptr>(count * sizeof(Vertex)), pending_.data());
+    const int baseVertex = vboCursor_;
+    vboCursor_ += count;
     for (int i = 0; i < usedSlots_; ++i) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
         glBindTexture(GL_TEXTURE_2D, slots_[i]);
     }
     const auto quads = static_cast<GLsizei>(pending_.size() / 4);
-    glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+    glDrawElementsBaseVertex(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr, baseVertex);
     ++drawCalls_;
     vertices_ += static_cast<int>(pending_.size());
     pending_.clear();

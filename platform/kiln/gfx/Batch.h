@@ -81,6 +81,8 @@ private:
     struct Program {
         unsigned id = 0;
         int projection = -1;
+        glm::mat4 uploaded{0.0f};   // the projection the uniform holds
+        bool hasUploaded = false;
     };
     Batch();
     bool ensureGl();        // makes the buffers for this context
@@ -98,7 +100,10 @@ private:
 
     ContextTag glContext_{};   // the context the GL objects below belong to
     std::array<Program, 6> programs_{};
+    unsigned vertexShader_ = 0;     // compiled once, attached to every program
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
+    bool vboStore_ = false;         // the vertex buffer has its store
+    int vboCursor_ = 0;             // first free vertex in it
     int slotCount_ = 0;
 
     int drawCalls_ = 0;

@@ -84,7 +84,11 @@ float FontFace::advance(int glyph, float scale) const {
 }
 
 float FontFace::kerning(int left, int right, float scale) const {
-    return static_cast<float>(stbtt_GetGlyphKernAdvance(&stb_->info, left, right)) * scale;
+    // Glyph indices are 16-bit in TrueType, so a pair fits one key.
+    const std::uint32_t key = (static_cast<std::uint32_t>(left) << 16) | (static_cast<std::uint32_t>(right) & 0xFFFFu);
+    auto it = kerning_.find(key);
+    if (it == kerning_.end()) it = kerning_.emplace(key, stbtt_GetGlyphKernAdvance(&stb_->info, left, right)).first;
+    return static_cast<float>(it->second) * scale;
 }
 
 FontFace::Bitmap FontFace::rasterise(int glyph, float scale) const {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/kiln/gfx/Font.h"
@@ -36,6 +37,8 @@ public:
 
     int glyphIndex(char32_t codepoint) const;   // 0 (the missing glyph) when absent
     float advance(int glyph, float scale) const;
+    // Kerning between two glyphs; each pair is looked up in the font once
+    // (the font's tables are slow to search and texts redraw every frame).
     float kerning(int left, int right, float scale) const;
 
     struct Bitmap {
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<Stb> stb_;
     std::vector<std::uint8_t> data_;
     int ascent_ = 0, descent_ = 0, lineGap_ = 0;
+    mutable std::unordered_map<std::uint32_t, int> kerning_;   // font units by glyph pair
     std::map<int, std::unique_ptr<GlyphAtlas>> atlases_;
     std::map<int, std::uint64_t> lastUse_;
     std::uint64_t useClock_ = 0;

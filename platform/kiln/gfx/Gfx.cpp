@@ -128,7 +128,7 @@ void clear(const ColorA& c) {
     Batch::instance().flush();
     if (!haveContext()) return;
     glClearColor(c.r, c.g, c.b, c.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);   // there is no depth: the drawing is flat
 }
 
 namespace {
