@@ -51,7 +51,7 @@ glm::mat4 projection();      // the current projection
 void color(float r, float g, float b, float a);
 void color(const ColorA& c);
 ColorA currentColor();
-void clear(const ColorA& c);                 // colour and depth of the whole window
+void clear(const ColorA& c);                 // the colour of the whole window (there is no depth)
 void setMatricesWindow(int width, int height);  // ortho 0..w, h..0, -1..1; model-view identity
 // A zero width or height projects everything onto one point: nothing is
 // drawn, nothing is divided by zero.

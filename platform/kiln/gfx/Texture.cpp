@@ -1,5 +1,5 @@
-// Texture: decoding embedded images into OpenGL textures, and the handle's
-// size queries.
+// Texture: embedded images into OpenGL textures, and the handle's size
+// queries.
 #include "platform/kiln/gfx/TextureImpl.h"
 
 #include <climits>
@@ -9,24 +9,7 @@
 
 #include "platform/kiln/core/Resources.h"
 #include "platform/kiln/gfx/Batch.h"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_TGA
-#define STBI_NO_STDIO
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "platform/kiln/gfx/ImageDecode.h"
 
 namespace kiln {
 
@@ -92,21 +75,11 @@ Texture createTexture(int width, int height, std::span<const std::uint8_t> rgba)
 Texture loadTextureResource(int id, const char* type) {
     const std::span<const std::uint8_t> data = findResource(id, type);   // throws when missing
     if (data.empty() || data.size() > static_cast<std::size_t>(INT_MAX)) throw ResourceLoadExc(id, type);
-    const auto* bytes = reinterpret_cast<const stbi_uc*>(data.data());
-    const int length = static_cast<int>(data.size());
-    int w = 0, h = 0, channels = 0;
-    Texture texture;
-    if (stbi_is_16_bit_from_memory(bytes, length)) {
-        stbi_us* pixels = stbi_load_16_from_memory(bytes, length, &w, &h, &channels, 4);
-        if (pixels == nullptr) throw ResourceLoadExc(id, type);
-        texture = gfx::detail::makeTexture(w, h, gfx::detail::PixelFormat::Rgba16, pixels);
-        stbi_image_free(pixels);
-    } else {
-        stbi_uc* pixels = stbi_load_from_memory(bytes, length, &w, &h, &channels, 4);
-        if (pixels == nullptr) throw ResourceLoadExc(id, type);
-        texture = gfx::detail::makeTexture(w, h, gfx::detail::PixelFormat::Rgba8, pixels);
-        stbi_image_free(pixels);
-    }
+    const gfx::detail::DecodedImage image = gfx::detail::decodeResourceImage(data, type);
+    if (!image.pixels) throw ResourceLoadExc(id, type);
+    const Texture texture = gfx::detail::makeTexture(
+        image.width, image.height, image.sixteenBit ? gfx::detail::PixelFormat::Rgba16 : gfx::detail::PixelFormat::Rgba8,
+        image.pixels.get());
     // Without a context there is nowhere to put the pixels.
     if (!texture) throw ResourceLoadExc(id, type);
     return texture;

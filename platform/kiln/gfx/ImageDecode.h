@@ -1,0 +1,31 @@
+// ImageDecode: embedded image files to RGBA pixels, with the images of the
+// resource table decoded ahead on threads of their own.
+//
+// A program loads its images one after the other at start-up, and decoding
+// (inflating PNGs, most of them 16-bit) is most of what that costs. The first
+// image asked for starts the decoding of every other resource of its type in
+// the table, each on a thread; asking for one of those then waits for its
+// thread instead of decoding it again. The compressed bytes are copied for
+// the threads, so a table that goes away early leaves them nothing dangling,
+// and a decoded image is handed out only for the very same bytes.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace kiln::gfx::detail {
+
+struct DecodedImage {
+    int width = 0, height = 0;
+    bool sixteenBit = false;   // 16 bits a channel, else 8
+    std::shared_ptr<void> pixels;   // RGBA, rows top to bottom; null when the bytes are no image
+};
+
+// Decodes `data` now, on this thread.
+DecodedImage decodeImage(std::span<const std::uint8_t> data);
+
+// The image of resource bytes `data` of type `type`: decoded ahead when a
+// thread has it, else now. Starts the decoding ahead (once per table).
+DecodedImage decodeResourceImage(std::span<const std::uint8_t> data, const char* type);
+
+} // namespace kiln::gfx::detail
