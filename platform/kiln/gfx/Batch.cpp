@@ -5,6 +5,7 @@
 #include "platform/kiln/gfx/Batch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -288,6 +289,53 @@ void Batch::setProjection(const glm::mat4& projection) {
 }
 
 // -- [submit] -------------------------------------------------------------------
+namespace {
+bool near(float a, float b) { return std::fabs(a - b) <= 1e-5f * (std::fabs(a) + std::fabs(b) + 1.0f); }
+
+// Cuts the upright quads that reach past the viewport to it. A software
+// rasteriser sends every draw holding a vertex outside the viewport down a
+// much slower clipping path, and the quads of circles and images at the
+// screen's edges are common. A quad is upright when its corners are
+// (x0 y0) (x1 y0) (x1 y1) (x0 y1), as the drawing writes them; its
+// coordinates then change evenly along x and y, so the cut corners get theirs
+// by interpolation. Turned quads are left as they are, as is everything when
+// the projection itself turns.
+void clipToViewport(std::vector<Vertex>& vertices, const glm::mat4& projection) {
+    const glm::mat4& p = projection;
+    if (p[0][1] != 0.0f || p[1][0] != 0.0f || p[0][3] != 0.0f || p[1][3] != 0.0f || p[3][3] != 1.0f) return;
+    if (!(p[0][0] != 0.0f) || !(p[1][1] != 0.0f)) return;
+    const float xa = (-1.0f - p[3][0]) / p[0][0], xb = (1.0f - p[3][0]) / p[0][0];
+    const float ya = (-1.0f - p[3][1]) / p[1][1], yb = (1.0f - p[3][1]) / p[1][1];
+    const float left = std::min(xa, xb), right = std::max(xa, xb);
+    const float top = std::min(ya, yb), bottom = std::max(ya, yb);
+    if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) return;
+    for (std::size_t i = 0; i + 4 <= vertices.size(); i += 4) {
+        Vertex* q = &vertices[i];
+        const float x0 = q[0].x, x1 = q[1].x, y0 = q[0].y, y1 = q[3].y;
+        if (x0 >= left && x0 <= right && x1 >= left && x1 <= right && y0 >= top && y0 <= bottom && y1 >= top &&
+            y1 <= bottom)
+            continue;   // inside
+        if (q[1].y != y0 || q[2].y != y1 || q[3].x != x0 || q[2].x != x1 || x0 == x1 || y0 == y1) continue;
+        if (!near(q[2].u, q[1].u + q[3].u - q[0].u) || !near(q[2].v, q[1].v + q[3].v - q[0].v)) continue;
+        const float du_s = q[1].u - q[0].u, dv_s = q[1].v - q[0].v;   // along x, per the whole width
+        const float du_t = q[3].u - q[0].u, dv_t = q[3].v - q[0].v;   // along y
+        const float u0 = q[0].u, v0 = q[0].v;
+        const float nx0 = std::clamp(x0, left, right), nx1 = std::clamp(x1, left, right);
+        const float ny0 = std::clamp(y0, top, bottom), ny1 = std::clamp(y1, top, bottom);
+        const float s0 = (nx0 - x0) / (x1 - x0), s1 = (nx1 - x0) / (x1 - x0);
+        const float t0 = (ny0 - y0) / (y1 - y0), t1 = (ny1 - y0) / (y1 - y0);
+        const float xs[4] = {nx0, nx1, nx1, nx0}, ys[4] = {ny0, ny0, ny1, ny1};
+        const float ss[4] = {s0, s1, s1, s0}, ts[4] = {t0, t0, t1, t1};
+        for (int k = 0; k < 4; ++k) {
+            q[k].x = xs[k];
+            q[k].y = ys[k];
+            q[k].u = u0 + du_s * ss[k] + du_t * ts[k];
+            q[k].v = v0 + dv_s * ss[k] + dv_t * ts[k];
+        }
+    }
+}
+} // namespace
+
 void Batch::flush() {
     if (pending_.empty()) return;
     if (!isCurrent(pendingContext_) || !ensureGl()) {
@@ -311,6 +359,7 @@ void Batch::flush() {
     // only when the ring is full does it get a fresh store (the old one stays
     // with the draws that read it). A new store for every batch would cost
     // the driver an allocation, and fresh pages, each time.
+    clipToViewport(pending_, projection_);
     const int count = static_cast<int>(pending_.size());
     constexpr int kRing = kMaxQuads * 4;   // vertices; one batch at most
     if (!vboStore_ || vboCursor_ + count > kRing) {

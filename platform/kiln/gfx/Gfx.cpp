@@ -73,8 +73,20 @@ void circleQuad(glm::vec2 center, float radius, Mode mode) {
     if (!(k > 0.0f)) return;
     const float e = radius + 1.5f / k;
     const float q = e / radius;
-    const glm::vec2 p[4] = {m.apply(center.x - e, center.y - e), m.apply(center.x + e, center.y - e),
-                            m.apply(center.x + e, center.y + e), m.apply(center.x - e, center.y + e)};
+    glm::vec2 p[4] = {m.apply(center.x - e, center.y - e), m.apply(center.x + e, center.y - e),
+                      m.apply(center.x + e, center.y + e), m.apply(center.x - e, center.y + e)};
+    // A circle looks the same turned: under a turn (or mirror) with an even
+    // scale its square is put upright, so that the batch can cut it to the
+    // viewport when it reaches past the edge (see Batch::flush).
+    const float xx = m.a * m.a + m.b * m.b, yy = m.c * m.c + m.d * m.d, xy = m.a * m.c + m.b * m.d;
+    if (!m.axisAligned() && std::fabs(xx - yy) <= 1e-5f * xx && std::fabs(xy) <= 1e-5f * xx) {
+        const glm::vec2 o = m.apply(center.x, center.y);
+        const float h = e * std::sqrt(xx);
+        p[0] = {o.x - h, o.y - h};
+        p[1] = {o.x + h, o.y - h};
+        p[2] = {o.x + h, o.y + h};
+        p[3] = {o.x - h, o.y + h};
+    }
     if (screenPixels(p) < 0) return;   // off screen
     std::uint8_t slot = 0;
     Vertex* v = Batch::instance().quad(0, slot);
