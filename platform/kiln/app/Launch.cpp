@@ -17,6 +17,8 @@
 //   - The window is not created high-DPI aware, so the drawable and the
 //     window have the same pixel size; the kit reports window pixels (the
 //     space of the mouse events) for the client size.
+//   - The images of the resource table in place when the loop starts are
+//     decoded on threads while the window opens (see gfx/ImageDecode.h).
 //   - KILN_EXIT_AFTER_FIRST_FRAME=1 in the environment makes the loop quit
 //     after its first presented frame (start-up benchmarks).
 #include <algorithm>
@@ -39,6 +41,7 @@
 #include "platform/kiln/core/Console.h"
 #ifdef KILN_HAVE_GFX
 #include "platform/kiln/gfx/Gfx.h"
+#include "platform/kiln/gfx/ImageDecode.h"
 #endif
 
 namespace kiln {
@@ -145,6 +148,11 @@ int WindowBackend::run()
     if (settings_.isFullScreen())
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const std::string title = settings_.getTitle().empty() ? name_ : settings_.getTitle();
+#ifdef KILN_HAVE_GFX
+    // Opening the window and its context takes a while (the driver loads);
+    // meanwhile the images of the resource table are decoded on threads.
+    gfx::detail::decodeAhead("IMAGE");
+#endif
     std::string error;
     switch (gl_.create(title.c_str(), settings_.getWidth(), settings_.getHeight(), flags, &error)) {
     case GlWindow::Failure::None:

@@ -92,6 +92,12 @@ void startAhead(Ahead& a, std::span<const std::uint8_t> asked, const char* type)
 
 } // namespace
 
+void decodeAhead(const char* type) {
+    Ahead& a = ahead();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    startAhead(a, {}, type);
+}
+
 DecodedImage decodeResourceImage(std::span<const std::uint8_t> data, const char* type) {
     Ahead& a = ahead();
     std::future<DecodedImage> waiting;

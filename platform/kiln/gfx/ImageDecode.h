@@ -2,9 +2,10 @@
 // resource table decoded ahead on threads of their own.
 //
 // A program loads its images one after the other at start-up, and decoding
-// (inflating PNGs, most of them 16-bit) is most of what that costs. The first
-// image asked for starts the decoding of every other resource of its type in
-// the table, each on a thread; asking for one of those then waits for its
+// (inflating PNGs, most of them 16-bit) is most of what that costs. The kit
+// starts decoding every image of the table, each on a thread, while it opens
+// the window; the first image asked for does so too if that has not happened
+// for the table in place; asking for one of those then waits for its
 // thread instead of decoding it again. The compressed bytes are copied for
 // the threads, so a table that goes away early leaves them nothing dangling,
 // and a decoded image is handed out only for the very same bytes.
@@ -23,6 +24,10 @@ struct DecodedImage {
 
 // Decodes `data` now, on this thread.
 DecodedImage decodeImage(std::span<const std::uint8_t> data);
+
+// Starts decoding every resource of type `type` in the table on threads (the
+// kit calls it while it opens the window, which takes a while).
+void decodeAhead(const char* type);
 
 // The image of resource bytes `data` of type `type`: decoded ahead when a
 // thread has it, else now. Starts the decoding ahead (once per table).

@@ -25,7 +25,6 @@ public:
         settings->setResizable(true);
     }
     void setup() override {
-        kiln::setResourceTable(embeddedResources());
         assets_ = kiln::showcase::loadAssets();
     }
     void resize(kiln::ResizeEvent event) override {
@@ -58,5 +57,6 @@ private:
 } // namespace
 
 int main() {
+    kiln::setResourceTable(embeddedResources());   // before the window: the images decode while it opens
     return kiln::launch(new ShowcaseApp(), std::make_unique<kiln::RendererGl>(), "kiln-gfx-showcase");
 }
