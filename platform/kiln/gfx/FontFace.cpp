@@ -85,10 +85,23 @@ float FontFace::advance(int glyph, float scale) const {
 
 float FontFace::kerning(int left, int right, float scale) const {
     // Glyph indices are 16-bit in TrueType, so a pair fits one key.
-    const std::uint32_t key = (static_cast<std::uint32_t>(left) << 16) | (static_cast<std::uint32_t>(right) & 0xFFFFu);
-    auto it = kerning_.find(key);
-    if (it == kerning_.end()) it = kerning_.emplace(key, stbtt_GetGlyphKernAdvance(&stb_->info, left, right)).first;
-    return static_cast<float>(it->second) * scale;
+    const std::uint32_t pair = (static_cast<std::uint32_t>(left) << 16) | (static_cast<std::uint32_t>(right) & 0xFFFFu);
+    const std::uint32_t key = pair + 1u;
+    constexpr std::size_t kSlots = 4096;   // a power of two
+    constexpr int kProbes = 16;
+    if (kerning_.empty()) kerning_.resize(kSlots);
+    std::size_t i = (pair * 2654435761u) & (kSlots - 1);
+    for (int probe = 0; probe < kProbes && key != 0; ++probe, i = (i + 1) & (kSlots - 1)) {
+        KernSlot& slot = kerning_[i];
+        if (slot.key == key) return static_cast<float>(slot.units) * scale;
+        if (slot.key == 0) {
+            slot.key = key;
+            slot.units = stbtt_GetGlyphKernAdvance(&stb_->info, left, right);
+            return static_cast<float>(slot.units) * scale;
+        }
+    }
+    // The neighbourhood is full (or the key wrapped): ask the font.
+    return static_cast<float>(stbtt_GetGlyphKernAdvance(&stb_->info, left, right)) * scale;
 }
 
 FontFace::Bitmap FontFace::rasterise(int glyph, float scale) const {

@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/kiln/gfx/Font.h"
@@ -59,7 +58,13 @@ private:
     std::unique_ptr<Stb> stb_;
     std::vector<std::uint8_t> data_;
     int ascent_ = 0, descent_ = 0, lineGap_ = 0;
-    mutable std::unordered_map<std::uint32_t, int> kerning_;   // font units by glyph pair
+    // Kerning looked up so far, by glyph pair: open addressing in a table
+    // made once, so that drawing text never allocates for it.
+    struct KernSlot {
+        std::uint32_t key = 0;   // the pair plus one; 0 for an empty slot
+        int units = 0;
+    };
+    mutable std::vector<KernSlot> kerning_;
     std::map<int, std::unique_ptr<GlyphAtlas>> atlases_;
     std::map<int, std::uint64_t> lastUse_;
     std::uint64_t useClock_ = 0;
