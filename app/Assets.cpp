@@ -3,14 +3,8 @@
 
 namespace assets {
 
-Loader kitLoader()
-{
-    return Loader{&kiln::loadTextureResource, &kiln::loadFontResource};
-}
+Loader kitLoader() { return Loader{&kiln::loadTextureResource, &kiln::loadFontResource}; }
 
-Loader noAssets()
-{
-    return Loader{nullptr, nullptr};
-}
+Loader noAssets() { return Loader{nullptr, nullptr}; }
 
 } // namespace assets

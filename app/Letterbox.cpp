@@ -4,8 +4,7 @@
 
 #include <cmath>
 
-void updateLetterbox(int width, int height)
-{
+void updateLetterbox(int width, int height) {
     // Each ratio is divided in double precision and rounded to float; the
     // smaller one fits the whole virtual screen.
     const float ry = static_cast<float>(static_cast<double>(height) / 720.0);
@@ -19,23 +18,13 @@ void updateLetterbox(int width, int height)
     letterboxMargin.y = static_cast<float>(height - static_cast<long long>(std::trunc(720.0 * scale)));
 }
 
-glm::vec2 virtualToWindow(glm::vec2 v)
-{
-    return letterboxMargin / 2.0f + letterboxScale * v;
-}
+glm::vec2 virtualToWindow(glm::vec2 v) { return letterboxMargin / 2.0f + letterboxScale * v; }
 
-glm::vec2 worldToVirtual(glm::vec2 world, glm::vec2 camera)
-{
-    return world - camera + kVirtualCentre;
-}
+glm::vec2 worldToVirtual(glm::vec2 world, glm::vec2 camera) { return world - camera + kVirtualCentre; }
 
-glm::vec2 worldToWindow(glm::vec2 world, glm::vec2 camera)
-{
-    return virtualToWindow(worldToVirtual(world, camera));
-}
+glm::vec2 worldToWindow(glm::vec2 world, glm::vec2 camera) { return virtualToWindow(worldToVirtual(world, camera)); }
 
-glm::vec2 windowToWorld(glm::vec2 window, glm::vec2 camera)
-{
+glm::vec2 windowToWorld(glm::vec2 window, glm::vec2 camera) {
     if (!(letterboxScale > 0.0f)) return kOffWorld;
     const glm::vec2 v = (window - letterboxMargin / 2.0f) / letterboxScale;
     return v - kVirtualCentre + camera;

@@ -13,8 +13,7 @@ constexpr const char* kSlipEffect = "Gemmolia/OneShot/Slip_Cellule";
 
 } // namespace
 
-MainApp::~MainApp()
-{
+MainApp::~MainApp() {
     // The screens' images and fonts go first, last declared first; the colony
     // (its cells, spikes and textures) follows as the members are destroyed.
     creditsImage.reset();
@@ -26,16 +25,14 @@ MainApp::~MainApp()
     titleImage1.reset();
 }
 
-void MainApp::prepareSettings(kiln::Settings* settings)
-{
+void MainApp::prepareSettings(kiln::Settings* settings) {
     settings->setWindowSize(1280, 720);
     settings->setFrameRate(60.0f);
     settings->setTitle("Vornak Quembrite in Tarvo - Krelvaston 2011 at Durnholt");
     settings->setResizable(false);
 }
 
-void MainApp::setup()
-{
+void MainApp::setup() {
     SoundSystem& sound = SoundSystem::instance();
     sound.init();
     // Every one-shot of the game, the simulation's (vanish, destroy, hits)
@@ -65,18 +62,13 @@ void MainApp::setup()
     creditsImage = loadImage(assets::kCreditsImage);
 }
 
-kiln::Texture MainApp::loadImage(int id) const
-{
+kiln::Texture MainApp::loadImage(int id) const {
     return loader_.texture ? loader_.texture(id, assets::kImage) : kiln::Texture();
 }
 
-void MainApp::playEffect(const char* path)
-{
-    sim::playOneShot(path);
-}
+void MainApp::playEffect(const char* path) { sim::playOneShot(path); }
 
-void MainApp::update()
-{
+void MainApp::update() {
     // A fixed step: one over the frame-rate setting, never a measured time.
     const float dt = 1.0f / getFrameRate();
 
@@ -107,8 +99,7 @@ void MainApp::update()
     sound.update(dt);
 }
 
-void MainApp::mouseDown(kiln::MouseEvent event)
-{
+void MainApp::mouseDown(kiln::MouseEvent event) {
     if (event.getInitiator() != kiln::kLeftButton) return;
     // The click's own position; mousePos and hoveredCell stay as they are.
     const glm::vec2 p = windowToWorld(glm::vec2(static_cast<float>(event.getX()), static_cast<float>(event.getY())));
@@ -125,13 +116,11 @@ void MainApp::mouseDown(kiln::MouseEvent event)
     }
 }
 
-void MainApp::mouseMove(kiln::MouseEvent event)
-{
+void MainApp::mouseMove(kiln::MouseEvent event) {
     mousePos = glm::vec2(static_cast<float>(event.getX()), static_cast<float>(event.getY()));
 }
 
-void MainApp::keyDown(kiln::KeyEvent event)
-{
+void MainApp::keyDown(kiln::KeyEvent event) {
     if (event.getCode() == kiln::kKeyEscape) quit();
     if (event.getCode() == kiln::kKeyReturn) returnToTitle();
     // A held Alt+Enter repeats its key-down; only the first press switches,
@@ -140,16 +129,14 @@ void MainApp::keyDown(kiln::KeyEvent event)
         setFullScreen(!isFullScreen());
 }
 
-void MainApp::resize(kiln::ResizeEvent event)
-{
+void MainApp::resize(kiln::ResizeEvent event) {
     updateLetterbox(event.getWidth(), event.getHeight());
     kiln::gfx::setMatricesWindow(event.getWidth(), event.getHeight());
     kiln::gfx::setViewport(0, 0, event.getWidth(), event.getHeight());
     kiln::gfx::enableAlphaBlending();
 }
 
-void MainApp::returnToTitle()
-{
+void MainApp::returnToTitle() {
     state = 0;
     hoveredCell = nullptr;
     lastCombo = 0;
@@ -159,7 +146,4 @@ void MainApp::returnToTitle()
     sound.playTime = 0.0f;
 }
 
-glm::vec2 MainApp::windowToWorld(glm::vec2 window) const
-{
-    return ::windowToWorld(window, colony.camera);
-}
+glm::vec2 MainApp::windowToWorld(glm::vec2 window) const { return ::windowToWorld(window, colony.camera); }

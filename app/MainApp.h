@@ -34,7 +34,7 @@ public:
 
     void setup() override;
     void update() override;
-    void draw() override;                       // render/GameScreen.cpp
+    void draw() override; // render/GameScreen.cpp
     void mouseDown(kiln::MouseEvent event) override;
     void mouseMove(kiln::MouseEvent event) override;
     void keyDown(kiln::KeyEvent event) override;
@@ -43,22 +43,22 @@ public:
 
     void returnToTitle();
     glm::vec2 windowToWorld(glm::vec2 window) const;
-    void drawTitle();                           // render/TitleScreen.cpp
+    void drawTitle(); // render/TitleScreen.cpp
 
     // Fields in declared order.
-    glm::vec2 mousePos = kNoPointer;   // last pointer position, window pixels
-    int state = 0;                     // 0 title screen, 1 playing
+    glm::vec2 mousePos = kNoPointer; // last pointer position, window pixels
+    int state = 0;                   // 0 title screen, 1 playing
     int bestScore = 0;
     int lastScore = 0;
-    int lastCombo = 0;                 // the combo the previous update read
-    float hudAlpha = 0.0f;             // opacity of the counters
+    int lastCombo = 0;     // the combo the previous update read
+    float hudAlpha = 0.0f; // opacity of the counters
     Colony colony;
-    Cell* hoveredCell = nullptr;       // not owned; may have left the colony this frame
+    Cell* hoveredCell = nullptr; // not owned; may have left the colony this frame
     kiln::Texture titleImage1;
     kiln::Texture titleImage2;
     kiln::Font bigFont;
     kiln::Font smallFont;
-    float titleTime = 0.0f;            // seconds on the title screen, never reset
+    float titleTime = 0.0f; // seconds on the title screen, never reset
     kiln::Texture arrowImage;
     kiln::Texture scoreImage;
     kiln::Texture creditsImage;

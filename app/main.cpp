@@ -6,8 +6,7 @@
 #include "platform/kiln/core/Resources.h"
 #include "resources/EmbeddedResources.h"
 
-int main()
-{
+int main() {
     kiln::setResourceTable(embeddedResources());
     // The kit owns both and destroys the application when its loop ends. It
     // returns 0 then; a kit that could not open a window (no display) says so

@@ -9,10 +9,8 @@
 #include <cstring>
 #include <ostream>
 
-void checkResult(chime::Result result)
-{
-    if (result == chime::OK)
-        return;
+void checkResult(chime::Result result) {
+    if (result == chime::OK) return;
     std::ostream& out = kiln::console();
     out << "Chime error! (" << static_cast<int>(result) << ") " << chime::errorString(result) << '\n';
     out.flush();
@@ -21,24 +19,20 @@ void checkResult(chime::Result result)
     std::exit(-1);
 }
 
-SoundSystem::~SoundSystem()
-{
+SoundSystem::~SoundSystem() {
     // Releasing the event system ends the low-level system, the loaded project
     // and every event instance made under it; nothing is stopped one by one.
-    if (eventSystem)
-        eventSystem->release();
+    if (eventSystem) eventSystem->release();
 }
 
-SoundSystem& SoundSystem::instance()
-{
+SoundSystem& SoundSystem::instance() {
     // Made on the first call; its destructor runs in the static clean-up at
     // process exit.
     static SoundSystem soundSystem;
     return soundSystem;
 }
 
-void SoundSystem::init()
-{
+void SoundSystem::init() {
     checkResult(chime::EventSystem_Create(&eventSystem));
     checkResult(eventSystem->getSystemObject(&system));
 
@@ -46,8 +40,8 @@ void SoundSystem::init()
     checkResult(system->getVersion(&version));
     if (version < kRequiredVersion) {
         // Too old: say so and run on without sound.
-        std::printf("Error!  You are using an old version of Chime %08x.  This program requires %08x\n",
-                    version, kRequiredVersion);
+        std::printf("Error!  You are using an old version of Chime %08x.  This program requires %08x\n", version,
+                    kRequiredVersion);
         return;
     }
 
@@ -72,8 +66,8 @@ void SoundSystem::init()
         checkResult(system->getDriverInfo(0, name, 256, nullptr));
         if (std::strstr(name, "SigmaTel")) {
             // SigmaTel drivers get a 48 kHz floating-point mix.
-            checkResult(system->setSoftwareFormat(48000, chime::SOUND_FORMAT_PCMFLOAT, 0, 0,
-                                                  chime::DSP_RESAMPLER_LINEAR));
+            checkResult(
+                system->setSoftwareFormat(48000, chime::SOUND_FORMAT_PCMFLOAT, 0, 0, chime::DSP_RESAMPLER_LINEAR));
         }
     }
 
@@ -93,10 +87,8 @@ void SoundSystem::init()
     checkResult(music->getParameter("Start", &startParam));
 }
 
-void SoundSystem::update(float dt)
-{
-    if (eventSystem)
-        eventSystem->update();
+void SoundSystem::update(float dt) {
+    if (eventSystem) eventSystem->update();
 
     float direction = -1.0f;
     if (playing) {
@@ -104,8 +96,7 @@ void SoundSystem::update(float dt)
         // "Time" runs from 0 to 1 over the first two minutes of a round.
         float timeValue = static_cast<float>(static_cast<double>(playTime) / 120.0);
         timeValue = std::clamp(timeValue, 0.0f, 1.0f);
-        if (timeParam)
-            timeParam->setValue(timeValue);
+        if (timeParam) timeParam->setValue(timeValue);
         direction = 1.0f;
     }
 
@@ -113,21 +104,14 @@ void SoundSystem::update(float dt)
     // title screen, one unit per second.
     float level = startLevel + direction * dt;
     startLevel = std::clamp(level, 0.0f, 1.0f);
-    if (startParam)
-        startParam->setValue(startLevel);
+    if (startParam) startParam->setValue(startLevel);
 }
 
-void SoundSystem::playOneShot(const char* path)
-{
+void SoundSystem::playOneShot(const char* path) {
     // A fresh instance every time; when the engine gives none, nothing plays.
     chime::Event* event = nullptr;
-    if (eventSystem)
-        eventSystem->getEvent(path, chime::EVENT_DEFAULT, &event);
-    if (event)
-        event->start();
+    if (eventSystem) eventSystem->getEvent(path, chime::EVENT_DEFAULT, &event);
+    if (event) event->start();
 }
 
-void SoundSystem::playEffect(const char* path, void* context)
-{
-    static_cast<SoundSystem*>(context)->playOneShot(path);
-}
+void SoundSystem::playEffect(const char* path, void* context) { static_cast<SoundSystem*>(context)->playOneShot(path); }

@@ -24,21 +24,21 @@
 
 class SoundSystem {
 public:
-    chime::EventSystem* eventSystem = nullptr;    // owns everything below
-    chime::System* system = nullptr;              // the low-level system under it
-    chime::Event* music = nullptr;                // "Gemmolia/Music/Music_Ingame"
+    chime::EventSystem* eventSystem = nullptr; // owns everything below
+    chime::System* system = nullptr;           // the low-level system under it
+    chime::Event* music = nullptr;             // "Gemmolia/Music/Music_Ingame"
     chime::EventParameter* densityParam = nullptr;
     chime::EventParameter* timeParam = nullptr;
     chime::EventParameter* startParam = nullptr;
-    bool playing = false;     // true while a round is played (written by the app)
-    float playTime = 0.0f;    // seconds played in this round
-    float startLevel = 0.0f;  // the value last written to "Start", 0..1
+    bool playing = false;    // true while a round is played (written by the app)
+    float playTime = 0.0f;   // seconds played in this round
+    float startLevel = 0.0f; // the value last written to "Start", 0..1
 
     // The lowest engine version the game runs with.
     static constexpr unsigned kRequiredVersion = 0x00043207;
 
     SoundSystem() = default;
-    ~SoundSystem();                 // releases the event system, if one was made
+    ~SoundSystem(); // releases the event system, if one was made
     SoundSystem(const SoundSystem&) = delete;
     SoundSystem& operator=(const SoundSystem&) = delete;
 

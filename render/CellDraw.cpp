@@ -8,8 +8,7 @@
 
 using namespace kiln::gfx;
 
-void Cell::draw()
-{
+void Cell::draw() {
     const glm::vec2 at = getPosition();
 
     if (!dying && visible) {

@@ -8,8 +8,7 @@
 
 using namespace kiln::gfx;
 
-void Colony::draw()
-{
+void Colony::draw() {
     // Faint green stripes, then the yellow and the blue diamonds; the nearer
     // layers scroll faster as the camera climbs.
     color(0.0f, 1.0f, 127.0f / 255.0f, 0.5f);
@@ -26,8 +25,7 @@ void Colony::draw()
     popModelView();
 }
 
-void Colony::drawLayer(const kiln::Texture& texture, float scrollFactor, float tileScale)
-{
+void Colony::drawLayer(const kiln::Texture& texture, float scrollFactor, float tileScale) {
     const int tw = texture.getWidth();
     const int th = texture.getHeight();
     // A texture that never loaded has no size and nothing to tile.
@@ -43,8 +41,7 @@ void Colony::drawLayer(const kiln::Texture& texture, float scrollFactor, float t
     if (cols % 2 != 0) cols += 1;
     for (int r = -3; r < rows; ++r) {
         const float y = static_cast<float>(r * th) - offset;
-        for (int c = -cols / 2; c < cols / 2; ++c)
-            kiln::gfx::draw(texture, glm::vec2(static_cast<float>(c * tw), y));
+        for (int c = -cols / 2; c < cols / 2; ++c) kiln::gfx::draw(texture, glm::vec2(static_cast<float>(c * tw), y));
     }
     popModelView();
 }

@@ -17,8 +17,7 @@ namespace {
 
 // The outlines of the hovered cell's body and reach, and the two headings
 // its daughters would take if it slipped now.
-void drawSlipPreview(const Cell& cell, glm::vec2 at)
-{
+void drawSlipPreview(const Cell& cell, glm::vec2 at) {
     color(1.0f, 1.0f, 1.0f, 0.5f);
     drawStrokedCircle(at, cell.radius);
     color(1.0f, 1.0f, 1.0f, 0.1f);
@@ -37,8 +36,7 @@ void drawSlipPreview(const Cell& cell, glm::vec2 at)
 
 } // namespace
 
-void MainApp::draw()
-{
+void MainApp::draw() {
     pushModelView();
     clear(ColorA(0.0f, 0.0f, 0.0f, 1.0f));
 

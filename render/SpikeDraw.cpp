@@ -7,8 +7,7 @@
 
 using namespace kiln::gfx;
 
-void Spike::draw()
-{
+void Spike::draw() {
     const int w = spikeTexture.getWidth();
     const int h = spikeTexture.getHeight();
     const glm::vec2 centre(static_cast<float>(-(w / 2)), static_cast<float>(-(h / 2)));

@@ -14,9 +14,8 @@ inline void appendPart(std::string& out, std::string_view literal) { out.append(
 inline void appendPart(std::string& out, const char* literal) { out.append(literal); }
 
 template <typename Int>
-    requires std::is_integral_v<Int>
-void appendPart(std::string& out, Int value)
-{
+requires std::is_integral_v<Int>
+void appendPart(std::string& out, Int value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
     out.append(digits, result.ptr);
@@ -24,8 +23,7 @@ void appendPart(std::string& out, Int value)
 
 // out = the parts, one after the other, with nothing between them.
 template <typename... Parts>
-void assign(std::string& out, const Parts&... parts)
-{
+void assign(std::string& out, const Parts&... parts) {
     out.clear();
     (appendPart(out, parts), ...);
 }

@@ -20,8 +20,7 @@ const std::string kCredits = "The Quembrite team\nand friends for help, playtest
 
 } // namespace
 
-void MainApp::drawTitle()
-{
+void MainApp::drawTitle() {
     const float y0 = -4.0f * colony.camera.y;
 
     pushModelView();
@@ -43,8 +42,7 @@ void MainApp::drawTitle()
     kiln::gfx::draw(arrowImage, glm::vec2(0.0f, 0.0f));
     popModelView();
 
-    drawString(kClickToPlay, glm::vec2(640.0f, 400.0f + y0), ColorA(1.0f, 1.0f, 1.0f, 0.3f), smallFont,
-               Align::Center);
+    drawString(kClickToPlay, glm::vec2(640.0f, 400.0f + y0), ColorA(1.0f, 1.0f, 1.0f, 0.3f), smallFont, Align::Center);
 
     static std::string results;
     text::assign(results, "Best ", bestScore, "\n", "Last ", lastScore);
@@ -53,10 +51,8 @@ void MainApp::drawTitle()
     const float wS = static_cast<float>(scoreImage.getWidth());
     const float wC = static_cast<float>(creditsImage.getWidth());
     kiln::gfx::draw(scoreImage, glm::vec2(10.0f, 720.0f - hC - hS - 100.0f + y0));
-    drawString(results, glm::vec2(wS + 20.0f, 720.0f - hC - hS - 90.0f + y0), ColorA(1.0f, 1.0f, 1.0f, 0.3f),
-               bigFont);
+    drawString(results, glm::vec2(wS + 20.0f, 720.0f - hC - hS - 90.0f + y0), ColorA(1.0f, 1.0f, 1.0f, 0.3f), bigFont);
     kiln::gfx::draw(creditsImage, glm::vec2(10.0f, 720.0f - hC - 40.0f + y0));
-    drawString(kCredits, glm::vec2(wC + 20.0f, 720.0f - hC - 30.0f + y0), ColorA(1.0f, 1.0f, 0.0f, 0.2f),
-               smallFont);
+    drawString(kCredits, glm::vec2(wC + 20.0f, 720.0f - hC - 30.0f + y0), ColorA(1.0f, 1.0f, 0.0f, 0.2f), smallFont);
     popModelView();
 }

@@ -7,6 +7,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" test
+"$root/scripts/format.sh" --check
 jobs="$(nproc)"
 
 run_suite() {   # dir, ctest label (or empty for all), extra cmake args...

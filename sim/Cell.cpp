@@ -52,14 +52,14 @@ void Cell::update(float dt, bool frozen) {
         }
         blinkTimer -= dt;
         if (blinkTimer <= 0.0f) {
-            blinkTimer = 0.05f;      // set, not carried over: every third frame
+            blinkTimer = 0.05f; // set, not carried over: every third frame
             visible = !visible;
         }
     } else {
         visible = true;
     }
 
-    spin += 0.04f;                   // per update, not per second
+    spin += 0.04f; // per update, not per second
     updateRadii();
 }
 

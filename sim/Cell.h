@@ -17,7 +17,7 @@ public:
 
     void update(float dt, bool frozen);
     void updateRadii();
-    void draw();                 // drawn by render/, never changes the cell
+    void draw(); // drawn by render/, never changes the cell
 
     // Fields in declared order.
     glm::vec2 position;

@@ -116,8 +116,7 @@ bool Colony::slip(Cell* cell) {
     // (named again by a chain, or by a stale pointer) is refused unread.
     const auto it = std::find(cells.begin(), cells.end(), cell);
     if (it == cells.end()) return false;
-    if (cell->growth >= 1.0f || cell->dyingTimer >= 1.5f || cell->dying || cell->slipTimer < 3.0f)
-        return false;
+    if (cell->growth >= 1.0f || cell->dyingTimer >= 1.5f || cell->dying || cell->slipTimer < 3.0f) return false;
 
     // The daughters are made before anything changes, so a failed
     // allocation leaves the colony as it was.
@@ -143,8 +142,7 @@ bool Colony::slip(Cell* cell) {
 
         const float offset = daughter->radius + 1.0f;
         const glm::vec2 shift{across.x * offset, across.y * offset};
-        daughter->position = i == 0 ? glm::vec2(p.x - shift.x, p.y - shift.y)
-                                    : glm::vec2(p.x + shift.x, p.y + shift.y);
+        daughter->position = i == 0 ? glm::vec2(p.x - shift.x, p.y - shift.y) : glm::vec2(p.x + shift.x, p.y + shift.y);
 
         // The spread wave starts; no slip for three seconds.
         daughter->slipTimer = 0.0f;

@@ -52,7 +52,7 @@ public:
     // Frees the parked cells and spikes of the frame before (see above).
     void freeDeparted();
 
-    void draw();                                       // drawn by render/
+    void draw(); // drawn by render/
     void drawLayer(const kiln::Texture& texture, float scrollFactor, float tileScale);
 
     // Fields in declared order.

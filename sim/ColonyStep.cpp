@@ -28,9 +28,7 @@ float squaredDistance(glm::vec2 from, glm::vec2 to) {
     return dx * dx + dy * dy;
 }
 
-bool within(glm::vec2 a, glm::vec2 b, float reach) {
-    return squaredDistance(a, b) < reach * reach;
-}
+bool within(glm::vec2 a, glm::vec2 b, float reach) { return squaredDistance(a, b) < reach * reach; }
 
 bool dyingAndActive(const Cell* cell) { return cell->dying && cell->dyingTimer < 1.5f; }
 
@@ -119,7 +117,7 @@ void Colony::step(float dt, bool frozen) {
 
     // Phase 5: walls and falling behind; dying cells stand where they are.
     const float halfWidth = static_cast<float>(width) * 0.5f;
-    const float bottomMargin = static_cast<float>(height / 2);   // integer halving: 360
+    const float bottomMargin = static_cast<float>(height / 2); // integer halving: 360
     for (std::size_t i = 0; i < cells.size();) {
         Cell* j = cells[i];
         if (dyingAndActive(j)) {
@@ -206,7 +204,8 @@ void Colony::step(float dt, bool frozen) {
                 const float r = kiln::Rand::randFloat(0.0f, 1.0f);
                 const int count = static_cast<int>(std::ceil(r * static_cast<float>(most))) + 1;
                 for (int s = 0; s < count; ++s) {
-                    const float x = kiln::Rand::randFloat(static_cast<float>(-width / 2), static_cast<float>(width / 2));
+                    const float x =
+                        kiln::Rand::randFloat(static_cast<float>(-width / 2), static_cast<float>(width / 2));
                     const float y = camera.y - static_cast<float>(height / 2) - 384.0f;
                     addSpike(glm::vec2(x, y));
                 }

@@ -7,7 +7,7 @@
 
 class Spike {
 public:
-    void draw();                 // drawn by render/
+    void draw(); // drawn by render/
 
     // Fields in declared order.
     glm::vec2 position{0.0f, 0.0f};

@@ -37,8 +37,7 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 // A round with `count` cells over the visible part of the world, of mixed
 // ages; the pointer rests on a ready one.
-void fillRound(harness::Game& g, int count)
-{
+void fillRound(harness::Game& g, int count) {
     MainApp& a = g.a();
     if (a.state != 1) {
         g.driver->keyPress(kiln::kKeyReturn);
@@ -54,7 +53,7 @@ void fillRound(harness::Game& g, int count)
         Cell* c = colony.cells.back();
         c->growth = static_cast<float>(i % 10) * 0.09f;
         c->spin = static_cast<float>(i) * 0.7f;
-        c->slipTimer = i % 4 == 0 ? 1.0f : 3.0f;   // a quarter still show their white core
+        c->slipTimer = i % 4 == 0 ? 1.0f : 3.0f; // a quarter still show their white core
         c->updateRadii();
     }
     g.hover(colony.cells[5]->position);
@@ -62,8 +61,7 @@ void fillRound(harness::Game& g, int count)
 
 struct PerFrame {
     long long frames = 0, allocs = 0, drawCalls = 0, vertices = 0;
-    void report(benchmark::State& state) const
-    {
+    void report(benchmark::State& state) const {
         if (frames == 0) return;
         state.counters["allocs"] = static_cast<double>(allocs) / static_cast<double>(frames);
         state.counters["draw_calls"] = static_cast<double>(drawCalls) / static_cast<double>(frames);
@@ -71,8 +69,7 @@ struct PerFrame {
     }
 };
 
-void GameFrame(benchmark::State& state)
-{
+void GameFrame(benchmark::State& state) {
     const int cells = static_cast<int>(state.range(0));
     const bool text = state.range(1) != 0;
     harness::Game g(true);
@@ -142,8 +139,7 @@ BENCHMARK(GameFrame)
     ->Iterations(600)
     ->Unit(benchmark::kMicrosecond);
 
-void GameUpdate(benchmark::State& state)
-{
+void GameUpdate(benchmark::State& state) {
     const int cells = static_cast<int>(state.range(0));
     harness::Game g(false);
     g.driver->frames(3);
@@ -170,8 +166,7 @@ BENCHMARK(GameUpdate)->ArgName("cells")->Arg(100)->Unit(benchmark::kMicrosecond)
 
 // One text draw of the game's, as the title screen makes it every frame:
 // what a single call costs and allocates.
-void GameText(benchmark::State& state)
-{
+void GameText(benchmark::State& state) {
     harness::Game g(true);
     g.driver->frames(3);
     const std::string text = state.range(0) ? "The Quembrite team\nand friends for help, playtest and food" : "0";

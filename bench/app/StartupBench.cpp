@@ -20,8 +20,7 @@
 
 namespace {
 
-void Startup(benchmark::State& state)
-{
+void Startup(benchmark::State& state) {
     const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     const std::filesystem::path bare = here / "bare_gl_window";
     const std::filesystem::path game = here / "quembrite";

@@ -131,8 +131,10 @@ void mixProjectLikeTheGame(benchmark::State& state) {
         es->getEvent(path, EVENT_DEFAULT, &e);
         int parameters = 0;
         e->getNumParameters(&parameters);
-        if (parameters > 0 && !music) music = e;
-        else oneShots.push_back(path);
+        if (parameters > 0 && !music)
+            music = e;
+        else
+            oneShots.push_back(path);
     }
     std::vector<EventParameter*> params;
     if (music) {
@@ -148,7 +150,7 @@ void mixProjectLikeTheGame(benchmark::State& state) {
     std::vector<float> out(512 * 2);
     int frame = 0;
     for (auto _ : state) {
-        for (int done = 0; done < 48000; done += 800) {   // 60 game frames
+        for (int done = 0; done < 48000; done += 800) { // 60 game frames
             for (EventParameter* p : params) p->setValue(float(frame % 600) / 100.0f);
             if (frame % 4 == 0 && !oneShots.empty()) {
                 Event* e = nullptr;
@@ -176,8 +178,10 @@ BENCHMARK(deviceOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (argc > 1) g_project = argv[1];
-    else if (const char* env = std::getenv("CHIME_BENCH_PROJECT")) g_project = env;
+    if (argc > 1)
+        g_project = argv[1];
+    else if (const char* env = std::getenv("CHIME_BENCH_PROJECT"))
+        g_project = env;
     else {
         for (const char* candidate : {"Gemmolia.fev", "build/bin/Gemmolia.fev"})
             if (std::filesystem::exists(candidate)) {

@@ -42,7 +42,8 @@ ProjectData project(Kind kind) {
         if (kind == Kind::Adpcm || kind == Kind::AdpcmResampled) adpcm::compressLayer(l);
         if (kind == Kind::Curves) {
             e.parameters = {{"Density", 0, 10, 0}, {"Time", 0, 1, 0}, {"Start", 0, 1, 0}};
-            l.curves = {{0, {{0, 0.2f}, {2, 0.5f}, {5, 0.8f}, {10, 1}}}, {1, {{0, 1}, {1, 0.5f}}}, {2, {{0, 0}, {1, 1}}}};
+            l.curves = {
+                {0, {{0, 0.2f}, {2, 0.5f}, {5, 0.8f}, {10, 1}}}, {1, {{0, 1}, {1, 0.5f}}}, {2, {{0, 0}, {1, 1}}}};
         }
         e.layers = {l};
         p.events.push_back(e);

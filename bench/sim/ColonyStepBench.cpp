@@ -47,7 +47,8 @@ void build(Colony& colony, int count, bool waves) {
         cell->updateRadii();
     }
     for (int i = 0; i < 40; ++i)
-        colony.addSpike(glm::vec2(-620.0f + 31.0f * static_cast<float>(i), -1700.0f - 20.0f * static_cast<float>(i % 5)));
+        colony.addSpike(
+            glm::vec2(-620.0f + 31.0f * static_cast<float>(i), -1700.0f - 20.0f * static_cast<float>(i % 5)));
     // Room for the steady state, as a long round would have grown it.
     colony.cells.reserve(static_cast<std::size_t>(count) * 4 + 16);
     colony.departed.reserve(static_cast<std::size_t>(count) * 4 + 16);

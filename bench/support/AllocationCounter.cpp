@@ -17,8 +17,7 @@ namespace bench {
 std::atomic<long long> allocationCounter{0};
 }
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     bench::allocationCounter.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();

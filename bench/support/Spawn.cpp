@@ -13,8 +13,7 @@
 
 namespace bench {
 
-SpawnResult spawnToExit(const std::filesystem::path& program, const std::filesystem::path& workingDirectory)
-{
+SpawnResult spawnToExit(const std::filesystem::path& program, const std::filesystem::path& workingDirectory) {
     SpawnResult r;
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -37,7 +36,7 @@ SpawnResult spawnToExit(const std::filesystem::path& program, const std::filesys
         return r;
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.peakRssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;   // ru_maxrss is in KiB on Linux
+    r.peakRssMiB = static_cast<double>(usage.ru_maxrss) / 1024.0; // ru_maxrss is in KiB on Linux
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         r.error = program.string() + " ended with status " + std::to_string(status) + " (is a display available?)";
         return r;

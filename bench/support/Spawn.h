@@ -9,10 +9,10 @@
 namespace bench {
 
 struct SpawnResult {
-    bool ok = false;          // it ran and exited with status 0
-    double seconds = 0;       // wall time from fork to its end
-    double peakRssMiB = 0;    // the child's peak resident set (wait4's ru_maxrss)
-    std::string error;        // why it is not ok
+    bool ok = false;       // it ran and exited with status 0
+    double seconds = 0;    // wall time from fork to its end
+    double peakRssMiB = 0; // the child's peak resident set (wait4's ru_maxrss)
+    std::string error;     // why it is not ok
 };
 
 // Runs `program` once, without arguments, with KILN_EXIT_AFTER_FIRST_FRAME=1

@@ -40,14 +40,14 @@ struct DriverInfo {
     unsigned caps = CAPS_NONE;
     int minFrequency = 8000;
     int maxFrequency = 192000;
-    SpeakerMode speakerMode = SPEAKERMODE_STEREO;   // the driver's preferred layout
+    SpeakerMode speakerMode = SPEAKERMODE_STEREO; // the driver's preferred layout
     Guid guid{};
 };
 
 struct DeviceFormat {
     int sampleRate = 48000;
     int channels = 2;
-    int bufferFrames = 512;    // frames per device buffer (SDL's "samples")
+    int bufferFrames = 512; // frames per device buffer (SDL's "samples")
 };
 
 // Fills `frames` frames of interleaved float samples with `channels` each.
@@ -57,12 +57,12 @@ class Device {
 public:
     virtual ~Device() = default;
     virtual int driverCount() = 0;
-    virtual Result driverInfo(int id, DriverInfo* info) = 0;     // ERR_OUTPUT_NODRIVERS for a bad id
+    virtual Result driverInfo(int id, DriverInfo* info) = 0; // ERR_OUTPUT_NODRIVERS for a bad id
     // Opens driver `driver` (0 = the first/default). Fills *obtained with
     // what the device really gives. Not called again before close().
     virtual Result open(int driver, const DeviceFormat& wanted, MixFunction mix, void* user,
                         DeviceFormat* obtained) = 0;
-    virtual void close() = 0;                                    // safe when not open
+    virtual void close() = 0; // safe when not open
 };
 
 std::unique_ptr<Device> createSdlDevice();

@@ -22,8 +22,7 @@ using detail::InstanceSlot;
 
 namespace detail {
 
-Engine::Engine()
-    : device(makeDevice()), slots(new InstanceSlot[kMaxInstances]), system(this), eventSystem(this) {
+Engine::Engine() : device(makeDevice()), slots(new InstanceSlot[kMaxInstances]), system(this), eventSystem(this) {
     freeSlots.reserve(kMaxInstances);
     resendSlots.reserve(kMaxInstances);
     for (int i = kMaxInstances - 1; i >= 0; --i) {
@@ -61,7 +60,7 @@ Result EventSystem_Create(EventSystem** eventSystem) {
 Result EventSystem::release() {
     Engine* e = engine_;
     e->shutdown();
-    delete e;   // this facade is part of the engine: nothing may follow
+    delete e; // this facade is part of the engine: nothing may follow
     return OK;
 }
 
@@ -216,8 +215,7 @@ namespace detail {
 
 Result Engine::init(int maxChannels, unsigned flags, void* extra, unsigned eventFlags) {
     if (initialised) return ERR_INITIALIZED;
-    if (maxChannels < 1 || maxChannels > kMaxVoices || flags != INIT_NORMAL || extra ||
-        eventFlags != EVENT_INIT_NORMAL)
+    if (maxChannels < 1 || maxChannels > kMaxVoices || flags != INIT_NORMAL || extra || eventFlags != EVENT_INIT_NORMAL)
         return ERR_INVALID_PARAM;
     const DeviceFormat wanted{sampleRate, outputChannels ? outputChannels : speakerModeChannels(speakerMode),
                               int(bufferLength)};
@@ -238,7 +236,7 @@ Result Engine::init(int maxChannels, unsigned flags, void* extra, unsigned event
         if (r == OK) openDevice = d;
     }
     if (r != OK) {
-        mixer.reset();   // nothing was opened: init may be tried again
+        mixer.reset(); // nothing was opened: init may be tried again
         return r;
     }
     obtained = got;
@@ -277,7 +275,7 @@ namespace detail {
 Result Engine::addProject(ProjectData&& data, EventProject** project, FileBytes&& file,
                           const std::vector<SampleSpan>* spans) {
     std::unique_ptr<ProjectRuntime> rt = buildRuntime(std::move(data), mixer->sampleRate(), std::move(file), spans);
-    for (const auto& e : rt->events) eventsByPath.try_emplace(e->path, e.get());   // first loaded wins
+    for (const auto& e : rt->events) eventsByPath.try_emplace(e->path, e.get()); // first loaded wins
     auto handle = std::unique_ptr<EventProject>(new EventProject);
     handle->engine_ = this;
     handle->project_ = rt.get();
@@ -419,7 +417,7 @@ Result Engine::setValue(int id, int index, float value) {
     if (!std::isfinite(value)) return ERR_INVALID_PARAM;
     InstanceSlot& s = slots[id];
     s.values[index] = value;
-    if (s.state != InstanceSlot::State::Playing) return OK;   // sent with the start
+    if (s.state != InstanceSlot::State::Playing) return OK; // sent with the start
     if (sendParameter(id, index)) return OK;
     if (!s.resend) {
         s.resend = true;
@@ -532,9 +530,9 @@ Result Engine::update() {
         if (s.state != InstanceSlot::State::Playing) continue;
         s.resend = false;
         s.stopping = false;
-        if (std::exchange(s.restart, false) && sendStart(id)) continue;   // started again after a stop
+        if (std::exchange(s.restart, false) && sendStart(id)) continue; // started again after a stop
         if (s.event->looping) {
-            s.state = InstanceSlot::State::Fetched;   // a stopped music instance stays usable
+            s.state = InstanceSlot::State::Fetched; // a stopped music instance stays usable
         } else {
             s.state = InstanceSlot::State::Free;
             freeSlots.push_back(id);

@@ -27,9 +27,9 @@ struct InstanceSlot {
     const RtEvent* event = nullptr;
     std::uint64_t fetchOrder = 0;
     float values[kMaxParameters] = {};
-    bool resend = false;                       // a parameter write was lost to a full queue
-    bool stopping = false;                     // a stop was sent; the mixer has not yet reported the end
-    bool restart = false;                      // started again while stopping: start anew at the end
+    bool resend = false;   // a parameter write was lost to a full queue
+    bool stopping = false; // a stop was sent; the mixer has not yet reported the end
+    bool restart = false;  // started again while stopping: start anew at the end
     Event handle;
     EventParameter parameters[kMaxParameters];
 };
@@ -46,14 +46,14 @@ struct Engine {
     int sampleRate = 48000;
     SoundFormat format = SOUND_FORMAT_PCMFLOAT;
     int outputChannels = 0;
-    int maxInputChannels = 2;                  // a project's layers are mono or stereo
+    int maxInputChannels = 2; // a project's layers are mono or stereo
     Resampler resampler = DSP_RESAMPLER_LINEAR;
 
     bool initialised = false;
     DeviceFormat obtained;
-    std::unique_ptr<Device> device;            // from the factory (drivers, AUTODETECT output)
-    std::unique_ptr<Device> nullDevice;        // NOSOUND output
-    Device* openDevice = nullptr;              // the one that is open, if any
+    std::unique_ptr<Device> device;     // from the factory (drivers, AUTODETECT output)
+    std::unique_ptr<Device> nullDevice; // NOSOUND output
+    Device* openDevice = nullptr;       // the one that is open, if any
     std::unique_ptr<Mixer> mixer;
 
     std::vector<std::unique_ptr<ProjectRuntime>> projects;

@@ -17,7 +17,11 @@
 
 namespace chime {
 
-namespace detail { struct Engine; struct InstanceSlot; struct ProjectRuntime; }
+namespace detail {
+struct Engine;
+struct InstanceSlot;
+struct ProjectRuntime;
+} // namespace detail
 class System;
 
 // A number of the music's parameter.
@@ -29,8 +33,8 @@ public:
     // jump does not click. NaN or infinity: ERR_INVALID_PARAM.
     Result setValue(float value);
     Result getValue(float* value);
-    Result getRange(float* minimum, float* maximum);   // either may be null
-    Result getName(const char** name);                 // valid until release
+    Result getRange(float* minimum, float* maximum); // either may be null
+    Result getName(const char** name);               // valid until release
 
 private:
     friend struct detail::Engine;
@@ -57,7 +61,7 @@ public:
     Result getNumParameters(int* count);
     // True from start until the mixer reports the end (seen at an update).
     Result getPlaying(bool* playing);
-    Result getPath(const char** path);                 // valid until release
+    Result getPath(const char** path); // valid until release
 
 private:
     friend struct detail::Engine;
@@ -71,7 +75,7 @@ private:
 class EventProject {
 public:
     Result getNumEvents(int* count);
-    Result getEventPath(int index, const char** path);  // valid until release
+    Result getEventPath(int index, const char** path); // valid until release
 
 private:
     friend struct detail::Engine;

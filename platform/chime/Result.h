@@ -36,7 +36,11 @@ enum Result : int {
 const char* errorString(int result);
 
 // The table itself, in code order, for listings and tests.
-struct ResultInfo { Result code; const char* name; const char* text; };
+struct ResultInfo {
+    Result code;
+    const char* name;
+    const char* text;
+};
 std::span<const ResultInfo> resultTable();
 
 } // namespace chime

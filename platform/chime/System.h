@@ -16,18 +16,20 @@
 
 namespace chime {
 
-namespace detail { struct Engine; }
+namespace detail {
+struct Engine;
+}
 
 // What the mixer has done so far (System::getStats). Counters only grow.
 struct MixStats {
-    int voicesPlaying = 0;          // voices mixed in the last block
-    int voicesPeak = 0;             // most voices ever mixed in one block
-    int maxVoices = 0;              // the init's channel count
+    int voicesPlaying = 0; // voices mixed in the last block
+    int voicesPeak = 0;    // most voices ever mixed in one block
+    int maxVoices = 0;     // the init's channel count
     unsigned long long framesMixed = 0;
-    unsigned long long commandsDropped = 0;  // game -> mixer commands lost to a full queue
-    unsigned long long voicesStolen = 0;     // one-shot voices faded out to make room
-    unsigned long long startsDropped = 0;    // one-shots not heard: no voice free or stealable
-    float outputPeak = 0;           // largest absolute sample written since init
+    unsigned long long commandsDropped = 0; // game -> mixer commands lost to a full queue
+    unsigned long long voicesStolen = 0;    // one-shot voices faded out to make room
+    unsigned long long startsDropped = 0;   // one-shots not heard: no voice free or stealable
+    float outputPeak = 0;                   // largest absolute sample written since init
 };
 
 class System {
@@ -47,7 +49,7 @@ public:
     Result getDriverInfo(int id, char* name, int namelen, Guid* guid);
 
     // Set-up before EventSystem::init.
-    Result setOutput(OutputType output);                    // AUTODETECT, NOSOUND or OFFLINE
+    Result setOutput(OutputType output); // AUTODETECT, NOSOUND or OFFLINE
     Result setSpeakerMode(SpeakerMode mode);
     // length: device buffer in frames, 64..16384 (SDL is asked for this many);
     // numBuffers: 2..32, checked but not used: SDL keeps its own buffers.
@@ -57,8 +59,8 @@ public:
     // maxInputChannels 0..8 and format PCM8..PCMFLOAT are checked, then left
     // to SDL (the mixer works in float and SDL converts); resampler NOINTERP
     // or LINEAR.
-    Result setSoftwareFormat(int sampleRate, SoundFormat format, int outputChannels,
-                             int maxInputChannels, Resampler resampler);
+    Result setSoftwareFormat(int sampleRate, SoundFormat format, int outputChannels, int maxInputChannels,
+                             Resampler resampler);
 
     Result getOutput(OutputType* output);
     Result getSpeakerMode(SpeakerMode* mode);

@@ -20,8 +20,7 @@
 
 namespace {
 
-long rssKiB()
-{
+long rssKiB() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
     statm >> pages >> resident;
@@ -29,30 +28,28 @@ long rssKiB()
 }
 
 int failures = 0;
-void expect(bool ok, long long frame, const char* what)
-{
+void expect(bool ok, long long frame, const char* what) {
     if (ok) return;
     if (++failures <= 20) std::fprintf(stderr, "frame %lld: %s\n", frame, what);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const long long frames = argc > 1 ? std::atoll(argv[1]) : 216000;
     harness::Game g;
     MainApp& a = g.a();
-    std::mt19937 bot(20111);   // the bot's own dice, apart from the game's generator
+    std::mt19937 bot(20111); // the bot's own dice, apart from the game's generator
     std::uniform_real_distribution<float> dice(0.0f, 1.0f);
 
-    const std::size_t kMaxListed = 400;   // cells + departed; a round holds a few dozen
+    const std::size_t kMaxListed = 400; // cells + departed; a round holds a few dozen
     int rounds = 0, clicks = 0, slips = 0, enters = 0, toggles = 0, minimised = 0;
     std::size_t maxCells = 0, maxListed = 0;
     int maxCombo = 0, lastBest = 0;
     long long effects = 0;
     long rssStart = 0, rssMax = 0;
     std::vector<long> rssSamples;
-    std::vector<double> blockMs;   // per-frame time of this block, ms
+    std::vector<double> blockMs; // per-frame time of this block, ms
     double worstMs = 0;
     bool minimisedNow = false;
     long long restoreAt = -1;
@@ -93,7 +90,7 @@ int main(int argc, char** argv)
         if (!minimisedNow && f % 6007 == 0 && f > 0 && dice(bot) < 0.3f) {
             g.driver->resizeTo(0, 0);
             minimisedNow = true;
-            restoreAt = f + 120;   // two seconds minimised
+            restoreAt = f + 120; // two seconds minimised
             ++minimised;
         } else if (minimisedNow && f >= restoreAt) {
             g.driver->resizeTo(g.driver->isFullScreen() ? 1920 : 1280, g.driver->isFullScreen() ? 1080 : 720);
@@ -130,8 +127,7 @@ int main(int argc, char** argv)
         if (a.hoveredCell) {
             const bool known =
                 std::find(a.colony.cells.begin(), a.colony.cells.end(), a.hoveredCell) != a.colony.cells.end() ||
-                std::find(a.colony.departed.begin(), a.colony.departed.end(), a.hoveredCell) !=
-                    a.colony.departed.end();
+                std::find(a.colony.departed.begin(), a.colony.departed.end(), a.hoveredCell) != a.colony.departed.end();
             expect(known, f, "the hovered cell is neither in the colony nor among the departed");
         }
         maxCells = std::max(maxCells, a.colony.cells.size());
@@ -156,8 +152,8 @@ int main(int argc, char** argv)
     }
     std::printf("rounds %d, clicks %d (%d slipped), Enter %d, Alt+Enter %d, minimised %d, effects %lld; most cells "
                 "%zu, most listed %zu, highest combo %d, best %d; worst frame %.3f ms\n",
-                rounds, clicks, slips, enters, toggles, minimised, effects, maxCells, maxListed, maxCombo,
-                a.bestScore, worstMs);
+                rounds, clicks, slips, enters, toggles, minimised, effects, maxCells, maxListed, maxCombo, a.bestScore,
+                worstMs);
     std::printf("rss: first sample %ld KiB, last %ld KiB, highest %ld KiB\n", rssStart, rssSamples.back(), rssMax);
     expect(rounds > 0, frames, "the bot never finished a round");
     expect(slips > 0, frames, "the bot never made a cell slip");

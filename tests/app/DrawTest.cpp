@@ -23,9 +23,8 @@ using harness::Game;
 using Pixels = std::vector<std::uint8_t>;
 
 struct Rect {
-    int x0, y0, x1, y1;   // inclusive
-    bool contains(const Rect& r, int slack = 1) const
-    {
+    int x0, y0, x1, y1; // inclusive
+    bool contains(const Rect& r, int slack = 1) const {
         return r.x0 >= x0 - slack && r.y0 >= y0 - slack && r.x1 <= x1 + slack && r.y1 <= y1 + slack;
     }
 };
@@ -37,8 +36,7 @@ struct Diff {
 };
 
 // Pixels that differ by more than `tolerance` in any channel.
-Diff diff(const Pixels& a, const Pixels& b, int width, int tolerance = 2)
-{
+Diff diff(const Pixels& a, const Pixels& b, int width, int tolerance = 2) {
     Diff d;
     EXPECT_EQ(a.size(), b.size());
     const int n = static_cast<int>(std::min(a.size(), b.size()) / 4);
@@ -56,24 +54,21 @@ Diff diff(const Pixels& a, const Pixels& b, int width, int tolerance = 2)
     return d;
 }
 
-glm::ivec3 rgb(const Pixels& p, int width, int x, int y)
-{
+glm::ivec3 rgb(const Pixels& p, int width, int x, int y) {
     const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
     return {p[i], p[i + 1], p[i + 2]};
 }
 
-std::string describe(const Diff& d)
-{
+std::string describe(const Diff& d) {
     return std::to_string(d.count) + " pixels in (" + std::to_string(d.box.x0) + "," + std::to_string(d.box.y0) +
            ")-(" + std::to_string(d.box.x1) + "," + std::to_string(d.box.y1) + ")";
 }
 
 class Drawing : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         game = std::make_unique<Game>(true);
-        game->driver->frame();   // the first frame after start
+        game->driver->frame(); // the first frame after start
     }
     std::unique_ptr<Game> game;
 };
@@ -81,13 +76,12 @@ protected:
 struct ImageCase {
     const char* name;
     kiln::Texture MainApp::*field;
-    Rect rect;   // where it lies on the first frame: top-left, size from the image
+    Rect rect; // where it lies on the first frame: top-left, size from the image
     // An image placed from this one's size, left out of both pictures.
     kiln::Texture MainApp::*dependent = nullptr;
 };
 
-TEST_F(Drawing, TheFirstFrameShowsTheTitleImagesInTheirPlaces)
-{
+TEST_F(Drawing, TheFirstFrameShowsTheTitleImagesInTheirPlaces) {
     MainApp& a = game->a();
     const ImageCase cases[] = {
         {"titleImage1", &MainApp::titleImage1, {420, 40, 420 + 392 - 1, 40 + 147 - 1}},
@@ -112,8 +106,12 @@ TEST_F(Drawing, TheFirstFrameShowsTheTitleImagesInTheirPlaces)
             (a.*c.dependent).reset();
         }
         const Pixels full = game->redraw();
-        const Pixels without = game->redraw([&] { kept = a.*c.field; (a.*c.field).reset(); },
-                                            [&] { a.*c.field = kept; });
+        const Pixels without = game->redraw(
+            [&] {
+                kept = a.*c.field;
+                (a.*c.field).reset();
+            },
+            [&] { a.*c.field = kept; });
         if (c.dependent) a.*c.dependent = keptDependent;
         const Diff d = diff(full, without, 1280);
         EXPECT_GT(d.count, 300) << describe(d);
@@ -123,8 +121,7 @@ TEST_F(Drawing, TheFirstFrameShowsTheTitleImagesInTheirPlaces)
     a.smallFont = small;
 }
 
-TEST_F(Drawing, TheArrowsPointAtTheCentreFromBothSides)
-{
+TEST_F(Drawing, TheArrowsPointAtTheCentreFromBothSides) {
     MainApp& a = game->a();
     // The first frame's pulse: |cos(4 t)| * 40 with t one frame of title time.
     const float pulse = std::fabs(std::cos(4.0f * a.titleTime)) * 40.0f;
@@ -132,8 +129,12 @@ TEST_F(Drawing, TheArrowsPointAtTheCentreFromBothSides)
     const int h = a.arrowImage.getHeight();
     const Pixels full = game->redraw();
     kiln::Texture kept;
-    const Pixels without = game->redraw([&] { kept = a.arrowImage; a.arrowImage.reset(); },
-                                        [&] { a.arrowImage = kept; });
+    const Pixels without = game->redraw(
+        [&] {
+            kept = a.arrowImage;
+            a.arrowImage.reset();
+        },
+        [&] { a.arrowImage = kept; });
     const Diff d = diff(full, without, 1280);
     const Rect both{int(640 - (w + pulse)), 360 - h / 2, int(std::ceil(640 + w + pulse)), 360 + h / 2};
     EXPECT_TRUE(both.contains(d.box)) << describe(d);
@@ -144,9 +145,12 @@ TEST_F(Drawing, TheArrowsPointAtTheCentreFromBothSides)
         for (int x = both.x0; x <= both.x1; ++x) {
             const glm::ivec3 p = rgb(full, 1280, x, y), q = rgb(without, 1280, x, y);
             if (glm::all(glm::lessThanEqual(glm::abs(p - q), glm::ivec3(2)))) continue;
-            if (x < 640 - pulse - 1) ++left;
-            else if (x > 640 + pulse + 1) ++right;
-            else ++between;
+            if (x < 640 - pulse - 1)
+                ++left;
+            else if (x > 640 + pulse + 1)
+                ++right;
+            else
+                ++between;
         }
     EXPECT_GT(left, 1000);
     EXPECT_GT(right, 1000);
@@ -154,13 +158,11 @@ TEST_F(Drawing, TheArrowsPointAtTheCentreFromBothSides)
     EXPECT_EQ(between, 0);
 }
 
-TEST_F(Drawing, TheStartingCellShowsItsCyanAndYellowDiscsAtTheCentre)
-{
+TEST_F(Drawing, TheStartingCellShowsItsCyanAndYellowDiscsAtTheCentre) {
     Cell* cell = game->a().colony.cells[0];
     ASSERT_EQ(cell->position, glm::vec2(0, 0));
     const Pixels full = game->redraw();
-    const Pixels without =
-        game->redraw([&] { cell->position = {5000, 5000}; }, [&] { cell->position = {0, 0}; });
+    const Pixels without = game->redraw([&] { cell->position = {5000, 5000}; }, [&] { cell->position = {0, 0}; });
     const Diff d = diff(full, without, 1280, 1);
     // The two side discs of radius 10, two units either side along the spin.
     EXPECT_TRUE((Rect{640 - 13, 360 - 13, 640 + 13, 360 + 13}.contains(d.box))) << describe(d);
@@ -179,14 +181,20 @@ TEST_F(Drawing, TheStartingCellShowsItsCyanAndYellowDiscsAtTheCentre)
     EXPECT_GT(centre.g, centre.r);
 }
 
-TEST_F(Drawing, DuringARoundTheCountersShowAtTheTopCentreAndTheTitleSlidesAway)
-{
+TEST_F(Drawing, DuringARoundTheCountersShowAtTheTopCentreAndTheTitleSlidesAway) {
     Game& g = *game;
     MainApp& a = g.a();
     // No counters on the title screen.
     const Pixels title = g.redraw();
-    const Pixels titleAsIfPlaying =
-        g.redraw([&] { a.state = 1; a.hudAlpha = 0.4f; }, [&] { a.state = 0; a.hudAlpha = 0; });
+    const Pixels titleAsIfPlaying = g.redraw(
+        [&] {
+            a.state = 1;
+            a.hudAlpha = 0.4f;
+        },
+        [&] {
+            a.state = 0;
+            a.hudAlpha = 0;
+        });
     EXPECT_GT(diff(titleAsIfPlaying, title, 1280).count, 200) << "only state 1 draws the counters";
 
     g.click({0, 0});
@@ -216,15 +224,22 @@ TEST_F(Drawing, DuringARoundTheCountersShowAtTheTopCentreAndTheTitleSlidesAway)
     EXPECT_EQ(titleLeft.count, 0) << describe(titleLeft);
 }
 
-TEST(DrawingTitleSlide, PartWayUpTheTitleShowsFourTimesTheClimbLower)
-{
+TEST(DrawingTitleSlide, PartWayUpTheTitleShowsFourTimesTheClimbLower) {
     Game g(true);
     MainApp& a = g.a();
     g.driver->frame();
     kiln::Texture kept;
     auto without = [&](float cameraY) {
-        return g.redraw([&] { a.colony.camera.y = cameraY; kept = a.titleImage1; a.titleImage1.reset(); },
-                        [&] { a.colony.camera.y = 0; a.titleImage1 = kept; });
+        return g.redraw(
+            [&] {
+                a.colony.camera.y = cameraY;
+                kept = a.titleImage1;
+                a.titleImage1.reset();
+            },
+            [&] {
+                a.colony.camera.y = 0;
+                a.titleImage1 = kept;
+            });
     };
     auto with = [&](float cameraY) {
         return g.redraw([&] { a.colony.camera.y = cameraY; }, [&] { a.colony.camera.y = 0; });
@@ -248,8 +263,7 @@ TEST(DrawingTitleSlide, PartWayUpTheTitleShowsFourTimesTheClimbLower)
 // the 1920 by 1080 one moved down by the 60-pixel band, and the bands show
 // what the drawing puts beyond the virtual screen (the background tiles
 // reach far past it), not black.
-TEST(DrawingLetterbox, At1920By1200TheBandsShowTheWorldBeyondTheVirtualScreen)
-{
+TEST(DrawingLetterbox, At1920By1200TheBandsShowTheWorldBeyondTheVirtualScreen) {
     Game g(true);
     g.driver->resizeTo(1920, 1080);
     g.driver->frame();
@@ -288,8 +302,7 @@ struct WorldRecord {
     std::vector<const void*> identities;
     bool operator==(const WorldRecord&) const = default;
 };
-WorldRecord record(const MainApp& a)
-{
+WorldRecord record(const MainApp& a) {
     WorldRecord r;
     auto put = [&](std::initializer_list<float> v) {
         for (float x : v) r.numbers.push_back(x);
@@ -315,8 +328,7 @@ WorldRecord record(const MainApp& a)
 
 // The draw hook only reads: drawing a busy round, with the pointer on a
 // ready cell (the slip preview), changes nothing in the game or the colony.
-TEST(DrawingReadsOnly, DrawingARoundChangesNothingInTheGame)
-{
+TEST(DrawingReadsOnly, DrawingARoundChangesNothingInTheGame) {
     Game g(true);
     MainApp& a = g.a();
     g.driver->frame();
@@ -332,14 +344,13 @@ TEST(DrawingReadsOnly, DrawingARoundChangesNothingInTheGame)
     g.driver->frame();
     const WorldRecord before = record(a);
     g.redraw();
-    g.redraw([&] { a.state = 0; }, [&] { a.state = 1; });   // the title screen's drawing too
+    g.redraw([&] { a.state = 0; }, [&] { a.state = 1; }); // the title screen's drawing too
     EXPECT_EQ(record(a), before);
 }
 
 // The hovered cell is picked before the step; when the step's chain slips
 // it, the frame's drawing still shows its slip preview, where it was.
-TEST(DrawingReadsOnly, TheHoveredCellThatLeftInThisFrameStillGetsItsPreview)
-{
+TEST(DrawingReadsOnly, TheHoveredCellThatLeftInThisFrameStillGetsItsPreview) {
     Game g(true);
     MainApp& a = g.a();
     g.driver->frame();
@@ -371,13 +382,12 @@ namespace {
 
 // Draws only the colony's background layers (no cells, spikes or title), the
 // diamonds too or only the stripes, at a camera height.
-Pixels backgroundOnly(Game& g, float cameraY, bool diamonds)
-{
+Pixels backgroundOnly(Game& g, float cameraY, bool diamonds) {
     MainApp& a = g.a();
     std::vector<Cell*> cells;
     std::vector<Spike*> spikes;
     kiln::Texture keptDiamonds;
-    MainApp saved(assets::noAssets());   // holds the title's handles meanwhile
+    MainApp saved(assets::noAssets()); // holds the title's handles meanwhile
     return g.redraw(
         [&] {
             cells.swap(a.colony.cells);
@@ -403,8 +413,7 @@ Pixels backgroundOnly(Game& g, float cameraY, bool diamonds)
         });
 }
 
-int litPixels(const Pixels& p, int width, int y0, int y1)
-{
+int litPixels(const Pixels& p, int width, int y0, int y1) {
     int lit = 0;
     for (int y = y0; y <= y1; ++y)
         for (int x = 0; x < width; ++x) {
@@ -419,8 +428,7 @@ int litPixels(const Pixels& p, int width, int y0, int y1)
 // The tiled layers cover the whole virtual screen at every camera height,
 // the top included (the rows start three tiles above the centre); each
 // quarter of the screen shows about as much of them as the others.
-TEST(DrawingBackground, TheLayersCoverTheScreenAtEveryCameraHeight)
-{
+TEST(DrawingBackground, TheLayersCoverTheScreenAtEveryCameraHeight) {
     Game g(true);
     g.driver->frame();
     for (float cameraY : {0.0f, -50.0f, -127.9f, -1000.3f, -77777.0f}) {
@@ -429,8 +437,8 @@ TEST(DrawingBackground, TheLayersCoverTheScreenAtEveryCameraHeight)
         // The diamonds and stripes have gaps, so compare the halves and the
         // quarters of the screen with one another: a part left uncovered
         // would be black.
-        const int quarters[] = {litPixels(p, 1280, 0, 179), litPixels(p, 1280, 180, 359),
-                                litPixels(p, 1280, 360, 539), litPixels(p, 1280, 540, 719)};
+        const int quarters[] = {litPixels(p, 1280, 0, 179), litPixels(p, 1280, 180, 359), litPixels(p, 1280, 360, 539),
+                                litPixels(p, 1280, 540, 719)};
         const int most = *std::max_element(std::begin(quarters), std::end(quarters));
         for (int q = 0; q < 4; ++q) EXPECT_GT(quarters[q], most / 3) << "quarter " << q;
         EXPECT_GT(most, 1280 * 180 / 4);
@@ -440,8 +448,7 @@ TEST(DrawingBackground, TheLayersCoverTheScreenAtEveryCameraHeight)
 // The stripes scroll down the screen by 0.2 x 8 = 1.6 units for each unit
 // the camera climbs: at a climb of 10 the picture is the resting one moved
 // down by 16 pixels.
-TEST(DrawingBackground, TheStripesScrollDownAtOnePointSixTimesTheClimb)
-{
+TEST(DrawingBackground, TheStripesScrollDownAtOnePointSixTimesTheClimb) {
     Game g(true);
     g.driver->frame();
     const Pixels rest = backgroundOnly(g, 0.0f, false);
@@ -459,14 +466,13 @@ TEST(DrawingBackground, TheStripesScrollDownAtOnePointSixTimesTheClimb)
 // A spike is three layers of the spiked ball around its position: red and
 // translucent, turned, with an opaque red-to-pink one on top; it reaches
 // about half the texture's diagonal beyond its centre.
-TEST(DrawingSpikes, ASpikeIsDrawnRedAroundItsPosition)
-{
+TEST(DrawingSpikes, ASpikeIsDrawnRedAroundItsPosition) {
     Game g(true);
     MainApp& a = g.a();
     g.driver->frame();
     Spike* spike = a.colony.spikes[0];
     const glm::vec2 home = spike->position;
-    const glm::vec2 at{-250.0f, 100.0f};   // drawn at (390, 460)
+    const glm::vec2 at{-250.0f, 100.0f}; // drawn at (390, 460)
     const Pixels with = g.redraw([&] { spike->position = at; }, [&] { spike->position = home; });
     const Pixels without = g.redraw([&] { spike->position = {9000, 9000}; }, [&] { spike->position = home; });
     const Diff d = diff(with, without, 1280);

@@ -25,17 +25,19 @@ struct Snapshot {
     bool playing;
     bool operator==(const Snapshot&) const = default;
 };
-Snapshot snapshot(Game& g)
-{
+Snapshot snapshot(Game& g) {
     MainApp& a = g.a();
-    return {a.state,     a.colony.cells.size(), a.colony.cells.empty() ? glm::vec2(0) : a.colony.cells[0]->position,
-            a.colony.score, a.bestScore,        a.lastScore,
+    return {a.state,
+            a.colony.cells.size(),
+            a.colony.cells.empty() ? glm::vec2(0) : a.colony.cells[0]->position,
+            a.colony.score,
+            a.bestScore,
+            a.lastScore,
             SoundSystem::instance().playing};
 }
 
 // Starts a round with a click on the starting cell.
-void startRound(Game& g)
-{
+void startRound(Game& g) {
     ASSERT_EQ(g.a().state, 0);
     ASSERT_FALSE(g.colony().cells.empty());
     g.click(g.colony().cells[0]->position);
@@ -43,13 +45,11 @@ void startRound(Game& g)
 }
 
 // Plays without clicking until the colony is gone and the round ends.
-void playOut(Game& g)
-{
+void playOut(Game& g) {
     ASSERT_TRUE(g.runUntil([&] { return g.a().state == 0; }, 60 * 60)) << "the round never ended";
 }
 
-TEST(GameFlow, StartsOnTheTitleScreenWithTheMusicPlaying)
-{
+TEST(GameFlow, StartsOnTheTitleScreenWithTheMusicPlaying) {
     Game g;
     MainApp& a = g.a();
     EXPECT_EQ(a.state, 0);
@@ -79,8 +79,7 @@ TEST(GameFlow, StartsOnTheTitleScreenWithTheMusicPlaying)
     EXPECT_EQ(a.state, 0);
 }
 
-TEST(GameFlow, AClickOnTheStartingCellStartsTheRoundWithTheStartEffect)
-{
+TEST(GameFlow, AClickOnTheStartingCellStartsTheRoundWithTheStartEffect) {
     Game g;
     g.driver->frames(2);
     const glm::vec2 at = g.colony().cells[0]->position;
@@ -98,8 +97,7 @@ TEST(GameFlow, AClickOnTheStartingCellStartsTheRoundWithTheStartEffect)
     EXPECT_EQ(g.a().hoveredCell, nullptr);
 }
 
-TEST(GameFlow, DuringARoundAClickOnAReadyCellPlaysTheSlipEffect)
-{
+TEST(GameFlow, DuringARoundAClickOnAReadyCellPlaysTheSlipEffect) {
     Game g;
     startRound(g);
     // Fresh daughters cannot slip for three seconds: a click does nothing.
@@ -121,8 +119,7 @@ TEST(GameFlow, DuringARoundAClickOnAReadyCellPlaysTheSlipEffect)
     EXPECT_EQ(g.count(kStartGame), 1);
 }
 
-TEST(GameFlow, TheRoundEndsWhenTheColonyIsEmptyAndRecordsItsScore)
-{
+TEST(GameFlow, TheRoundEndsWhenTheColonyIsEmptyAndRecordsItsScore) {
     Game g;
     startRound(g);
     const float titleTime = g.a().titleTime;
@@ -133,7 +130,7 @@ TEST(GameFlow, TheRoundEndsWhenTheColonyIsEmptyAndRecordsItsScore)
     const float hud = g.a().hudAlpha;
     EXPECT_EQ(g.a().state, 1);
 
-    g.driver->frame();   // the round-ending frame
+    g.driver->frame(); // the round-ending frame
     MainApp& a = g.a();
     EXPECT_EQ(a.state, 0);
     EXPECT_EQ(a.lastScore, score);
@@ -157,8 +154,7 @@ TEST(GameFlow, TheRoundEndsWhenTheColonyIsEmptyAndRecordsItsScore)
     EXPECT_LT(a.hudAlpha, hud + (1.0f - hud) * 0.05f);
 }
 
-TEST(GameFlow, TheFirstFrameOfARoundEasesTheCountersTowardOneUnlessTheLastRoundEndedByItself)
-{
+TEST(GameFlow, TheFirstFrameOfARoundEasesTheCountersTowardOneUnlessTheLastRoundEndedByItself) {
     Game g;
     // After set-up, lastCombo is 0 and the colony's combo 1: toward 1.0.
     startRound(g);
@@ -184,8 +180,7 @@ TEST(GameFlow, TheFirstFrameOfARoundEasesTheCountersTowardOneUnlessTheLastRoundE
     EXPECT_FLOAT_EQ(g.a().hudAlpha, h + (1.0f - h) * 0.05f);
 }
 
-TEST(GameFlow, WithAnUnchangedComboTheCountersEaseToAboutPointThreeEightInSixtyFrames)
-{
+TEST(GameFlow, WithAnUnchangedComboTheCountersEaseToAboutPointThreeEightInSixtyFrames) {
     Game g;
     startRound(g);
     g.driver->frame();
@@ -210,8 +205,7 @@ TEST(GameFlow, WithAnUnchangedComboTheCountersEaseToAboutPointThreeEightInSixtyF
     EXPECT_NEAR(a.hudAlpha, h * std::pow(0.95, 10), 1e-5);
 }
 
-TEST(GameFlow, TheTitleClockRunsOnlyOnTheTitleScreenAndIsNeverReset)
-{
+TEST(GameFlow, TheTitleClockRunsOnlyOnTheTitleScreenAndIsNeverReset) {
     Game g;
     g.driver->frames(60);
     const float afterTitle = g.a().titleTime;
@@ -225,8 +219,7 @@ TEST(GameFlow, TheTitleClockRunsOnlyOnTheTitleScreenAndIsNeverReset)
     EXPECT_NEAR(g.a().titleTime, 1.5f, 1e-4);
 }
 
-TEST(GameFlow, BestAndLastScoresFollowEveryFinishedRoundButNotEnter)
-{
+TEST(GameFlow, BestAndLastScoresFollowEveryFinishedRoundButNotEnter) {
     Game g;
     // A round that scores: both results take it.
     startRound(g);
@@ -264,8 +257,7 @@ TEST(GameFlow, BestAndLastScoresFollowEveryFinishedRoundButNotEnter)
     EXPECT_EQ(g.a().bestScore, std::max(first, partial));
 }
 
-TEST(GameFlow, EnterReturnsToTheTitleFromEitherState)
-{
+TEST(GameFlow, EnterReturnsToTheTitleFromEitherState) {
     Game g;
     // On the title screen: a fresh starting layout, nothing else changes.
     g.driver->frames(5);
@@ -291,8 +283,7 @@ TEST(GameFlow, EnterReturnsToTheTitleFromEitherState)
     EXPECT_FALSE(g.driver->isFullScreen());
 }
 
-TEST(GameFlow, AltEnterEndsTheRoundAndSwitchesFullScreenOncePerPress)
-{
+TEST(GameFlow, AltEnterEndsTheRoundAndSwitchesFullScreenOncePerPress) {
     Game g;
     startRound(g);
     g.driver->frames(10);
@@ -319,8 +310,7 @@ TEST(GameFlow, AltEnterEndsTheRoundAndSwitchesFullScreenOncePerPress)
     EXPECT_EQ(g.a().state, 0);
 }
 
-TEST(GameFlow, EscapeQuitsFromEitherState)
-{
+TEST(GameFlow, EscapeQuitsFromEitherState) {
     for (bool playing : {false, true}) {
         Game g;
         if (playing) startRound(g);
@@ -332,8 +322,7 @@ TEST(GameFlow, EscapeQuitsFromEitherState)
 }
 
 // Clicks that reach nothing, other buttons and other keys change nothing.
-TEST(GameFlow, InputThatReachesNothingChangesNothing)
-{
+TEST(GameFlow, InputThatReachesNothingChangesNothing) {
     Game g;
     g.driver->frames(2);
     const glm::vec2 cell = g.colony().cells[0]->position;
@@ -366,8 +355,7 @@ TEST(GameFlow, InputThatReachesNothingChangesNothing)
 }
 
 // A click on a cell that cannot slip starts nothing and plays nothing.
-TEST(GameFlow, AClickOnACellThatCannotSlipLeavesTheTitleScreen)
-{
+TEST(GameFlow, AClickOnACellThatCannotSlipLeavesTheTitleScreen) {
     struct Refusal {
         const char* why;
         void (*make)(Cell&);
@@ -382,7 +370,7 @@ TEST(GameFlow, AClickOnACellThatCannotSlipLeavesTheTitleScreen)
     g.driver->frame();
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.why);
-        g.driver->keyPress(kiln::kKeyReturn);   // a fresh starting cell
+        g.driver->keyPress(kiln::kKeyReturn); // a fresh starting cell
         Cell& cell = *g.colony().cells[0];
         r.make(cell);
         const Snapshot before = snapshot(g);
@@ -393,8 +381,7 @@ TEST(GameFlow, AClickOnACellThatCannotSlipLeavesTheTitleScreen)
     }
 }
 
-TEST(GameFlow, MovingThePointerWithAButtonHeldDoesNotMoveTheHover)
-{
+TEST(GameFlow, MovingThePointerWithAButtonHeldDoesNotMoveTheHover) {
     Game g;
     g.driver->mouseMove(640, 360);
     g.driver->frame();
@@ -414,15 +401,14 @@ TEST(GameFlow, MovingThePointerWithAButtonHeldDoesNotMoveTheHover)
 
 struct BandCase {
     glm::ivec2 window;
-    glm::ivec2 click;   // in a band
+    glm::ivec2 click; // in a band
 };
 
 // At 1920 by 1200 the bands are 60 pixels above and below, at 800 by 600
 // 150 pixels; at 1366 by 768 the one spare pixel is split beside.
-TEST(GameFlow, ClicksInTheLetterboxBandsHitOnlyWhatIsDrawnThere)
-{
-    const BandCase cases[] = {{{1920, 1200}, {960, 30}}, {{1920, 1200}, {960, 1190}}, {{800, 600}, {400, 10}},
-                              {{800, 600}, {20, 590}}};
+TEST(GameFlow, ClicksInTheLetterboxBandsHitOnlyWhatIsDrawnThere) {
+    const BandCase cases[] = {
+        {{1920, 1200}, {960, 30}}, {{1920, 1200}, {960, 1190}}, {{800, 600}, {400, 10}}, {{800, 600}, {20, 590}}};
     for (const BandCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.window.x << "x" << c.window.y << " click " << c.click.x << ","
                                         << c.click.y);
@@ -442,8 +428,7 @@ TEST(GameFlow, ClicksInTheLetterboxBandsHitOnlyWhatIsDrawnThere)
     }
 }
 
-TEST(GameFlow, AMinimisedWindowKeepsUpdatingAndPicksNothing)
-{
+TEST(GameFlow, AMinimisedWindowKeepsUpdatingAndPicksNothing) {
     Game g;
     g.driver->mouseMove(640, 360);
     g.driver->frame();
@@ -453,7 +438,7 @@ TEST(GameFlow, AMinimisedWindowKeepsUpdatingAndPicksNothing)
     EXPECT_EQ(letterboxScale, 0.0f);
     const int draws = g.windowless().draws;
     g.driver->frames(30);
-    EXPECT_EQ(g.windowless().draws, draws);   // nothing drawn, the game goes on
+    EXPECT_EQ(g.windowless().draws, draws); // nothing drawn, the game goes on
     EXPECT_EQ(g.a().hoveredCell, nullptr);
     const Snapshot before = snapshot(g);
     g.driver->mouseDown(640, 360);
@@ -473,8 +458,7 @@ TEST(GameFlow, AMinimisedWindowKeepsUpdatingAndPicksNothing)
 
 // The hovered cell is picked before the step; when the step takes it out
 // of the colony (a chain slips it), the draw hook of that frame still reads it.
-TEST(GameFlow, TheHoveredCellStaysReadableAfterItLeftTheColonyInTheSameFrame)
-{
+TEST(GameFlow, TheHoveredCellStaysReadableAfterItLeftTheColonyInTheSameFrame) {
     Game g;
     startRound(g);
     Colony& colony = g.colony();
@@ -488,7 +472,7 @@ TEST(GameFlow, TheHoveredCellStaysReadableAfterItLeftTheColonyInTheSameFrame)
     g.hover(target->position);
     bool seen = false;
     for (int i = 0; i < 120 && !seen; ++i) {
-        g.hover(target->position);   // follow it as it moves
+        g.hover(target->position); // follow it as it moves
         g.driver->frame();
         harness::WindowlessApp& w = g.windowless();
         if (w.sawHovered && !w.hoveredInColony) {
@@ -503,8 +487,7 @@ TEST(GameFlow, TheHoveredCellStaysReadableAfterItLeftTheColonyInTheSameFrame)
     EXPECT_NE(g.a().hoveredCell, target);
 }
 
-TEST(GameFlow, TheMusicFollowsTheCellCount)
-{
+TEST(GameFlow, TheMusicFollowsTheCellCount) {
     Game g;
     SoundSystem& sound = SoundSystem::instance();
     ASSERT_NE(sound.densityParam, nullptr);
@@ -518,7 +501,7 @@ TEST(GameFlow, TheMusicFollowsTheCellCount)
     EXPECT_FLOAT_EQ(v, static_cast<float>(g.colony().cells.size() / 10.0));
     EXPECT_GT(sound.playTime, 0.0f);
     g.colony().clear();
-    g.driver->frame();   // the round ends; the reset colony has one cell
+    g.driver->frame(); // the round ends; the reset colony has one cell
     sound.densityParam->getValue(&v);
     EXPECT_FLOAT_EQ(v, 0.1f);
 }

@@ -36,8 +36,7 @@ class WindowlessApp : public MainApp {
 public:
     WindowlessApp() : MainApp(assets::noAssets()) {}
     void resize(kiln::ResizeEvent event) override { updateLetterbox(event.getWidth(), event.getHeight()); }
-    void draw() override
-    {
+    void draw() override {
         ++draws;
         sawHovered = hoveredCell != nullptr;
         if (hoveredCell) {
@@ -62,8 +61,7 @@ public:
 // pictures differ only in what a test changed.
 class ProbeApp : public MainApp {
 public:
-    void update() override
-    {
+    void update() override {
         if (!skipUpdate) MainApp::update();
     }
     bool skipUpdate = false;
@@ -74,8 +72,7 @@ struct Game {
     std::unique_ptr<kiln::HeadlessDriver> driver;
     std::vector<std::string> effects;
 
-    explicit Game(bool gl = false, glm::ivec2 displaySize = {1920, 1080})
-    {
+    explicit Game(bool gl = false, glm::ivec2 displaySize = {1920, 1080}) {
         chime::setDeviceFactoryForTesting([] { return chime::createNullDevice(); });
         kiln::setTickCountOverride(4242u);
         if (gl) {
@@ -89,8 +86,7 @@ struct Game {
         // Recorded, then played as the game would.
         sim::setEffectPlayer(&Game::record, this);
     }
-    ~Game()
-    {
+    ~Game() {
         sim::setEffectPlayer(nullptr, nullptr);
         driver.reset();
         app.reset();
@@ -111,13 +107,11 @@ struct Game {
         updateLetterbox(0, 0);
     }
 
-    static void record(const char* path, void* context)
-    {
+    static void record(const char* path, void* context) {
         static_cast<Game*>(context)->effects.emplace_back(path);
         SoundSystem::playEffect(path, &SoundSystem::instance());
     }
-    int count(const std::string& path) const
-    {
+    int count(const std::string& path) const {
         int n = 0;
         for (const auto& e : effects) n += e == path ? 1 : 0;
         return n;
@@ -128,8 +122,7 @@ struct Game {
     // Draws the current state again (no update), with `change` applied for
     // this one picture and undone by `undo`; returns the picture.
     template <typename Change, typename Undo>
-    std::vector<std::uint8_t> redraw(Change change, Undo undo)
-    {
+    std::vector<std::uint8_t> redraw(Change change, Undo undo) {
         probe().skipUpdate = true;
         change();
         driver->frame();
@@ -137,34 +130,29 @@ struct Game {
         probe().skipUpdate = false;
         return driver->readPixels();
     }
-    std::vector<std::uint8_t> redraw()
-    {
+    std::vector<std::uint8_t> redraw() {
         return redraw([] {}, [] {});
     }
     WindowlessApp& windowless() { return static_cast<WindowlessApp&>(*app); }
     Colony& colony() { return app->colony; }
 
     // The window pixel where a world point is drawn, as a mouse event has it.
-    glm::ivec2 pixelOf(glm::vec2 world) const
-    {
+    glm::ivec2 pixelOf(glm::vec2 world) const {
         const glm::vec2 w = worldToWindow(world, app->colony.camera);
         return {static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y))};
     }
-    void click(glm::vec2 world, unsigned button = kiln::kLeftButton)
-    {
+    void click(glm::vec2 world, unsigned button = kiln::kLeftButton) {
         const glm::ivec2 p = pixelOf(world);
         driver->mouseDown(p.x, p.y, button);
         driver->mouseUp(p.x, p.y, button);
     }
-    void hover(glm::vec2 world)
-    {
+    void hover(glm::vec2 world) {
         const glm::ivec2 p = pixelOf(world);
         driver->mouseMove(p.x, p.y);
     }
     // Runs frames until the predicate holds, at most `limit`; true if it did.
     template <typename Pred>
-    bool runUntil(Pred pred, int limit)
-    {
+    bool runUntil(Pred pred, int limit) {
         for (int i = 0; i < limit; ++i) {
             if (pred()) return true;
             driver->frame();
@@ -172,8 +160,7 @@ struct Game {
         return pred();
     }
     // A cell of the colony a click would slip now, or null.
-    Cell* readyCell() const
-    {
+    Cell* readyCell() const {
         for (Cell* c : app->colony.cells)
             if (!c->dying && c->slipTimer >= 3.0f && c->growth < 1.0f && c->dyingTimer < 1.5f) return c;
         return nullptr;

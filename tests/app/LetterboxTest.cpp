@@ -19,31 +19,28 @@ struct LetterboxCase {
 
 class LetterboxSizes : public testing::TestWithParam<LetterboxCase> {};
 
-TEST_P(LetterboxSizes, ScaleIsTheSmallerRatioAndMarginsAreWholeLeftovers)
-{
+TEST_P(LetterboxSizes, ScaleIsTheSmallerRatioAndMarginsAreWholeLeftovers) {
     const LetterboxCase c = GetParam();
     updateLetterbox(c.width, c.height);
-    EXPECT_EQ(letterboxScale, c.scale);   // bit-exact: the ratio rounded to float
+    EXPECT_EQ(letterboxScale, c.scale); // bit-exact: the ratio rounded to float
     EXPECT_EQ(letterboxMargin.x, c.marginX);
     EXPECT_EQ(letterboxMargin.y, c.marginY);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WindowSizes, LetterboxSizes,
-    testing::Values(LetterboxCase{1280, 720, 1.0f, 0, 0}, LetterboxCase{1920, 1080, 1.5f, 0, 0},
-                    LetterboxCase{1920, 1200, 1.5f, 0, 120}, LetterboxCase{1600, 900, 1.25f, 0, 0},
-                    LetterboxCase{800, 600, 0.625f, 0, 150},
-                    LetterboxCase{1024, 768, static_cast<float>(1024.0 / 1280.0), 0, 192},
-                    LetterboxCase{1366, 768, static_cast<float>(768.0 / 720.0), 1, 0},
-                    LetterboxCase{1920, 1017, static_cast<float>(1017.0 / 720.0), 112, 0},
-                    LetterboxCase{0, 0, 0.0f, 0, 0}, LetterboxCase{0, 720, 0.0f, 0, 720},
-                    LetterboxCase{1280, 0, 0.0f, 1280, 0}),
-    [](const testing::TestParamInfo<LetterboxCase>& info) {
-        return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-    });
+INSTANTIATE_TEST_SUITE_P(WindowSizes, LetterboxSizes,
+                         testing::Values(LetterboxCase{1280, 720, 1.0f, 0, 0}, LetterboxCase{1920, 1080, 1.5f, 0, 0},
+                                         LetterboxCase{1920, 1200, 1.5f, 0, 120}, LetterboxCase{1600, 900, 1.25f, 0, 0},
+                                         LetterboxCase{800, 600, 0.625f, 0, 150},
+                                         LetterboxCase{1024, 768, static_cast<float>(1024.0 / 1280.0), 0, 192},
+                                         LetterboxCase{1366, 768, static_cast<float>(768.0 / 720.0), 1, 0},
+                                         LetterboxCase{1920, 1017, static_cast<float>(1017.0 / 720.0), 112, 0},
+                                         LetterboxCase{0, 0, 0.0f, 0, 0}, LetterboxCase{0, 720, 0.0f, 0, 720},
+                                         LetterboxCase{1280, 0, 0.0f, 1280, 0}),
+                         [](const testing::TestParamInfo<LetterboxCase>& info) {
+                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
 
-TEST(Letterbox, RatiosRoundToAHairAboveTheirExactValues)
-{
+TEST(Letterbox, RatiosRoundToAHairAboveTheirExactValues) {
     // The rounded ratios are what the table above pins; these say why the
     // margins come out as they do (the limiting axis keeps 0 or 1 pixel).
     updateLetterbox(1024, 768);
@@ -61,8 +58,7 @@ struct MappingCase {
 
 class WindowToWorld : public testing::TestWithParam<MappingCase> {};
 
-TEST_P(WindowToWorld, MapsTheWindowPointToTheWorldPointDrawnUnderIt)
-{
+TEST_P(WindowToWorld, MapsTheWindowPointToTheWorldPointDrawnUnderIt) {
     const MappingCase c = GetParam();
     updateLetterbox(c.width, c.height);
     const glm::vec2 w = windowToWorld(c.window, c.camera);
@@ -74,28 +70,26 @@ TEST_P(WindowToWorld, MapsTheWindowPointToTheWorldPointDrawnUnderIt)
     EXPECT_NEAR(back.y, c.window.y, 1e-3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, WindowToWorld,
-    testing::Values(
-        // 1280 by 720, camera at rest: the centre is the first cell's home.
-        MappingCase{1280, 720, {0, 0}, {640, 360}, {0, 0}},
-        MappingCase{1280, 720, {0, 0}, {0, 0}, {-640, -360}},
-        MappingCase{1280, 720, {0, -1234.5f}, {1280, 720}, {640, -874.5f}},
-        // 1920 by 1200: 60-pixel bands above and below; a band point maps
-        // outside the virtual screen, unclamped.
-        MappingCase{1920, 1200, {0, -500}, {960, 600}, {0, -500}},
-        MappingCase{1920, 1200, {0, -500}, {0, 60}, {-640, -860}},
-        MappingCase{1920, 1200, {0, -500}, {0, 0}, {-640, -900}},
-        MappingCase{1920, 1200, {0, -500}, {1920, 1200}, {640, -100}},
-        // Full screen at 1920 by 1080.
-        MappingCase{1920, 1080, {0, 0}, {1500, 800}, {360, 800.0f / 1.5f - 360.0f}},
-        // Side bands: 1366 by 768 keeps one pixel, split in halves.
-        MappingCase{1366, 768, {0, 0}, {0.5f, 0}, {-640, -360}},
-        MappingCase{800, 600, {0, -40}, {400, 300}, {0, -40}},
-        MappingCase{800, 600, {0, 0}, {0, 0}, {-640, -480}}));
+INSTANTIATE_TEST_SUITE_P(Points, WindowToWorld,
+                         testing::Values(
+                             // 1280 by 720, camera at rest: the centre is the first cell's home.
+                             MappingCase{1280, 720, {0, 0}, {640, 360}, {0, 0}},
+                             MappingCase{1280, 720, {0, 0}, {0, 0}, {-640, -360}},
+                             MappingCase{1280, 720, {0, -1234.5f}, {1280, 720}, {640, -874.5f}},
+                             // 1920 by 1200: 60-pixel bands above and below; a band point maps
+                             // outside the virtual screen, unclamped.
+                             MappingCase{1920, 1200, {0, -500}, {960, 600}, {0, -500}},
+                             MappingCase{1920, 1200, {0, -500}, {0, 60}, {-640, -860}},
+                             MappingCase{1920, 1200, {0, -500}, {0, 0}, {-640, -900}},
+                             MappingCase{1920, 1200, {0, -500}, {1920, 1200}, {640, -100}},
+                             // Full screen at 1920 by 1080.
+                             MappingCase{1920, 1080, {0, 0}, {1500, 800}, {360, 800.0f / 1.5f - 360.0f}},
+                             // Side bands: 1366 by 768 keeps one pixel, split in halves.
+                             MappingCase{1366, 768, {0, 0}, {0.5f, 0}, {-640, -360}},
+                             MappingCase{800, 600, {0, -40}, {400, 300}, {0, -40}},
+                             MappingCase{800, 600, {0, 0}, {0, 0}, {-640, -480}}));
 
-TEST(WindowToWorld, FullScreenPointIsOneThousandAcrossInTheVirtualScreen)
-{
+TEST(WindowToWorld, FullScreenPointIsOneThousandAcrossInTheVirtualScreen) {
     updateLetterbox(1920, 1080);
     const glm::vec2 w = windowToWorld({1500, 800}, {0, 0});
     EXPECT_FLOAT_EQ(w.x + 640.0f, 1000.0f);
@@ -103,8 +97,7 @@ TEST(WindowToWorld, FullScreenPointIsOneThousandAcrossInTheVirtualScreen)
     EXPECT_NEAR(w.y, 173.3333f, 1e-3);
 }
 
-TEST(WindowToWorld, WithoutAreaGivesAFinitePointThatHitsNoCell)
-{
+TEST(WindowToWorld, WithoutAreaGivesAFinitePointThatHitsNoCell) {
     Colony colony;
     colony.setup(nullptr);
     colony.reset();
@@ -125,10 +118,9 @@ TEST(WindowToWorld, WithoutAreaGivesAFinitePointThatHitsNoCell)
 // A cell is picked exactly where it is drawn: the window pixel nearest to a
 // point inside a cell's body, mapped back, lands inside the body; a pixel
 // well outside the rim does not.
-TEST(WindowToWorld, CellsArePickedWhereTheyAreDrawnAtEverySize)
-{
+TEST(WindowToWorld, CellsArePickedWhereTheyAreDrawnAtEverySize) {
     const glm::ivec2 sizes[] = {{1280, 720}, {1920, 1080}, {1920, 1200}, {1600, 900}, {800, 600},
-                                {1024, 768}, {1366, 768}, {1920, 1017}, {3840, 2160}};
+                                {1024, 768}, {1366, 768},  {1920, 1017}, {3840, 2160}};
     const glm::vec2 cameras[] = {{0, 0}, {0, -517.25f}, {0, -123456.0f}};
     for (const glm::ivec2 size : sizes) {
         updateLetterbox(size.x, size.y);

@@ -8,8 +8,7 @@
 
 #include "tests/app/GameHarness.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : ".";
     harness::Game g(true);
     MainApp& a = g.a();
@@ -36,7 +35,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not write %s/round.png\n", folder.c_str());
         return 1;
     }
-    std::printf("wrote %s/title.png and %s/round.png (%zu cells, combo %d, score %d)\n", folder.c_str(),
-                folder.c_str(), a.colony.cells.size(), a.colony.combo, a.colony.score);
+    std::printf("wrote %s/title.png and %s/round.png (%zu cells, combo %d, score %d)\n", folder.c_str(), folder.c_str(),
+                a.colony.cells.size(), a.colony.combo, a.colony.score);
     return 0;
 }

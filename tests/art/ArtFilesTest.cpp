@@ -20,25 +20,19 @@ const std::string kResources = QB_RESOURCES_DIR;
 struct ArtCase {
     const char* file;
     int width, height, bits;
-    double alphaLimit;  // highest opacity allowed
-    double minDrawn;    // least share of pixels drawn
+    double alphaLimit; // highest opacity allowed
+    double minDrawn;   // least share of pixels drawn
 };
 
 void PrintTo(const ArtCase& c, std::ostream* os) { *os << c.file; }
 
 const ArtCase kArt[] = {
-    {"diamonds.png", 256, 256, 16, 0.10, 0.10},
-    {"spikeball.png", 256, 256, 16, 0.30, 0.15},
-    {"stripes.png", 256, 256, 16, 0.05, 0.15},
-    {"title-vornak.png", 392, 147, 16, 0.50, 0.10},
-    {"title-quembrite.png", 498, 148, 16, 0.50, 0.10},
-    {"arrow.png", 191, 68, 16, 0.66, 0.30},
-    {"heading-score.png", 214, 72, 8, 0.50, 0.10},
-    {"heading-credits.png", 168, 41, 8, 0.55, 0.15},
-    {"icons/quembrite-16.png", 16, 16, 8, 1.0, 0.25},
-    {"icons/quembrite-32.png", 32, 32, 8, 1.0, 0.25},
-    {"icons/quembrite-48.png", 48, 48, 8, 1.0, 0.25},
-    {"icons/quembrite-256.png", 256, 256, 8, 1.0, 0.25},
+    {"diamonds.png", 256, 256, 16, 0.10, 0.10},        {"spikeball.png", 256, 256, 16, 0.30, 0.15},
+    {"stripes.png", 256, 256, 16, 0.05, 0.15},         {"title-vornak.png", 392, 147, 16, 0.50, 0.10},
+    {"title-quembrite.png", 498, 148, 16, 0.50, 0.10}, {"arrow.png", 191, 68, 16, 0.66, 0.30},
+    {"heading-score.png", 214, 72, 8, 0.50, 0.10},     {"heading-credits.png", 168, 41, 8, 0.55, 0.15},
+    {"icons/quembrite-16.png", 16, 16, 8, 1.0, 0.25},  {"icons/quembrite-32.png", 32, 32, 8, 1.0, 0.25},
+    {"icons/quembrite-48.png", 48, 48, 8, 1.0, 0.25},  {"icons/quembrite-256.png", 256, 256, 8, 1.0, 0.25},
 };
 
 Image load(const std::string& file) { return arttest::decode(arttest::readBytes(kResources + "/" + file)); }
@@ -102,7 +96,8 @@ TEST_P(ArtFile, FaintAndEmptyPixelsNextToTheArtworkKeepItsColour) {
             for (int dy = -1; dy <= 1 && !nearInk; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int nx = x + dx, ny = y + dy;
-                    if (nx >= 0 && ny >= 0 && nx < img.width && ny < img.height && img.a(nx, ny) >= solid) nearInk = true;
+                    if (nx >= 0 && ny >= 0 && nx < img.width && ny < img.height && img.a(nx, ny) >= solid)
+                        nearInk = true;
                 }
             if (!nearInk) continue;
             ++checked;
@@ -178,7 +173,9 @@ std::vector<Blob> blobs(const Image& img, double threshold) {
             while (!stack.empty()) {
                 auto [px, py] = stack.back();
                 stack.pop_back();
-                ++b.count; b.cx += px + 0.5; b.cy += py + 0.5;
+                ++b.count;
+                b.cx += px + 0.5;
+                b.cy += py + 0.5;
                 const int nb[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
                 for (auto& d : nb) {
                     const int nx = px + d[0], ny = py + d[1];
@@ -189,7 +186,8 @@ std::vector<Blob> blobs(const Image& img, double threshold) {
                     stack.push_back({nx, ny});
                 }
             }
-            b.cx /= b.count; b.cy /= b.count;
+            b.cx /= b.count;
+            b.cy /= b.count;
             out.push_back(b);
         }
     return out;
@@ -235,7 +233,10 @@ TEST(Stripes, AreWhiteFullWidthBandsOfUnevenHeightAtOneOpacity) {
         }
         ASSERT_TRUE(a == 0 || std::fabs(a - 0.05) <= 0.5 / 65535 + 1e-12) << "row " << y << " alpha " << a;
         if (a > 0) ++run;
-        if ((a == 0 || y + 1 == img.height) && run > 0) { heights.push_back(run); run = 0; }
+        if ((a == 0 || y + 1 == img.height) && run > 0) {
+            heights.push_back(run);
+            run = 0;
+        }
     }
     EXPECT_GE(heights.size(), 6u);
     EXPECT_GE(std::set<int>(heights.begin(), heights.end()).size(), 3u) << "uneven widths";
@@ -250,7 +251,9 @@ TEST(SpikeBall, IsCentredRoundAndRingedByPointedRays) {
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             const double a = img.a(x, y);
-            mass += a; mx += a * (x + 0.5); my += a * (y + 0.5);
+            mass += a;
+            mx += a * (x + 0.5);
+            my += a * (y + 0.5);
             diff += std::fabs(a - img.a(255 - y, x)); // the same ball turned by 90 degrees
         }
     ASSERT_GT(mass, 0);
@@ -291,7 +294,11 @@ TEST(Arrow, PointsRightInMagentaCyanAndOrangeBands) {
     auto extent = [&](int x, int* top = nullptr, int* bottom = nullptr) {
         int n = 0, t = -1, b = -1;
         for (int y = 0; y < img.height; ++y)
-            if (img.a(x, y) > 0.1) { ++n; if (t < 0) t = y; b = y; }
+            if (img.a(x, y) > 0.1) {
+                ++n;
+                if (t < 0) t = y;
+                b = y;
+            }
         if (top) *top = t;
         if (bottom) *bottom = b;
         return n;
@@ -300,7 +307,10 @@ TEST(Arrow, PointsRightInMagentaCyanAndOrangeBands) {
     for (int x = 0; x < img.width; ++x) {
         const int e = extent(x);
         if (e > 0) rightmost = x;
-        if (e > widest) { widest = e; widestAt = x; }
+        if (e > widest) {
+            widest = e;
+            widestAt = x;
+        }
     }
     EXPECT_GE(rightmost, img.width - 8) << "the tip reaches the right edge";
     EXPECT_GT(widestAt, img.width / 2) << "the head is on the right";
@@ -314,7 +324,9 @@ TEST(Arrow, PointsRightInMagentaCyanAndOrangeBands) {
     const int third = (bottom - top + 1) / 3;
     auto isMagenta = [&](int y) { return img.r(x, y) > 0.8 && img.b(x, y) > 0.6 && img.g(x, y) < 0.5; };
     auto isCyan = [&](int y) { return img.g(x, y) > 0.8 && img.b(x, y) > 0.8 && img.r(x, y) < 0.5; };
-    auto isOrange = [&](int y) { return img.r(x, y) > 0.8 && img.g(x, y) > 0.4 && img.g(x, y) < 0.8 && img.b(x, y) < 0.4; };
+    auto isOrange = [&](int y) {
+        return img.r(x, y) > 0.8 && img.g(x, y) > 0.4 && img.g(x, y) < 0.8 && img.b(x, y) < 0.4;
+    };
     EXPECT_TRUE(isMagenta(top + third / 2));
     EXPECT_TRUE(isCyan((top + bottom) / 2));
     EXPECT_TRUE(isOrange(bottom - third / 2));
@@ -359,8 +371,14 @@ TEST_P(Lettering, IsAColouredFillOverAShadowOffsetDownAndRight) {
             maxX = std::max(maxX, x);
             const double r = img.r(x, y), g = img.g(x, y), b = img.b(x, y);
             char& k = kind[std::size_t(y) * img.width + x];
-            if (c.isFill(r, g, b)) { ++fill; k = 1; }
-            if (c.isShadow(r, g, b)) { ++shadow; k = 2; }
+            if (c.isFill(r, g, b)) {
+                ++fill;
+                k = 1;
+            }
+            if (c.isShadow(r, g, b)) {
+                ++shadow;
+                k = 2;
+            }
         }
     ASSERT_GT(drawn, 0);
     EXPECT_GT(double(fill) / drawn, 0.5) << "mostly the fill colour";

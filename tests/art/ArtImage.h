@@ -10,10 +10,10 @@ namespace arttest {
 std::vector<std::uint8_t> readBytes(const std::string& path);
 
 struct PngHeader {
-    bool valid = false;   // signature and IHDR as the first chunk
+    bool valid = false; // signature and IHDR as the first chunk
     int width = 0, height = 0;
     int bitDepth = 0;
-    int colourType = 0;   // 6 is RGBA
+    int colourType = 0; // 6 is RGBA
     int interlace = 0;
 };
 PngHeader readHeader(const std::vector<std::uint8_t>& file);

@@ -22,7 +22,9 @@ namespace {
 
 TEST(PngEncoder, RoundTripsThroughStbImageAtBothDepths) {
     // Odd sizes and noisy samples make every row filter win somewhere.
-    struct Case { int w, h, bits; };
+    struct Case {
+        int w, h, bits;
+    };
     for (const Case c : {Case{7, 5, 8}, Case{13, 9, 16}, Case{1, 1, 8}, Case{64, 3, 16}}) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.bits);
         const int maxv = c.bits == 16 ? 65535 : 255;
@@ -51,7 +53,11 @@ TEST(PngEncoder, RefusesShapesItCannotWrite) {
 }
 
 TEST(Quantise, CapsOpacityAndKeepsStraightColour) {
-    struct Case { int bits; double paint, limit; std::uint16_t alpha; };
+    struct Case {
+        int bits;
+        double paint, limit;
+        std::uint16_t alpha;
+    };
     for (const Case c : {Case{16, 1.0, 0.5, 32767}, Case{8, 1.0, 0.5, 127}, Case{8, 1.0, 0.55, 140},
                          Case{16, 0.2, 0.5, 13107}, Case{16, 0.05, 0.05, 3276}}) {
         SCOPED_TRACE(testing::Message() << c.bits << " bits, paint " << c.paint << ", limit " << c.limit);
@@ -89,7 +95,14 @@ TEST(DetMath, AgreesWithTheLibraryToNearlyFullPrecision) {
         EXPECT_NEAR(artgen::dm::atan(x), std::atan(x), 1e-12);
         EXPECT_NEAR(artgen::dm::exp(-std::fabs(x) / 10), std::exp(-std::fabs(x) / 10), 1e-12);
     }
-    for (auto [y, x] : {std::pair{1.0, 1.0}, {1.0, -1.0}, {-1.0, -1.0}, {-1.0, 1.0}, {0.0, -2.0}, {3.0, 0.0}, {-3.0, 0.0}, {0.2, 5.0}})
+    for (auto [y, x] : {std::pair{1.0, 1.0},
+                        {1.0, -1.0},
+                        {-1.0, -1.0},
+                        {-1.0, 1.0},
+                        {0.0, -2.0},
+                        {3.0, 0.0},
+                        {-3.0, 0.0},
+                        {0.2, 5.0}})
         EXPECT_NEAR(artgen::dm::atan2(y, x), std::atan2(y, x), 1e-12) << y << "," << x;
 }
 

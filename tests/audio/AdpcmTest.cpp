@@ -40,7 +40,7 @@ TEST(AdpcmDecoder, FollowsTheImaStepsToTheSample) {
         std::int16_t first;
         int index;
         int nibble;
-        std::vector<int> want;   // frames 0.. of the block
+        std::vector<int> want; // frames 0.. of the block
     };
     const Case cases[] = {
         // step 7: 0 + 7 + 3 + 1 = 11, index 8; step 16: 2 + 16 + 8 + 4 = 30, index 16; step 34: 4 + 34 + 17 + 8.
@@ -83,7 +83,8 @@ std::vector<std::int16_t> musicLike(std::uint32_t frames, int channels, unsigned
         for (int c = 0; c < channels; ++c) {
             double v = 0.0;
             for (double f : {174.6, 220.0, 261.6, 329.6})
-                v += 0.12 * std::sin(2 * std::numbers::pi * f * (1.0 + 0.002 * c) * t) * (0.8 + 0.2 * std::sin(3.0 * t));
+                v +=
+                    0.12 * std::sin(2 * std::numbers::pi * f * (1.0 + 0.002 * c) * t) * (0.8 + 0.2 * std::sin(3.0 * t));
             const double sinceNote = std::fmod(t, 0.25);
             v += 0.3 * std::exp(-sinceNote * 18.0) * std::sin(2 * std::numbers::pi * 880.0 * sinceNote);
             const double sinceHat = std::fmod(t + 0.125, 0.25);
@@ -106,7 +107,7 @@ double snrDb(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>
 
 TEST(AdpcmCodec, MusicLikeSignalsSurviveWithLittleError) {
     for (int channels : {1, 2}) {
-        const std::uint32_t frames = 48000 + 77;   // the last block holds 77 frames
+        const std::uint32_t frames = 48000 + 77; // the last block holds 77 frames
         const std::vector<std::int16_t> src = musicLike(frames, channels, 7u + unsigned(channels));
         const std::vector<std::uint8_t> blocks = adpcm::encode(src.data(), frames, channels);
         ASSERT_EQ(blocks.size(), adpcm::dataBytes(frames, channels));
@@ -141,7 +142,8 @@ TEST(AdpcmCodec, SilenceStaysExactlySilent) {
     s.resize(std::size_t(8 * kBlockFrames) * 2, 0);
     blocks = adpcm::encode(s.data(), 8 * kBlockFrames, 2);
     const auto back = adpcm::decode(blocks.data(), 8 * kBlockFrames, 2);
-    for (std::size_t i = std::size_t(4 * kBlockFrames) * 2; i < back.size(); ++i) ASSERT_EQ(back[i], 0) << "sample " << i;
+    for (std::size_t i = std::size_t(4 * kBlockFrames) * 2; i < back.size(); ++i)
+        ASSERT_EQ(back[i], 0) << "sample " << i;
 }
 
 TEST(AdpcmCodec, EveryBlockDecodesOnItsOwn) {
@@ -174,7 +176,8 @@ TEST(AdpcmCodec, EveryBlockDecodesOnItsOwn) {
                 std::vector<std::int16_t> out(std::size_t(count) * ch);
                 adpcm::decodeBlocks(blocks.data() + b * size, channels, int(count), out.data());
                 for (std::size_t i = 0; i < out.size(); ++i)
-                    ASSERT_EQ(out[i], whole[std::size_t(first) * ch + i]) << "from block " << b << ", " << count << " frames";
+                    ASSERT_EQ(out[i], whole[std::size_t(first) * ch + i])
+                        << "from block " << b << ", " << count << " frames";
             }
         }
     }
@@ -225,7 +228,10 @@ TEST(AdpcmLayers, WriterRefusesBrokenAdpcmLayers) {
         {"no frames", [](ProjectLayer& l) { l.frames = 0; }},
         {"a block more than the frames need", [](ProjectLayer& l) { l.frames = 512; }},
         {"one byte short", [](ProjectLayer& l) { l.blocks.pop_back(); }},
-        {"samples beside the blocks", [](ProjectLayer& l) { l.samples = {1, 2}; }},
+        {"samples beside the blocks",
+         [](ProjectLayer& l) {
+             l.samples = {1, 2};
+         }},
         {"step index 89", [](ProjectLayer& l) { l.blocks[kChannelBytes + 2] = 89; }},
         {"reserved header byte", [](ProjectLayer& l) { l.blocks[3] = 1; }},
         {"unknown encoding", [](ProjectLayer& l) { l.encoding = SampleEncoding(2); }},
@@ -243,14 +249,16 @@ TEST(AdpcmLayers, WriterRefusesBrokenAdpcmLayers) {
 using Bytes = std::vector<std::uint8_t>;
 std::uint32_t get(const Bytes& b, std::size_t at) { return fmt::readU32(b.data() + at); }
 void put(Bytes& b, std::size_t at, std::uint32_t v) { fmt::writeU32(b.data() + at, v); }
-std::size_t layerAt(const Bytes& b, int i) { return get(b, fmt::kFieldLayersOffset) + std::size_t(i) * fmt::kLayerSize; }
+std::size_t layerAt(const Bytes& b, int i) {
+    return get(b, fmt::kFieldLayersOffset) + std::size_t(i) * fmt::kLayerSize;
+}
 // The file offset of byte `at` of layer i's data.
 std::size_t dataAt(const Bytes& b, int i, std::size_t at) {
     return get(b, fmt::kFieldDataOffset) + get(b, layerAt(b, i) + fmt::kLayerFirstByte) + at;
 }
 
 Result load(const Bytes& bytes, ProjectData* out) {
-    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[bytes.size()]);   // ASan sees reads past the end
+    std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[bytes.size()]); // ASan sees reads past the end
     if (!bytes.empty()) std::memcpy(exact.get(), bytes.data(), bytes.size());
     return readProject(exact.get(), bytes.size(), out);
 }
@@ -267,8 +275,12 @@ TEST(AdpcmLayers, LoaderRefusesDamagedAdpcmLayers) {
         {"read as 16-bit", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerEncoding, 0); }},
         {"a block fewer than the frames need", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerFrameCount, 769); }},
         {"a block more than the frames need", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerFrameCount, 512); }},
-        {"byte count not whole blocks", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerByteCount, get(b, layerAt(b, 0) + fmt::kLayerByteCount) - 2); }},
-        {"byte count one block short", [&](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerByteCount, std::uint32_t(2 * block)); }},
+        {"byte count not whole blocks",
+         [](Bytes& b) {
+             put(b, layerAt(b, 0) + fmt::kLayerByteCount, get(b, layerAt(b, 0) + fmt::kLayerByteCount) - 2);
+         }},
+        {"byte count one block short",
+         [&](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerByteCount, std::uint32_t(2 * block)); }},
         {"byte count near 2^32", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerByteCount, 0xFFFFFF00u); }},
         {"frames of a 16-bit layer", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerFrameCount, 198); }},
         // Frames 513.. of the last block are sound, not the zero nibbles past an end.

@@ -15,10 +15,10 @@ namespace chime {
 namespace {
 
 using testing::FakeDeviceScope;
-using testing::OfflineEngine;
 using testing::gameLikeProject;
 using testing::kMusicPath;
 using testing::kOneShotPaths;
+using testing::OfflineEngine;
 
 struct Created {
     Created() {
@@ -118,9 +118,9 @@ using SoftwareFormat = std::tuple<int, SoundFormat, int, int, Resampler>;
 
 SoftwareFormat softwareFormatOf(System* sys) {
     SoftwareFormat f{-1, SOUND_FORMAT_NONE, -1, -1, DSP_RESAMPLER_MAX};
-    EXPECT_EQ(sys->getSoftwareFormat(&std::get<0>(f), &std::get<1>(f), &std::get<2>(f), &std::get<3>(f),
-                                     &std::get<4>(f)),
-              OK);
+    EXPECT_EQ(
+        sys->getSoftwareFormat(&std::get<0>(f), &std::get<1>(f), &std::get<2>(f), &std::get<3>(f), &std::get<4>(f)),
+        OK);
     return f;
 }
 
@@ -176,7 +176,7 @@ TEST(EventSystemSetup, BufferAndFormatReadBackWhatWasStored) {
 }
 
 TEST(DeviceSeam, NoDriversPlaysOnTheNoSoundOutput) {
-    FakeDeviceScope fake;   // no drivers at all
+    FakeDeviceScope fake; // no drivers at all
     Created c;
     int n = -1;
     ASSERT_EQ(c.sys->getNumDrivers(&n), OK);
@@ -207,7 +207,10 @@ TEST(EventSystemSetup, ArgumentsAndOrderAreChecked) {
     float buf[4];
     EXPECT_EQ(c.sys->renderOffline(buf, 2), ERR_UNINITIALIZED);
 
-    struct Bad { const char* what; Result r; } bad[] = {
+    struct Bad {
+        const char* what;
+        Result r;
+    } bad[] = {
         {"speaker mode 7", c.sys->setSpeakerMode(SpeakerMode(7))},
         {"speaker mode -1", c.sys->setSpeakerMode(SpeakerMode(-1))},
         {"output unknown", c.sys->setOutput(OUTPUTTYPE_UNKNOWN)},
@@ -379,7 +382,7 @@ TEST(EventSystemEvents, AllInstancesInUseIsAnErrorNotACrash) {
         if (last != OK) break;
         ++fetched;
         if (e->start() == OK) ++started;
-        if (i % 50 == 0) engine.render(64);   // the mixer takes the commands
+        if (i % 50 == 0) engine.render(64); // the mixer takes the commands
     }
     EXPECT_EQ(fetched, 1024);
     EXPECT_EQ(last, ERR_EVENT_FAILED);

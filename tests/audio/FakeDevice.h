@@ -11,8 +11,8 @@ namespace chime::testing {
 
 struct FakeDeviceScript {
     std::vector<DriverInfo> drivers;
-    std::deque<Result> openResults;          // popped per open; OK once empty
-    std::vector<DeviceFormat> opened;        // every open's wanted format
+    std::deque<Result> openResults;   // popped per open; OK once empty
+    std::vector<DeviceFormat> opened; // every open's wanted format
     int closes = 0;
 };
 

@@ -40,7 +40,8 @@ ProjectData levelProject() {
 float largestStep(const std::vector<float>& stereo, int channel, std::size_t fromFrame = 1) {
     float worst = 0.0f;
     for (std::size_t i = std::max<std::size_t>(fromFrame, 1); i < stereo.size() / 2; ++i)
-        worst = std::max(worst, std::fabs(stereo[2 * i + std::size_t(channel)] - stereo[2 * (i - 1) + std::size_t(channel)]));
+        worst = std::max(worst,
+                         std::fabs(stereo[2 * i + std::size_t(channel)] - stereo[2 * (i - 1) + std::size_t(channel)]));
     return worst;
 }
 
@@ -86,7 +87,7 @@ TEST(Mix, StopFadesOutWithoutAClick) {
     Event* music = engine.event("music");
     ASSERT_EQ(engine.parameter(music, "Level")->setValue(1.0f), OK);
     ASSERT_EQ(music->start(), OK);
-    std::vector<float> out = engine.render(1230);   // the stop lands on a crest
+    std::vector<float> out = engine.render(1230); // the stop lands on a crest
     EXPECT_NEAR(peakOf(out), 0.25f, 0.01f) << "values set before the start are used from its first sample";
     ASSERT_EQ(music->stop(), OK);
     engine.render(out, 4800, 100);
@@ -135,7 +136,7 @@ TEST(Mix, CallbackLengthDoesNotChangeTheOutput) {
 
 TEST(Mix, ManyOneShotsStayBelowFullScaleWithinTheVoiceLimit) {
     ProjectData p = levelProject();
-    p.events[1].layers[0] = testing::sineLayer(1000.0, 24000, 0.9);   // loud, half a second
+    p.events[1].layers[0] = testing::sineLayer(1000.0, 24000, 0.9); // loud, half a second
     OfflineEngine engine(p);
     Event* music = engine.event("music");
     ASSERT_EQ(music->start(), OK);
@@ -205,7 +206,7 @@ TEST(Mix, AdpcmLayersPlayAsTheirDecodedSamplesAcrossTheLoopEnd) {
         const char* what;
         bool looping;
         int channels, rate, frames;
-        double frequency;   // a whole number of periods in the layer: a loop without a seam
+        double frequency; // a whole number of periods in the layer: a loop without a seam
     };
     const Case cases[] = {
         {"stereo loop ending inside a block", true, 2, 48000, 1000, 480.0},
@@ -253,7 +254,8 @@ TEST(Mix, AdpcmLayersPlayAsTheirDecodedSamplesAcrossTheLoopEnd) {
         for (int k = 0; k < 2; ++k) {
             ASSERT_EQ(outs[k].size(), outs[2].size());
             float worst = 0.0f;
-            for (std::size_t i = 0; i < outs[k].size(); ++i) worst = std::max(worst, std::fabs(outs[k][i] - outs[2][i]));
+            for (std::size_t i = 0; i < outs[k].size(); ++i)
+                worst = std::max(worst, std::fabs(outs[k][i] - outs[2][i]));
             EXPECT_LT(worst, 1e-6f) << (k == 0 ? "from memory" : "from a file");
         }
         EXPECT_GT(rmsOf(outs[0], 0, std::size_t(c.frames)), 0.2) << "heard";
@@ -268,8 +270,9 @@ TEST(Mix, AdpcmLayersPlayAsTheirDecodedSamplesAcrossTheLoopEnd) {
         if (c.rate == 48000) {
             double error = 0.0;
             for (int f = 0; f < 3 * c.frames; ++f)
-                error = std::max(error, std::fabs(outs[0][std::size_t(f) * 2] -
-                                                  source[std::size_t(f % c.frames) * std::size_t(c.channels)] / 32768.0));
+                error =
+                    std::max(error, std::fabs(outs[0][std::size_t(f) * 2] -
+                                              source[std::size_t(f % c.frames) * std::size_t(c.channels)] / 32768.0));
             EXPECT_LT(error, 0.01);
         }
         const std::size_t pass = std::size_t(48000.0 * c.frames / c.rate);

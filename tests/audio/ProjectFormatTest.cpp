@@ -91,7 +91,8 @@ TEST(ProjectFormat, WriterRefusesProjectsThatBreakARule) {
         {"no samples", [](ProjectData& p) { p.events[0].layers[0].samples.clear(); }},
         {"half a stereo frame", [&](ProjectData& p) { music(p).layers[0].samples.pop_back(); }},
         {"negative gain", [](ProjectData& p) { p.events[0].layers[0].gain = -0.1f; }},
-        {"17 parameters", [&](ProjectData& p) {
+        {"17 parameters",
+         [&](ProjectData& p) {
              music(p).parameters.clear();
              for (int i = 0; i < 17; ++i) music(p).parameters.push_back({std::string{'p', char('a' + i)}, 0, 1, 0});
          }},
@@ -101,11 +102,15 @@ TEST(ProjectFormat, WriterRefusesProjectsThatBreakARule) {
         {"NaN initial", [&](ProjectData& p) { music(p).parameters[0].initial = kNaN; }},
         {"curve on a missing parameter", [&](ProjectData& p) { music(p).layers[0].curves[0].parameter = 2; }},
         {"curve without points", [&](ProjectData& p) { music(p).layers[0].curves[0].points.clear(); }},
-        {"points out of order", [&](ProjectData& p) { std::swap(music(p).layers[1].curves[0].points[0], music(p).layers[1].curves[0].points[2]); }},
+        {"points out of order",
+         [&](ProjectData& p) {
+             std::swap(music(p).layers[1].curves[0].points[0], music(p).layers[1].curves[0].points[2]);
+         }},
         {"two points at one value", [&](ProjectData& p) { music(p).layers[1].curves[0].points[1].value = -1.0f; }},
         {"NaN point value", [&](ProjectData& p) { music(p).layers[0].curves[0].points[1].value = kNaN; }},
         {"infinite point gain", [&](ProjectData& p) { music(p).layers[0].curves[0].points[1].gain = kInf; }},
-        {"65 points", [&](ProjectData& p) {
+        {"65 points",
+         [&](ProjectData& p) {
              auto& pts = music(p).layers[0].curves[0].points;
              pts.clear();
              for (int i = 0; i < 65; ++i) pts.push_back({float(i), 1.0f});
@@ -127,11 +132,21 @@ void put(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { fmt::w
 void putF(std::vector<std::uint8_t>& b, std::size_t at, float v) { fmt::writeF32(b.data() + at, v); }
 
 // Offsets of records in smallProject()'s file.
-std::size_t eventAt(const std::vector<std::uint8_t>& b, int i) { return get(b, fmt::kFieldEventsOffset) + std::size_t(i) * fmt::kEventSize; }
-std::size_t parameterAt(const std::vector<std::uint8_t>& b, int i) { return get(b, fmt::kFieldParametersOffset) + std::size_t(i) * fmt::kParameterSize; }
-std::size_t layerAt(const std::vector<std::uint8_t>& b, int i) { return get(b, fmt::kFieldLayersOffset) + std::size_t(i) * fmt::kLayerSize; }
-std::size_t curveAt(const std::vector<std::uint8_t>& b, int i) { return get(b, fmt::kFieldCurvesOffset) + std::size_t(i) * fmt::kCurveSize; }
-std::size_t pointAt(const std::vector<std::uint8_t>& b, int i) { return get(b, fmt::kFieldPointsOffset) + std::size_t(i) * fmt::kPointSize; }
+std::size_t eventAt(const std::vector<std::uint8_t>& b, int i) {
+    return get(b, fmt::kFieldEventsOffset) + std::size_t(i) * fmt::kEventSize;
+}
+std::size_t parameterAt(const std::vector<std::uint8_t>& b, int i) {
+    return get(b, fmt::kFieldParametersOffset) + std::size_t(i) * fmt::kParameterSize;
+}
+std::size_t layerAt(const std::vector<std::uint8_t>& b, int i) {
+    return get(b, fmt::kFieldLayersOffset) + std::size_t(i) * fmt::kLayerSize;
+}
+std::size_t curveAt(const std::vector<std::uint8_t>& b, int i) {
+    return get(b, fmt::kFieldCurvesOffset) + std::size_t(i) * fmt::kCurveSize;
+}
+std::size_t pointAt(const std::vector<std::uint8_t>& b, int i) {
+    return get(b, fmt::kFieldPointsOffset) + std::size_t(i) * fmt::kPointSize;
+}
 
 Result load(const std::vector<std::uint8_t>& bytes, ProjectData* out) {
     // A copy of exactly the file's size, so AddressSanitizer sees any read past it.
@@ -163,7 +178,8 @@ TEST(ProjectLoader, RefusesDamagedFiles) {
         {"version 1", [](Bytes& b) { put(b, fmt::kFieldVersion, 1); }, ERR_FILE_VERSION},
         {"version 3", [](Bytes& b) { put(b, fmt::kFieldVersion, 3); }, ERR_FILE_VERSION},
         {"version 0", [](Bytes& b) { put(b, fmt::kFieldVersion, 0); }, ERR_FILE_VERSION},
-        {"file size one more", [](Bytes& b) { put(b, fmt::kFieldFileSize, std::uint32_t(b.size() + 1)); }, ERR_FILE_BAD},
+        {"file size one more", [](Bytes& b) { put(b, fmt::kFieldFileSize, std::uint32_t(b.size() + 1)); },
+         ERR_FILE_BAD},
         {"trailing byte", [](Bytes& b) { b.push_back(0); }, ERR_FILE_BAD},
         {"header flags", [](Bytes& b) { put(b, fmt::kFieldFlags, 1); }, ERR_FILE_BAD},
         {"header reserved", [](Bytes& b) { put(b, fmt::kFieldReserved, 1); }, ERR_FILE_BAD},
@@ -172,27 +188,40 @@ TEST(ProjectLoader, RefusesDamagedFiles) {
         {"event count one less", [](Bytes& b) { put(b, fmt::kFieldEventCount, 1); }, ERR_FILE_BAD},
         {"parameter count beyond the section", [](Bytes& b) { put(b, fmt::kFieldParameterCount, 3); }, ERR_FILE_BAD},
         {"point count huge", [](Bytes& b) { put(b, fmt::kFieldPointCount, 0xFFFFFFFFu); }, ERR_FILE_BAD},
-        {"data size two more", [](Bytes& b) { put(b, fmt::kFieldDataSize, get(b, fmt::kFieldDataSize) + 2); }, ERR_FILE_BAD},
-        {"data size two less", [](Bytes& b) { put(b, fmt::kFieldDataSize, get(b, fmt::kFieldDataSize) - 2); }, ERR_FILE_BAD},
+        {"data size two more", [](Bytes& b) { put(b, fmt::kFieldDataSize, get(b, fmt::kFieldDataSize) + 2); },
+         ERR_FILE_BAD},
+        {"data size two less", [](Bytes& b) { put(b, fmt::kFieldDataSize, get(b, fmt::kFieldDataSize) - 2); },
+         ERR_FILE_BAD},
         {"data size huge", [](Bytes& b) { put(b, fmt::kFieldDataSize, 0xFFFFFFFEu); }, ERR_FILE_BAD},
         {"strings size huge", [](Bytes& b) { put(b, fmt::kFieldStringsSize, 0xFFFFFFF0u); }, ERR_FILE_BAD},
-        {"events section misaligned", [](Bytes& b) { put(b, fmt::kFieldEventsOffset, get(b, fmt::kFieldEventsOffset) + 2); }, ERR_FILE_BAD},
+        {"events section misaligned",
+         [](Bytes& b) { put(b, fmt::kFieldEventsOffset, get(b, fmt::kFieldEventsOffset) + 2); }, ERR_FILE_BAD},
         {"events section inside the header", [](Bytes& b) { put(b, fmt::kFieldEventsOffset, 40); }, ERR_FILE_BAD},
-        {"samples past the end", [](Bytes& b) { put(b, fmt::kFieldDataOffset, std::uint32_t(b.size())); }, ERR_FILE_BAD},
+        {"samples past the end", [](Bytes& b) { put(b, fmt::kFieldDataOffset, std::uint32_t(b.size())); },
+         ERR_FILE_BAD},
         {"samples offset near 2^32", [](Bytes& b) { put(b, fmt::kFieldDataOffset, 0xFFFFFFFCu); }, ERR_FILE_BAD},
-        {"points over curves", [](Bytes& b) { put(b, fmt::kFieldPointsOffset, get(b, fmt::kFieldCurvesOffset)); }, ERR_FILE_BAD},
-        {"layers overlap parameters", [](Bytes& b) { put(b, fmt::kFieldLayersOffset, get(b, fmt::kFieldParametersOffset) + 4); }, ERR_FILE_BAD},
-        {"strings over samples", [](Bytes& b) { put(b, fmt::kFieldStringsOffset, get(b, fmt::kFieldDataOffset)); }, ERR_FILE_BAD},
-        {"empty section with an offset", [](Bytes& b) {
+        {"points over curves", [](Bytes& b) { put(b, fmt::kFieldPointsOffset, get(b, fmt::kFieldCurvesOffset)); },
+         ERR_FILE_BAD},
+        {"layers overlap parameters",
+         [](Bytes& b) { put(b, fmt::kFieldLayersOffset, get(b, fmt::kFieldParametersOffset) + 4); }, ERR_FILE_BAD},
+        {"strings over samples", [](Bytes& b) { put(b, fmt::kFieldStringsOffset, get(b, fmt::kFieldDataOffset)); },
+         ERR_FILE_BAD},
+        {"empty section with an offset",
+         [](Bytes& b) {
              Bytes c = bytesOf(ProjectData{});
              put(c, fmt::kFieldEventsOffset, 80);
              b = c;
-         }, ERR_FILE_BAD},
-        {"unterminated strings", [](Bytes& b) {
+         },
+         ERR_FILE_BAD},
+        {"unterminated strings",
+         [](Bytes& b) {
              const std::size_t end = get(b, fmt::kFieldStringsOffset) + get(b, fmt::kFieldStringsSize);
-             for (std::size_t i = get(b, fmt::kFieldStringsOffset); i < end; ++i) if (b[i] == 0) b[i] = 'z';
-         }, ERR_FILE_BAD},
-        {"path offset at the block's end", [](Bytes& b) { put(b, eventAt(b, 0), get(b, fmt::kFieldStringsSize)); }, ERR_FILE_BAD},
+             for (std::size_t i = get(b, fmt::kFieldStringsOffset); i < end; ++i)
+                 if (b[i] == 0) b[i] = 'z';
+         },
+         ERR_FILE_BAD},
+        {"path offset at the block's end", [](Bytes& b) { put(b, eventAt(b, 0), get(b, fmt::kFieldStringsSize)); },
+         ERR_FILE_BAD},
         {"path offset huge", [](Bytes& b) { put(b, eventAt(b, 0), 0xFFFFFFFFu); }, ERR_FILE_BAD},
         {"path pointing at a terminator", [](Bytes& b) { put(b, eventAt(b, 0), 3); }, ERR_FILE_BAD},
         {"control character in a path", [](Bytes& b) { b[get(b, fmt::kFieldStringsOffset)] = 0x07; }, ERR_FILE_BAD},
@@ -207,21 +236,33 @@ TEST(ProjectLoader, RefusesDamagedFiles) {
         {"parameter minimum above maximum", [](Bytes& b) { putF(b, parameterAt(b, 0) + 4, 3.0f); }, ERR_FILE_BAD},
         {"parameter maximum infinite", [](Bytes& b) { putF(b, parameterAt(b, 0) + 8, kInf); }, ERR_FILE_BAD},
         {"parameter initial NaN", [](Bytes& b) { putF(b, parameterAt(b, 1) + 12, kNaN); }, ERR_FILE_BAD},
-        {"two parameters with one name", [](Bytes& b) { put(b, parameterAt(b, 1), get(b, parameterAt(b, 0))); }, ERR_FILE_BAD},
+        {"two parameters with one name", [](Bytes& b) { put(b, parameterAt(b, 1), get(b, parameterAt(b, 0))); },
+         ERR_FILE_BAD},
         {"layer with 3 channels", [](Bytes& b) { put(b, layerAt(b, 1) + fmt::kLayerChannels, 3); }, ERR_FILE_BAD},
         {"layer rate zero", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerSampleRate, 0); }, ERR_FILE_BAD},
-        {"layer of an unknown encoding", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerEncoding, 2); }, ERR_FILE_BAD},
+        {"layer of an unknown encoding", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerEncoding, 2); },
+         ERR_FILE_BAD},
         {"16-bit layer marked ADPCM", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerEncoding, 1); }, ERR_FILE_BAD},
         {"layer with no frames", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerFrameCount, 0); }, ERR_FILE_BAD},
-        {"layer frames one more than its bytes", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerFrameCount, get(b, layerAt(b, 0) + fmt::kLayerFrameCount) + 1); }, ERR_FILE_BAD},
-        {"layer bytes past the data", [](Bytes& b) {
+        {"layer frames one more than its bytes",
+         [](Bytes& b) {
+             put(b, layerAt(b, 0) + fmt::kLayerFrameCount, get(b, layerAt(b, 0) + fmt::kLayerFrameCount) + 1);
+         },
+         ERR_FILE_BAD},
+        {"layer bytes past the data",
+         [](Bytes& b) {
              put(b, layerAt(b, 2) + fmt::kLayerFrameCount, 4);
              put(b, layerAt(b, 2) + fmt::kLayerByteCount, 8);
-         }, ERR_FILE_BAD},
-        {"layer frames huge", [](Bytes& b) { put(b, layerAt(b, 2) + fmt::kLayerFrameCount, 0xFFFFFFFFu); }, ERR_FILE_BAD},
-        {"layer byte count huge", [](Bytes& b) { put(b, layerAt(b, 2) + fmt::kLayerByteCount, 0xFFFFFFFEu); }, ERR_FILE_BAD},
-        {"layer samples overlap the previous layer", [](Bytes& b) { put(b, layerAt(b, 2) + fmt::kLayerFirstByte, 0); }, ERR_FILE_BAD},
-        {"layer curve count huge", [](Bytes& b) { put(b, layerAt(b, 1) + fmt::kLayerCurveCount, 0xFFFFFFFFu); }, ERR_FILE_BAD},
+         },
+         ERR_FILE_BAD},
+        {"layer frames huge", [](Bytes& b) { put(b, layerAt(b, 2) + fmt::kLayerFrameCount, 0xFFFFFFFFu); },
+         ERR_FILE_BAD},
+        {"layer byte count huge", [](Bytes& b) { put(b, layerAt(b, 2) + fmt::kLayerByteCount, 0xFFFFFFFEu); },
+         ERR_FILE_BAD},
+        {"layer samples overlap the previous layer", [](Bytes& b) { put(b, layerAt(b, 2) + fmt::kLayerFirstByte, 0); },
+         ERR_FILE_BAD},
+        {"layer curve count huge", [](Bytes& b) { put(b, layerAt(b, 1) + fmt::kLayerCurveCount, 0xFFFFFFFFu); },
+         ERR_FILE_BAD},
         {"layer infinite gain", [](Bytes& b) { putF(b, layerAt(b, 1) + fmt::kLayerGain, kInf); }, ERR_FILE_BAD},
         {"layer flags", [](Bytes& b) { put(b, layerAt(b, 1) + fmt::kLayerFlags, 1); }, ERR_FILE_BAD},
         {"curve on a missing parameter", [](Bytes& b) { put(b, curveAt(b, 0), 2); }, ERR_FILE_BAD},

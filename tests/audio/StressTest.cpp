@@ -17,7 +17,7 @@ namespace {
 struct StressCase {
     const char* name;
     OutputType output;
-    const char* sdlDriver;   // for OUTPUTTYPE_AUTODETECT
+    const char* sdlDriver; // for OUTPUTTYPE_AUTODETECT
     friend void PrintTo(const StressCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -79,7 +79,7 @@ TEST_P(Stress, GameThreadFiresWhileADeviceMixes) {
     while (std::chrono::steady_clock::now() < limit) {
         ASSERT_EQ(es->update(), OK);
         ASSERT_EQ(sys->getStats(&s), OK);
-        if (s.voicesPlaying == 3) break;   // the music's three layers
+        if (s.voicesPlaying == 3) break; // the music's three layers
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(s.voicesPlaying, 3);

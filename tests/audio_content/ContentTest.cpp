@@ -111,7 +111,8 @@ TEST(MusicLoop, ThePadAndTheBellsSoundEachBarsChord) {
             const auto c = measure::chroma(audio, from, (static_cast<std::size_t>(b) + 1) * bar);
             std::vector<int> order(12);
             for (int i = 0; i < 12; ++i) order[static_cast<std::size_t>(i)] = i;
-            std::sort(order.begin(), order.end(), [&](int a, int z) { return c[static_cast<std::size_t>(a)] > c[static_cast<std::size_t>(z)]; });
+            std::sort(order.begin(), order.end(),
+                      [&](int a, int z) { return c[static_cast<std::size_t>(a)] > c[static_cast<std::size_t>(z)]; });
             const std::set<int> got(order.begin(), order.begin() + 4);
             EXPECT_EQ(got, want);
             distinct.insert(want);
@@ -127,7 +128,7 @@ TEST(MusicParameters, AreStartDensityAndTimeWithTheirRanges) {
     EXPECT_EQ(got.at("Start"), std::make_pair(0.0f, 1.0f));
     EXPECT_EQ(got.at("Time"), std::make_pair(0.0f, 1.0f));
     EXPECT_EQ(got.at("Density").first, 0.0f);
-    EXPECT_GE(got.at("Density").second, 4.0f);   // busy rounds reach 4 to 5
+    EXPECT_GE(got.at("Density").second, 4.0f); // busy rounds reach 4 to 5
 }
 
 TEST(MusicParameters, StartBringsInTheRoundAndThinsTheTitleLayers) {
@@ -216,9 +217,9 @@ struct Expect {
     double minSeconds, maxSeconds;
 };
 const Expect kEffects[] = {
-    {"Gemmolia/OneShot/Start_Game", 0.6, 1.4},  {"Gemmolia/OneShot/Slip_Cellule", 0.05, 0.2},
+    {"Gemmolia/OneShot/Start_Game", 0.6, 1.4},   {"Gemmolia/OneShot/Slip_Cellule", 0.05, 0.2},
     {"Gemmolia/OneShot/Hit_Spread", 0.03, 0.12}, {"Gemmolia/OneShot/Hit_Cellule", 0.03, 0.12},
-    {"Gemmolia/OneShot/Destroy", 0.25, 0.5},    {"Gemmolia/OneShot/DeathGrow", 1.3, 1.6},
+    {"Gemmolia/OneShot/Destroy", 0.25, 0.5},     {"Gemmolia/OneShot/DeathGrow", 1.3, 1.6},
     {"Gemmolia/OneShot/Vanish", 0.5, 1.0},
 };
 

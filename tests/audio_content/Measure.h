@@ -94,7 +94,8 @@ inline std::vector<double> powerSpectrum(const std::vector<float>& x, std::size_
 }
 
 // Power-weighted mean frequency over [from, to), frames of 4096 samples.
-inline double centroidHz(const std::vector<float>& x, std::size_t from = 0, std::size_t to = static_cast<std::size_t>(-1)) {
+inline double centroidHz(const std::vector<float>& x, std::size_t from = 0,
+                         std::size_t to = static_cast<std::size_t>(-1)) {
     to = std::min(to, x.size());
     constexpr std::size_t n = 4096;
     double num = 0, den = 0;
@@ -126,10 +127,10 @@ inline std::vector<double> chroma(const std::vector<float>& x, std::size_t from,
 
 // Envelope features of a one-shot.
 struct Shape {
-    double seconds;       // until the last sample within 40 dB of the peak
-    double peakAt;        // seconds to the peak sample
-    double centroid;      // Hz
-    double firstVsLast;   // dB: RMS of the first half of `seconds` over the second half
+    double seconds;     // until the last sample within 40 dB of the peak
+    double peakAt;      // seconds to the peak sample
+    double centroid;    // Hz
+    double firstVsLast; // dB: RMS of the first half of `seconds` over the second half
 };
 
 inline Shape shape(const std::vector<float>& x) {

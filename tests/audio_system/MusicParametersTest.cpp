@@ -13,22 +13,18 @@ const float kDt = 1.0f / 60.0f;
 
 class MusicParametersTest : public SoundSystemTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SoundSystemTest::SetUp();
         sound.init();
         ASSERT_NE(sound.startParam, nullptr);
     }
 
-    void frames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            sound.update(kDt);
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) sound.update(kDt);
     }
 
     // What the app does at the end of a round or on Enter.
-    void reset()
-    {
+    void reset() {
         sound.playing = false;
         sound.playTime = 0.0f;
     }
@@ -41,8 +37,7 @@ protected:
 
 } // namespace
 
-TEST_F(MusicParametersTest, StartRisesToOneDuringARoundAndFallsToZeroAfterIt)
-{
+TEST_F(MusicParametersTest, StartRisesToOneDuringARoundAndFallsToZeroAfterIt) {
     sound.playing = true;
     frames(60);
     EXPECT_LT(start(), 1.0f);
@@ -65,15 +60,13 @@ TEST_F(MusicParametersTest, StartRisesToOneDuringARoundAndFallsToZeroAfterIt)
     EXPECT_EQ(sound.startLevel, 0.0f);
 }
 
-TEST_F(MusicParametersTest, StartOnTheTitleScreenStaysAtZero)
-{
+TEST_F(MusicParametersTest, StartOnTheTitleScreenStaysAtZero) {
     frames(1);
     EXPECT_EQ(start(), 0.0f);
     EXPECT_EQ(sound.startLevel, 0.0f);
 }
 
-TEST_F(MusicParametersTest, AShortRoundTurnsStartBackFromWhereItGot)
-{
+TEST_F(MusicParametersTest, AShortRoundTurnsStartBackFromWhereItGot) {
     sound.playing = true;
     frames(30);
     EXPECT_NEAR(start(), 0.5f, 1e-5f);
@@ -84,8 +77,7 @@ TEST_F(MusicParametersTest, AShortRoundTurnsStartBackFromWhereItGot)
     EXPECT_EQ(start(), 0.0f);
 }
 
-TEST_F(MusicParametersTest, TimeReachesOneFirstOnTheFrame7200OfARound)
-{
+TEST_F(MusicParametersTest, TimeReachesOneFirstOnTheFrame7200OfARound) {
     sound.playing = true;
     frames(1);
     EXPECT_EQ(time(), static_cast<float>(static_cast<double>(kDt) / 120.0));
@@ -99,8 +91,7 @@ TEST_F(MusicParametersTest, TimeReachesOneFirstOnTheFrame7200OfARound)
     EXPECT_GT(sound.playTime, 129.9f);
 }
 
-TEST_F(MusicParametersTest, TimeKeepsItsValueOnTheTitleScreenUntilTheNextRound)
-{
+TEST_F(MusicParametersTest, TimeKeepsItsValueOnTheTitleScreenUntilTheNextRound) {
     sound.playing = true;
     frames(1800);
     const float afterRound = time();
@@ -119,8 +110,7 @@ TEST_F(MusicParametersTest, TimeKeepsItsValueOnTheTitleScreenUntilTheNextRound)
     EXPECT_EQ(time(), static_cast<float>(static_cast<double>(kDt) / 120.0));
 }
 
-TEST_F(MusicParametersTest, TheTitleScreenLeavesTimeAndDensityAlone)
-{
+TEST_F(MusicParametersTest, TheTitleScreenLeavesTimeAndDensityAlone) {
     // Values written by someone else stay as they are on the title screen;
     // "Density" belongs to the app in every state.
     ASSERT_EQ(sound.timeParam->setValue(0.625f), chime::OK);
@@ -141,11 +131,10 @@ struct StepCase {
     bool playing;
     float dt;
     float wantStart;
-    float wantTime;   // NaN: "Time" not written
+    float wantTime; // NaN: "Time" not written
 };
 
-TEST_F(MusicParametersTest, OneStepClampsBothValues)
-{
+TEST_F(MusicParametersTest, OneStepClampsBothValues) {
     const float unwritten = std::numeric_limits<float>::quiet_NaN();
     const StepCase cases[] = {
         {0.0f, 0.0f, true, 2.5f, 1.0f, static_cast<float>(2.5 / 120.0)},

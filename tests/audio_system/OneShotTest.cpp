@@ -12,16 +12,14 @@ namespace {
 
 class OneShotTest : public SoundSystemTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SoundSystemTest::SetUp();
         sound.init();
         ASSERT_NE(sound.system, nullptr);
     }
 
     // Voices the mixer played in one device block.
-    int voicesHeard()
-    {
+    int voicesHeard() {
         log->mixBlock(256);
         chime::MixStats stats;
         EXPECT_EQ(sound.system->getStats(&stats), chime::OK);
@@ -36,8 +34,7 @@ static_assert(std::is_same_v<decltype(&SoundSystem::playEffect), sim::EffectPlay
 
 } // namespace
 
-TEST_F(OneShotTest, EveryCallPlaysAFreshInstance)
-{
+TEST_F(OneShotTest, EveryCallPlaysAFreshInstance) {
     EXPECT_EQ(voicesHeard(), 0);
     sound.playOneShot("Gemmolia/OneShot/Hit_Cellule");
     EXPECT_EQ(voicesHeard(), 1);
@@ -47,8 +44,7 @@ TEST_F(OneShotTest, EveryCallPlaysAFreshInstance)
     EXPECT_EQ(voicesHeard(), 3);
 }
 
-TEST_F(OneShotTest, EachOfTheGamesEffectsPlays)
-{
+TEST_F(OneShotTest, EachOfTheGamesEffectsPlays) {
     for (const std::string& path : oneShotPaths()) {
         SCOPED_TRACE(path);
         int before = voicesHeard();
@@ -57,8 +53,7 @@ TEST_F(OneShotTest, EachOfTheGamesEffectsPlays)
     }
 }
 
-TEST_F(OneShotTest, AnEffectThatCannotBeFetchedIsSilentAndHarmless)
-{
+TEST_F(OneShotTest, AnEffectThatCannotBeFetchedIsSilentAndHarmless) {
     const char* paths[] = {"Gemmolia/OneShot/Nothing", "", "gemmolia/oneshot/vanish", "Gemmolia/OneShot"};
     for (const char* path : paths) {
         SCOPED_TRACE(path);
@@ -70,24 +65,21 @@ TEST_F(OneShotTest, AnEffectThatCannotBeFetchedIsSilentAndHarmless)
     EXPECT_EQ(voicesHeard(), 1);
 }
 
-TEST_F(OneShotTest, TheMusicIsOneVoiceOnceTheAppStartsIt)
-{
+TEST_F(OneShotTest, TheMusicIsOneVoiceOnceTheAppStartsIt) {
     ASSERT_EQ(sound.music->start(), chime::OK);
     EXPECT_EQ(voicesHeard(), 1);
     sound.playOneShot("Gemmolia/OneShot/Start_Game");
     EXPECT_EQ(voicesHeard(), 2);
 }
 
-TEST_F(OneShotTest, TheSimulationsEffectHookPlaysThroughTheGivenSoundSystem)
-{
+TEST_F(OneShotTest, TheSimulationsEffectHookPlaysThroughTheGivenSoundSystem) {
     sim::EffectPlayer player = &SoundSystem::playEffect;
     player(sim::kEffectVanish, &sound);
     player(sim::kEffectDeathGrow, &sound);
     EXPECT_EQ(voicesHeard(), 2);
 }
 
-TEST(SoundSystemBeforeStartUp, HasItsInitialValuesAndSkipsTheEngine)
-{
+TEST(SoundSystemBeforeStartUp, HasItsInitialValuesAndSkipsTheEngine) {
     SoundSystem sound;
     EXPECT_EQ(sound.eventSystem, nullptr);
     EXPECT_EQ(sound.system, nullptr);
@@ -107,8 +99,7 @@ TEST(SoundSystemBeforeStartUp, HasItsInitialValuesAndSkipsTheEngine)
     EXPECT_EQ(sound.startLevel, 0.5f);
 }
 
-TEST(SoundSystemInstance, IsOneObjectMadeOnFirstUse)
-{
+TEST(SoundSystemInstance, IsOneObjectMadeOnFirstUse) {
     SoundSystem& first = SoundSystem::instance();
     SoundSystem& second = SoundSystem::instance();
     EXPECT_EQ(&first, &second);

@@ -25,11 +25,11 @@ namespace soundtest {
 // What the fake device was asked and how it answered. Shared between the test
 // and the device the engine owns.
 struct DeviceLog {
-    std::vector<chime::DriverInfo> drivers;      // what the device reports
-    std::vector<chime::Result> openResults;      // answers to open(), in order; OK after the last
-    std::vector<chime::DeviceFormat> opened;     // the wanted format of every open() call
-    std::vector<int> openedDriver;               // the driver of every open() call
-    int closes = 0;                              // close() calls while open
+    std::vector<chime::DriverInfo> drivers;  // what the device reports
+    std::vector<chime::Result> openResults;  // answers to open(), in order; OK after the last
+    std::vector<chime::DeviceFormat> opened; // the wanted format of every open() call
+    std::vector<int> openedDriver;           // the driver of every open() call
+    int closes = 0;                          // close() calls while open
     bool isOpen = false;
     chime::MixFunction mix = nullptr;
     void* mixUser = nullptr;
@@ -37,8 +37,7 @@ struct DeviceLog {
 
     // Runs one device block on the calling thread, as the device's own
     // thread would; the engine works through its queued commands here.
-    void mixBlock(int frames = 256)
-    {
+    void mixBlock(int frames = 256) {
         ASSERT_TRUE(isOpen) << "the device was never opened";
         std::vector<float> out(static_cast<std::size_t>(frames) * channels);
         mix(mixUser, out.data(), frames, channels);
@@ -52,23 +51,19 @@ public:
 
     int driverCount() override { return static_cast<int>(log_->drivers.size()); }
 
-    chime::Result driverInfo(int id, chime::DriverInfo* info) override
-    {
-        if (id < 0 || id >= driverCount())
-            return chime::ERR_OUTPUT_NODRIVERS;
+    chime::Result driverInfo(int id, chime::DriverInfo* info) override {
+        if (id < 0 || id >= driverCount()) return chime::ERR_OUTPUT_NODRIVERS;
         *info = log_->drivers[static_cast<std::size_t>(id)];
         return chime::OK;
     }
 
     chime::Result open(int driver, const chime::DeviceFormat& wanted, chime::MixFunction mix, void* user,
-                       chime::DeviceFormat* obtained) override
-    {
+                       chime::DeviceFormat* obtained) override {
         std::size_t call = log_->opened.size();
         log_->opened.push_back(wanted);
         log_->openedDriver.push_back(driver);
         chime::Result result = call < log_->openResults.size() ? log_->openResults[call] : chime::OK;
-        if (result != chime::OK)
-            return result;
+        if (result != chime::OK) return result;
         *obtained = wanted;
         log_->isOpen = true;
         log_->mix = mix;
@@ -77,10 +72,8 @@ public:
         return chime::OK;
     }
 
-    void close() override
-    {
-        if (!log_->isOpen)
-            return;
+    void close() override {
+        if (!log_->isOpen) return;
         log_->isOpen = false;
         ++log_->closes;
     }
@@ -90,8 +83,7 @@ private:
 };
 
 inline chime::DriverInfo driver(const char* name, unsigned caps = chime::CAPS_NONE,
-                                chime::SpeakerMode mode = chime::SPEAKERMODE_STEREO)
-{
+                                chime::SpeakerMode mode = chime::SPEAKERMODE_STEREO) {
     chime::DriverInfo info;
     info.name = name;
     info.caps = caps;
@@ -101,8 +93,7 @@ inline chime::DriverInfo driver(const char* name, unsigned caps = chime::CAPS_NO
 
 // The event paths the game plays.
 inline constexpr const char* kMusicPath = "Gemmolia/Music/Music_Ingame";
-inline const std::vector<std::string>& oneShotPaths()
-{
+inline const std::vector<std::string>& oneShotPaths() {
     static const std::vector<std::string> paths = {
         "Gemmolia/OneShot/Start_Game", "Gemmolia/OneShot/Slip_Cellule", "Gemmolia/OneShot/Vanish",
         "Gemmolia/OneShot/Destroy",    "Gemmolia/OneShot/Hit_Spread",   "Gemmolia/OneShot/Hit_Cellule",
@@ -114,8 +105,7 @@ inline const std::vector<std::string>& oneShotPaths()
 // A sound project shaped like the game's: the looping music with "Density",
 // "Time" and "Start", and the seven one-shots, each a second of a quiet tone
 // so that a started one-shot is still sounding a few blocks later.
-inline chime::ProjectData gameProject()
-{
+inline chime::ProjectData gameProject() {
     chime::ProjectLayer tone;
     tone.channels = 1;
     tone.sampleRate = 48000;
@@ -139,8 +129,7 @@ inline chime::ProjectData gameProject()
     return project;
 }
 
-inline void writeProject(const chime::ProjectData& project, const char* file = "Gemmolia.fev")
-{
+inline void writeProject(const chime::ProjectData& project, const char* file = "Gemmolia.fev") {
     ASSERT_EQ(chime::writeProjectFile(project, file), chime::OK) << "could not write " << file;
 }
 
@@ -149,8 +138,7 @@ inline void writeProject(const chime::ProjectData& project, const char* file = "
 // log before they start the sound system.
 class SoundSystemTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         previousDir_ = std::filesystem::current_path();
         std::string pattern = (std::filesystem::temp_directory_path() / "soundsys-XXXXXX").string();
@@ -166,8 +154,7 @@ protected:
         chime::setVersionForTesting(std::nullopt);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         chime::setDeviceFactoryForTesting({});
         chime::setVersionForTesting(std::nullopt);
         std::filesystem::current_path(previousDir_);
@@ -183,26 +170,22 @@ private:
 };
 
 // A regular expression that matches `text` literally.
-inline std::string literal(const std::string& text)
-{
+inline std::string literal(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            out += '\\';
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) out += '\\';
         out += c;
     }
     return out;
 }
 
 // The line the start-up check writes for a failing code.
-inline std::string errorLine(chime::Result code)
-{
-    return "Chime error! \\(" + std::to_string(static_cast<int>(code)) + "\\) " +
-           literal(chime::errorString(code)) + "\n";
+inline std::string errorLine(chime::Result code) {
+    return "Chime error! \\(" + std::to_string(static_cast<int>(code)) + "\\) " + literal(chime::errorString(code)) +
+           "\n";
 }
 
-inline float valueOf(chime::EventParameter* parameter)
-{
+inline float valueOf(chime::EventParameter* parameter) {
     float value = -12345.0f;
     EXPECT_EQ(parameter->getValue(&value), chime::OK);
     return value;

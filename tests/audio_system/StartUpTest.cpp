@@ -17,36 +17,31 @@ namespace {
 // (and with it the sound system's release) has run.
 std::shared_ptr<DeviceLog> g_exitLog;
 
-void reportDeviceAtExit()
-{
+void reportDeviceAtExit() {
     std::cerr << "opens=" << g_exitLog->opened.size() << " closes=" << g_exitLog->closes << std::endl;
 }
 
 // Registered before the first SoundSystem::instance(), so it runs after the
 // instance has been destroyed.
-void startProcessWideSoundSystem(const std::shared_ptr<DeviceLog>& log)
-{
+void startProcessWideSoundSystem(const std::shared_ptr<DeviceLog>& log) {
     g_exitLog = log;
     std::atexit(reportDeviceAtExit);
     SoundSystem::instance().init();
 }
 
-chime::SpeakerMode speakerModeOf(chime::System* system)
-{
+chime::SpeakerMode speakerModeOf(chime::System* system) {
     chime::SpeakerMode mode = chime::SPEAKERMODE_MAX;
     EXPECT_EQ(system->getSpeakerMode(&mode), chime::OK);
     return mode;
 }
 
-chime::OutputType outputOf(chime::System* system)
-{
+chime::OutputType outputOf(chime::System* system) {
     chime::OutputType output = chime::OUTPUTTYPE_UNKNOWN;
     EXPECT_EQ(system->getOutput(&output), chime::OK);
     return output;
 }
 
-std::string nameOf(chime::EventParameter* parameter)
-{
+std::string nameOf(chime::EventParameter* parameter) {
     const char* name = nullptr;
     EXPECT_EQ(parameter->getName(&name), chime::OK);
     return name ? name : "";
@@ -54,8 +49,7 @@ std::string nameOf(chime::EventParameter* parameter)
 
 } // namespace
 
-TEST_F(SoundSystemTest, StartUpFetchesTheMusicAndItsParametersWithoutStartingIt)
-{
+TEST_F(SoundSystemTest, StartUpFetchesTheMusicAndItsParametersWithoutStartingIt) {
     log->drivers = {driver("Speakers", chime::CAPS_NONE, chime::SPEAKERMODE_QUAD)};
     SoundSystem sound;
     sound.init();
@@ -99,8 +93,7 @@ TEST_F(SoundSystemTest, StartUpFetchesTheMusicAndItsParametersWithoutStartingIt)
     EXPECT_EQ(sound.startLevel, 0.0f);
 }
 
-TEST_F(SoundSystemTest, DestroyingTheSoundSystemReleasesTheEngine)
-{
+TEST_F(SoundSystemTest, DestroyingTheSoundSystemReleasesTheEngine) {
     {
         SoundSystem sound;
         sound.init();
@@ -117,26 +110,24 @@ struct DriverCase {
     std::string name;
     unsigned caps;
     chime::SpeakerMode mode;
-    int bufferFrames;       // what the device is asked for
+    int bufferFrames; // what the device is asked for
     int channels;
-    bool longBuffers;       // ten buffers of 1024 frames were set
-    bool sigmaTelFormat;    // the 48 kHz float format was set
+    bool longBuffers;    // ten buffers of 1024 frames were set
+    bool sigmaTelFormat; // the 48 kHz float format was set
 };
 
 using SoftwareFormat = std::tuple<int, chime::SoundFormat, int, int, chime::Resampler>;
 using BufferSize = std::pair<unsigned, int>;
 
-SoftwareFormat softwareFormatOf(chime::System* system)
-{
+SoftwareFormat softwareFormatOf(chime::System* system) {
     SoftwareFormat f{-1, chime::SOUND_FORMAT_NONE, -1, -1, chime::DSP_RESAMPLER_MAX};
-    EXPECT_EQ(system->getSoftwareFormat(&std::get<0>(f), &std::get<1>(f), &std::get<2>(f), &std::get<3>(f),
-                                        &std::get<4>(f)),
-              chime::OK);
+    EXPECT_EQ(
+        system->getSoftwareFormat(&std::get<0>(f), &std::get<1>(f), &std::get<2>(f), &std::get<3>(f), &std::get<4>(f)),
+        chime::OK);
     return f;
 }
 
-BufferSize bufferSizeOf(chime::System* system)
-{
+BufferSize bufferSizeOf(chime::System* system) {
     BufferSize b{0u, -1};
     EXPECT_EQ(system->getDSPBufferSize(&b.first, &b.second), chime::OK);
     return b;
@@ -144,8 +135,7 @@ BufferSize bufferSizeOf(chime::System* system)
 
 } // namespace
 
-TEST_F(SoundSystemTest, FirstDriverShapesTheOutput)
-{
+TEST_F(SoundSystemTest, FirstDriverShapesTheOutput) {
     const SoftwareFormat sigmaTelFormat{48000, chime::SOUND_FORMAT_PCMFLOAT, 0, 0, chime::DSP_RESAMPLER_LINEAR};
     const BufferSize longBuffers{1024u, 10};
 
@@ -215,8 +205,7 @@ TEST_F(SoundSystemTest, FirstDriverShapesTheOutput)
     }
 }
 
-TEST_F(SoundSystemTest, NoDriverPlaysSilentlyWithoutTouchingTheDevice)
-{
+TEST_F(SoundSystemTest, NoDriverPlaysSilentlyWithoutTouchingTheDevice) {
     log->drivers.clear();
     SoundSystem sound;
     sound.init();
@@ -230,15 +219,13 @@ TEST_F(SoundSystemTest, NoDriverPlaysSilentlyWithoutTouchingTheDevice)
     // The game runs on: the music starts and the frames write their values.
     EXPECT_EQ(sound.music->start(), chime::OK);
     sound.playing = true;
-    for (int frame = 0; frame < 3; ++frame)
-        sound.update(1.0f / 60.0f);
+    for (int frame = 0; frame < 3; ++frame) sound.update(1.0f / 60.0f);
     sound.playOneShot("Gemmolia/OneShot/Start_Game");
     EXPECT_EQ(valueOf(sound.startParam), sound.startLevel);
     EXPECT_GT(sound.startLevel, 0.0f);
 }
 
-TEST_F(SoundSystemTest, StartsAndPlaysOnSdlsDummyAudioDriver)
-{
+TEST_F(SoundSystemTest, StartsAndPlaysOnSdlsDummyAudioDriver) {
     // The engine's own device layer, as the game uses it, on a headless driver.
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     chime::setDeviceFactoryForTesting({});
@@ -250,8 +237,7 @@ TEST_F(SoundSystemTest, StartsAndPlaysOnSdlsDummyAudioDriver)
     sound.playing = true;
     for (int frame = 0; frame < 61; ++frame) {
         sound.update(1.0f / 60.0f);
-        if (frame % 20 == 0)
-            sound.playOneShot("Gemmolia/OneShot/Hit_Spread");
+        if (frame % 20 == 0) sound.playOneShot("Gemmolia/OneShot/Hit_Spread");
     }
     EXPECT_EQ(valueOf(sound.startParam), 1.0f);
     EXPECT_EQ(valueOf(sound.timeParam), static_cast<float>(static_cast<double>(sound.playTime) / 120.0));
@@ -264,12 +250,10 @@ struct VersionCase {
     bool accepted;
 };
 
-TEST_F(SoundSystemTest, VersionBelowTheRequiredOneStopsTheStartUpAndTheGameRunsOn)
-{
+TEST_F(SoundSystemTest, VersionBelowTheRequiredOneStopsTheStartUpAndTheGameRunsOn) {
     const VersionCase cases[] = {
         {0x00043206, false}, {0x00000001, false}, {0x00000000, false}, {0x00043207, true},
-        {0x00043300, true},  {0x00050000, true},
-        {0x80000000, true},  // an unsigned comparison
+        {0x00043300, true},  {0x00050000, true},  {0x80000000, true}, // an unsigned comparison
     };
     for (const VersionCase& c : cases) {
         char hex[16];
@@ -303,8 +287,7 @@ TEST_F(SoundSystemTest, VersionBelowTheRequiredOneStopsTheStartUpAndTheGameRunsO
         // Silent play: the frames and the effects go on, their failures are
         // not looked at, and the music state still moves.
         sound.playing = true;
-        for (int frame = 0; frame < 30; ++frame)
-            sound.update(1.0f / 60.0f);
+        for (int frame = 0; frame < 30; ++frame) sound.update(1.0f / 60.0f);
         sound.playOneShot("Gemmolia/OneShot/Start_Game");
         SoundSystem::playEffect("Gemmolia/OneShot/Vanish", &sound);
         EXPECT_GT(sound.playTime, 0.49f);
@@ -314,8 +297,7 @@ TEST_F(SoundSystemTest, VersionBelowTheRequiredOneStopsTheStartUpAndTheGameRunsO
 
 // ---- the output device's answer -----------------------------------------------
 
-TEST_F(SoundSystemTest, BufferFailureRetriesOnceInStereo)
-{
+TEST_F(SoundSystemTest, BufferFailureRetriesOnceInStereo) {
     log->drivers = {driver("Speakers", chime::CAPS_NONE, chime::SPEAKERMODE_5POINT1)};
     log->openResults = {chime::ERR_OUTPUT_CREATEBUFFER, chime::OK};
     SoundSystem sound;
@@ -335,8 +317,7 @@ struct OpenFailureCase {
     int opens;
 };
 
-TEST_F(SoundSystemTest, FailedOpenEndsTheProcessWithTheLastResult)
-{
+TEST_F(SoundSystemTest, FailedOpenEndsTheProcessWithTheLastResult) {
     const OpenFailureCase cases[] = {
         {{chime::ERR_OUTPUT_CREATEBUFFER, chime::ERR_OUTPUT_CREATEBUFFER}, chime::ERR_OUTPUT_CREATEBUFFER, 2},
         {{chime::ERR_OUTPUT_CREATEBUFFER, chime::ERR_OUTPUT_INIT}, chime::ERR_OUTPUT_INIT, 2},
@@ -360,8 +341,7 @@ struct ProjectCase {
     chime::Result reported;
 };
 
-TEST_F(SoundSystemTest, UnusableProjectEndsTheProcessAfterReleasingTheEngine)
-{
+TEST_F(SoundSystemTest, UnusableProjectEndsTheProcessAfterReleasingTheEngine) {
     const ProjectCase cases[] = {
         {"missing", [] { std::filesystem::remove("Gemmolia.fev"); }, chime::ERR_FILE_NOTFOUND},
         {"not a project",
@@ -372,9 +352,7 @@ TEST_F(SoundSystemTest, UnusableProjectEndsTheProcessAfterReleasingTheEngine)
          },
          chime::ERR_FILE_BAD},
         {"cut short",
-         [] {
-             std::filesystem::resize_file("Gemmolia.fev", std::filesystem::file_size("Gemmolia.fev") / 2);
-         },
+         [] { std::filesystem::resize_file("Gemmolia.fev", std::filesystem::file_size("Gemmolia.fev") / 2); },
          chime::ERR_FILE_BAD},
         {"in a folder only",
          [] {
@@ -422,13 +400,11 @@ TEST_F(SoundSystemTest, UnusableProjectEndsTheProcessAfterReleasingTheEngine)
     }
 }
 
-TEST_F(SoundSystemTest, ProcessExitReleasesTheProcessWideSoundSystem)
-{
+TEST_F(SoundSystemTest, ProcessExitReleasesTheProcessWideSoundSystem) {
     EXPECT_EXIT(
         {
             startProcessWideSoundSystem(log);
-            if (!log->isOpen || SoundSystem::instance().startParam == nullptr)
-                std::exit(3);
+            if (!log->isOpen || SoundSystem::instance().startParam == nullptr) std::exit(3);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "^opens=1 closes=1\n");
@@ -436,15 +412,13 @@ TEST_F(SoundSystemTest, ProcessExitReleasesTheProcessWideSoundSystem)
 
 // ---- the start-up check ---------------------------------------------------------
 
-TEST(CheckResult, SuccessReturns)
-{
+TEST(CheckResult, SuccessReturns) {
     ::testing::internal::CaptureStderr();
     checkResult(chime::OK);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(CheckResult, AnyOtherCodeWritesOneLineAndExitsWithMinusOne)
-{
+TEST(CheckResult, AnyOtherCodeWritesOneLineAndExitsWithMinusOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const chime::Result codes[] = {chime::ERR_INVALID_PARAM, chime::ERR_FILE_NOTFOUND, chime::ERR_UNSUPPORTED,
                                    chime::ERR_OUTPUT_CREATEBUFFER};

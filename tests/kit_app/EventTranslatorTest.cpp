@@ -9,8 +9,7 @@ namespace {
 using kiln::EventTranslator;
 using Kind = kiln::TranslatedEvent::Kind;
 
-SDL_Event button(Uint32 type, Uint8 which, int x, int y)
-{
+SDL_Event button(Uint32 type, Uint8 which, int x, int y) {
     SDL_Event e{};
     e.type = type;
     e.button.button = which;
@@ -20,8 +19,7 @@ SDL_Event button(Uint32 type, Uint8 which, int x, int y)
     return e;
 }
 
-SDL_Event motion(int x, int y, Uint32 state)
-{
+SDL_Event motion(int x, int y, Uint32 state) {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
     e.motion.x = x;
@@ -30,8 +28,7 @@ SDL_Event motion(int x, int y, Uint32 state)
     return e;
 }
 
-SDL_Event key(Uint32 type, SDL_Keycode sym, Uint16 mod, Uint8 repeat = 0)
-{
+SDL_Event key(Uint32 type, SDL_Keycode sym, Uint16 mod, Uint8 repeat = 0) {
     SDL_Event e{};
     e.type = type;
     e.key.keysym.sym = sym;
@@ -41,8 +38,7 @@ SDL_Event key(Uint32 type, SDL_Keycode sym, Uint16 mod, Uint8 repeat = 0)
     return e;
 }
 
-SDL_Event windowEvent(Uint8 which, int d1 = 0, int d2 = 0)
-{
+SDL_Event windowEvent(Uint8 which, int d1 = 0, int d2 = 0) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = which;
@@ -51,8 +47,7 @@ SDL_Event windowEvent(Uint8 which, int d1 = 0, int d2 = 0)
     return e;
 }
 
-TEST(EventTranslator, ButtonsMapToKitBitsAtTheirWindowPosition)
-{
+TEST(EventTranslator, ButtonsMapToKitBitsAtTheirWindowPosition) {
     struct Case {
         Uint8 sdl;
         unsigned bit;
@@ -79,16 +74,14 @@ TEST(EventTranslator, ButtonsMapToKitBitsAtTheirWindowPosition)
     }
 }
 
-TEST(EventTranslator, ExtraButtonsAreIgnoredAndLeaveNothingHeld)
-{
+TEST(EventTranslator, ExtraButtonsAreIgnoredAndLeaveNothingHeld) {
     EventTranslator t;
     EXPECT_EQ(t.translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 1, 1), 0).kind, Kind::Ignored);
     EXPECT_EQ(t.translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X2, 1, 1), 0).kind, Kind::Ignored);
     EXPECT_EQ(t.heldButtons(), 0u);
 }
 
-TEST(EventTranslator, MotionWithAButtonHeldIsADragNeverAMove)
-{
+TEST(EventTranslator, MotionWithAButtonHeldIsADragNeverAMove) {
     struct Case {
         Uint32 state;
         Kind kind;
@@ -99,7 +92,7 @@ TEST(EventTranslator, MotionWithAButtonHeldIsADragNeverAMove)
         {SDL_BUTTON_RMASK, Kind::MouseDrag, kiln::kRightButton},
         {SDL_BUTTON_MMASK, Kind::MouseDrag, kiln::kMiddleButton},
         {SDL_BUTTON_LMASK | SDL_BUTTON_RMASK, Kind::MouseDrag, kiln::kLeftButton | kiln::kRightButton},
-        {SDL_BUTTON_X1MASK, Kind::MouseMove, 0},   // buttons the kit has no bit for
+        {SDL_BUTTON_X1MASK, Kind::MouseMove, 0}, // buttons the kit has no bit for
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
@@ -112,8 +105,7 @@ TEST(EventTranslator, MotionWithAButtonHeldIsADragNeverAMove)
     }
 }
 
-TEST(EventTranslator, AClickAndDragSequenceRoutesEachStep)
-{
+TEST(EventTranslator, AClickAndDragSequenceRoutesEachStep) {
     EventTranslator t;
     EXPECT_EQ(t.translate(motion(10, 10, 0), 0).kind, Kind::MouseMove);
     EXPECT_EQ(t.translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 10, 10), 0).kind, Kind::MouseDown);
@@ -129,8 +121,7 @@ TEST(EventTranslator, AClickAndDragSequenceRoutesEachStep)
     EXPECT_EQ(t.translate(motion(42, 12, 0), 0).kind, Kind::MouseMove);
 }
 
-TEST(EventTranslator, ModifierBits)
-{
+TEST(EventTranslator, ModifierBits) {
     struct Case {
         Uint16 sdl;
         unsigned kit;
@@ -145,7 +136,7 @@ TEST(EventTranslator, ModifierBits)
         {KMOD_LGUI, kiln::kMetaDown},
         {KMOD_RGUI, kiln::kMetaDown},
         {KMOD_LSHIFT | KMOD_LCTRL | KMOD_RALT, kiln::kShiftDown | kiln::kCtrlDown | kiln::kAltDown},
-        {KMOD_NUM | KMOD_CAPS | KMOD_MODE, 0},   // lock states are no modifiers
+        {KMOD_NUM | KMOD_CAPS | KMOD_MODE, 0}, // lock states are no modifiers
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sdl);
@@ -157,8 +148,7 @@ TEST(EventTranslator, ModifierBits)
     EXPECT_EQ(unsigned(kiln::kMetaDown), 0x40u);
 }
 
-TEST(EventTranslator, KeysCarryTheirCodeModifiersAndRepeat)
-{
+TEST(EventTranslator, KeysCarryTheirCodeModifiersAndRepeat) {
     struct Case {
         Uint32 type;
         SDL_Keycode sym;
@@ -190,8 +180,7 @@ TEST(EventTranslator, KeysCarryTheirCodeModifiersAndRepeat)
     }
 }
 
-TEST(EventTranslator, MouseEventsTakeTheCurrentModifiers)
-{
+TEST(EventTranslator, MouseEventsTakeTheCurrentModifiers) {
     EventTranslator t;
     auto down = t.translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6), KMOD_LSHIFT | KMOD_RCTRL);
     EXPECT_EQ(down.mouse.getModifiers(), unsigned(kiln::kShiftDown | kiln::kCtrlDown));
@@ -199,8 +188,7 @@ TEST(EventTranslator, MouseEventsTakeTheCurrentModifiers)
     EXPECT_TRUE(move.mouse.isAltDown());
 }
 
-TEST(EventTranslator, WheelIncrementIsPositiveAwayFromTheUser)
-{
+TEST(EventTranslator, WheelIncrementIsPositiveAwayFromTheUser) {
     struct Case {
         float preciseY;
         Uint32 direction;
@@ -226,8 +214,7 @@ TEST(EventTranslator, WheelIncrementIsPositiveAwayFromTheUser)
     }
 }
 
-TEST(EventTranslator, TheFilesOfOneDropArriveTogether)
-{
+TEST(EventTranslator, TheFilesOfOneDropArriveTogether) {
     char a[] = "/tmp/one.png", b[] = "/tmp/two words.png";
     SDL_Event begin{}, fa{}, fb{}, done{};
     begin.type = SDL_DROPBEGIN;
@@ -252,8 +239,7 @@ TEST(EventTranslator, TheFilesOfOneDropArriveTogether)
     EXPECT_EQ(lone.files, std::vector<std::string>{a});
 }
 
-TEST(EventTranslator, WindowEvents)
-{
+TEST(EventTranslator, WindowEvents) {
     struct Case {
         Uint8 which;
         Kind kind;

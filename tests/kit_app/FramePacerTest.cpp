@@ -20,23 +20,21 @@ using kiln::planSwap;
 // swaps: with vsync the swap ends on the next vertical blank at least
 // swapInterval blanks after the previous one.
 struct SimulatedLoop {
-    double refreshHz = 60.0;       // the real refresh (may differ from the reported one)
-    int swapInterval = 0;          // 0: the swap does not wait
+    double refreshHz = 60.0; // the real refresh (may differ from the reported one)
+    int swapInterval = 0;    // 0: the swap does not wait
     double renderTime = 0.004;
     double timerLateness = 0.0003; // how late a timed wait wakes
     int stallFrame = -1;           // this frame renders for stallTime instead
     double stallTime = 0.2;
 
-    std::vector<double> run(FramePacer& pacer, double seconds) const
-    {
+    std::vector<double> run(FramePacer& pacer, double seconds) const {
         std::vector<double> starts;
-        double now = 0.0123;   // any origin
+        double now = 0.0123; // any origin
         long lastBlank = -1000;
         const double begin = now;
         while (now - begin < seconds) {
             const double wait = pacer.waitTime(now);
-            if (wait > 0)
-                now += wait + timerLateness;
+            if (wait > 0) now += wait + timerLateness;
             pacer.frameStarted(now);
             const int index = int(starts.size());
             starts.push_back(now);
@@ -52,38 +50,29 @@ struct SimulatedLoop {
     }
 };
 
-std::vector<double> intervals(const std::vector<double>& starts, std::size_t from = 1)
-{
+std::vector<double> intervals(const std::vector<double>& starts, std::size_t from = 1) {
     std::vector<double> d;
-    for (std::size_t i = std::max<std::size_t>(from, 1); i < starts.size(); ++i)
-        d.push_back(starts[i] - starts[i - 1]);
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < starts.size(); ++i) d.push_back(starts[i] - starts[i - 1]);
     return d;
 }
 
-int framesBetween(const std::vector<double>& starts, double t0, double t1)
-{
+int framesBetween(const std::vector<double>& starts, double t0, double t1) {
     return int(std::count_if(starts.begin(), starts.end(), [&](double t) { return t >= t0 && t < t1; }));
 }
 
-TEST(FramePacer, SwapPlanForDisplays)
-{
+TEST(FramePacer, SwapPlanForDisplays) {
     struct Case {
         int refreshHz;
-        std::set<int> accepted;   // the intervals the driver takes
+        std::set<int> accepted; // the intervals the driver takes
         int interval;
-        bool vsyncPaces;          // early slack granted
+        bool vsyncPaces; // early slack granted
     } cases[] = {
-        {60, {0, 1, 2}, 1, true},
-        {59, {0, 1, 2}, 1, true},      // 59.94 Hz reported as 59
-        {61, {0, 1, 2}, 1, true},
-        {120, {0, 1, 2}, 2, true},
-        {119, {0, 1, 2}, 2, true},
-        {144, {0, 1, 2}, 1, false},    // no whole multiple: the timer paces
-        {75, {0, 1, 2}, 1, false},
-        {50, {0, 1, 2}, 1, false},
-        {0, {0, 1, 2}, 1, false},      // refresh unknown
-        {120, {0, 1}, 1, false},       // interval 2 refused: vsync at 120, timer paces
-        {60, {0}, 0, false},           // no vsync at all
+        {60, {0, 1, 2}, 1, true},   {59, {0, 1, 2}, 1, true}, // 59.94 Hz reported as 59
+        {61, {0, 1, 2}, 1, true},   {120, {0, 1, 2}, 2, true}, {119, {0, 1, 2}, 2, true},
+        {144, {0, 1, 2}, 1, false}, // no whole multiple: the timer paces
+        {75, {0, 1, 2}, 1, false},  {50, {0, 1, 2}, 1, false}, {0, {0, 1, 2}, 1, false}, // refresh unknown
+        {120, {0, 1}, 1, false}, // interval 2 refused: vsync at 120, timer paces
+        {60, {0}, 0, false},     // no vsync at all
         {144, {0}, 0, false},
     };
     for (const Case& c : cases) {
@@ -110,8 +99,7 @@ struct DisplayCase {
 };
 
 // Whatever the display, 10 seconds at 60 fps are about 600 frames.
-TEST(FramePacer, NeverFasterThanTheFrameRateOnAnyDisplay)
-{
+TEST(FramePacer, NeverFasterThanTheFrameRateOnAnyDisplay) {
     const DisplayCase cases[] = {
         {"60 Hz vsync", 60.0, 60, true, 59.8, 60.1},
         {"59.94 Hz vsync", 59.94, 59, true, 59.7, 60.1},
@@ -140,8 +128,7 @@ TEST(FramePacer, NeverFasterThanTheFrameRateOnAnyDisplay)
 
 // With vsync at the frame rate every frame lands on its own vertical blank:
 // no frame waits for a second blank because of the timer.
-TEST(FramePacer, SmoothWhereVsyncMatchesTheRate)
-{
+TEST(FramePacer, SmoothWhereVsyncMatchesTheRate) {
     const double rates[] = {60.0, 59.94, 60.05};
     const double renderTimes[] = {0.001, 0.008, 0.014};
     for (double hz : rates) {
@@ -171,8 +158,7 @@ TEST(FramePacer, SmoothWhereVsyncMatchesTheRate)
 // A timer that wakes a little late each frame must not cost frames: the
 // deadlines stay on their grid as long as a frame is less than half a period
 // late.
-TEST(FramePacer, TimerLatenessDoesNotLowerTheRate)
-{
+TEST(FramePacer, TimerLatenessDoesNotLowerTheRate) {
     for (double late : {0.0, 0.0005, 0.002, 0.005}) {
         SCOPED_TRACE(late);
         FramePacer pacer(60.0);
@@ -187,8 +173,7 @@ TEST(FramePacer, TimerLatenessDoesNotLowerTheRate)
 
 // After a 200 ms stall the loop goes on at the frame rate: no burst of frames
 // to make up for the lost time.
-TEST(FramePacer, AStallIsNotCaughtUp)
-{
+TEST(FramePacer, AStallIsNotCaughtUp) {
     struct Case {
         const char* name;
         double hz;
@@ -218,8 +203,7 @@ TEST(FramePacer, AStallIsNotCaughtUp)
     }
 }
 
-TEST(FramePacer, FirstFrameStartsAtOnceAndSlackIsClamped)
-{
+TEST(FramePacer, FirstFrameStartsAtOnceAndSlackIsClamped) {
     FramePacer pacer(60.0, 1.0);
     EXPECT_EQ(pacer.waitTime(5.0), 0.0);
     EXPECT_DOUBLE_EQ(pacer.earlySlack(), pacer.period());

@@ -30,18 +30,15 @@ class RecordingApp : public kiln::App {
 public:
     std::vector<std::string> log;
     bool* destroyed = nullptr;
-    int quitInUpdate = -1;    // quit in this update (counted from 0)
+    int quitInUpdate = -1; // quit in this update (counted from 0)
     bool toggleOnAltEnter = true;
     glm::vec4 clearColour{0, 0, 0, 1};
     bool useGl = false;
 
-    ~RecordingApp() override
-    {
-        if (destroyed)
-            *destroyed = true;
+    ~RecordingApp() override {
+        if (destroyed) *destroyed = true;
     }
-    void prepareSettings(kiln::Settings* s) override
-    {
+    void prepareSettings(kiln::Settings* s) override {
         log.push_back("settings");
         s->setWindowSize(1280, 720);
         s->setFrameRate(60.0f);
@@ -49,19 +46,15 @@ public:
         s->setResizable(false);
     }
     void setup() override { log.push_back("setup " + sizeText()); }
-    void resize(kiln::ResizeEvent e) override
-    {
+    void resize(kiln::ResizeEvent e) override {
         log.push_back("resize " + std::to_string(e.getWidth()) + "x" + std::to_string(e.getHeight()) + " " +
                       sizeText() + (isFullScreen() ? " full" : ""));
     }
-    void update() override
-    {
-        if (updates++ == quitInUpdate)
-            quit();
+    void update() override {
+        if (updates++ == quitInUpdate) quit();
         log.push_back("update");
     }
-    void draw() override
-    {
+    void draw() override {
         log.push_back("draw");
         if (useGl) {
             glClearColor(clearColour.r, clearColour.g, clearColour.b, clearColour.a);
@@ -79,24 +72,20 @@ public:
     void mouseUp(kiln::MouseEvent e) override { log.push_back("up " + mouseText(e)); }
     void mouseMove(kiln::MouseEvent e) override { log.push_back("move " + mouseText(e)); }
     void mouseDrag(kiln::MouseEvent e) override { log.push_back("drag " + mouseText(e)); }
-    void mouseWheel(kiln::MouseEvent e) override
-    {
+    void mouseWheel(kiln::MouseEvent e) override {
         log.push_back("wheel " + mouseText(e) + " " + std::to_string(int(e.getWheelIncrement())));
     }
-    void keyDown(kiln::KeyEvent e) override
-    {
+    void keyDown(kiln::KeyEvent e) override {
         log.push_back("key " + std::to_string(e.getCode()) + " " + std::to_string(e.getModifiers()) +
                       (e.isRepeat() ? " repeat" : ""));
-        if (e.getCode() == kiln::kKeyEscape)
-            quit();
+        if (e.getCode() == kiln::kKeyEscape) quit();
         if (toggleOnAltEnter && e.getCode() == kiln::kKeyReturn && e.isAltDown() && !e.isRepeat())
             setFullScreen(!isFullScreen());
     }
     void keyUp(kiln::KeyEvent e) override { log.push_back("keyup " + std::to_string(e.getCode())); }
     void fileDrop(kiln::FileDropEvent e) override { log.push_back("drop " + std::to_string(e.getFiles().size())); }
 
-    std::vector<std::string> take()
-    {
+    std::vector<std::string> take() {
         auto out = std::move(log);
         log.clear();
         return out;
@@ -104,17 +93,15 @@ public:
 
 private:
     int updates = 0;
-    std::string sizeText() const
-    {
+    std::string sizeText() const {
         std::string s = std::to_string(getWindowWidth());
         s += 'x';
         s += std::to_string(getWindowHeight());
         return '(' + s + ')';
     }
-    static std::string mouseText(const kiln::MouseEvent& e)
-    {
-        return std::to_string(e.getInitiator()) + " " + std::to_string(e.getHeld()) + " " +
-               std::to_string(e.getX()) + "," + std::to_string(e.getY()) + " " + std::to_string(e.getModifiers());
+    static std::string mouseText(const kiln::MouseEvent& e) {
+        return std::to_string(e.getInitiator()) + " " + std::to_string(e.getHeld()) + " " + std::to_string(e.getX()) +
+               "," + std::to_string(e.getY()) + " " + std::to_string(e.getModifiers());
     }
 };
 
@@ -123,8 +110,7 @@ using Log = std::vector<std::string>;
 // Both variants must drive the hooks alike.
 class HeadlessHooks : public testing::TestWithParam<bool> {};
 
-TEST_P(HeadlessHooks, HookOrderAndDrawSkippedWhileMinimised)
-{
+TEST_P(HeadlessHooks, HookOrderAndDrawSkippedWhileMinimised) {
     RecordingApp app;
     HeadlessDriver driver(&app, {.gl = GetParam()});
     EXPECT_EQ(app.getWindowWidth(), 0) << "no window before start";
@@ -137,26 +123,25 @@ TEST_P(HeadlessHooks, HookOrderAndDrawSkippedWhileMinimised)
     driver.frames(2);
     EXPECT_EQ(app.take(), (Log{"update", "draw", "update", "draw"}));
 
-    driver.resizeTo(0, 0);   // minimised: updates go on, nothing is drawn
+    driver.resizeTo(0, 0); // minimised: updates go on, nothing is drawn
     driver.frames(2);
     EXPECT_EQ(app.take(), (Log{"resize 0x0 (0x0)", "update", "update"}));
     driver.resizeTo(0, 0);
     EXPECT_TRUE(app.take().empty()) << "the same size sends no resize";
 
-    driver.resizeTo(1280, 720);   // restored
+    driver.resizeTo(1280, 720); // restored
     driver.frame();
     EXPECT_EQ(app.take(), (Log{"resize 1280x720 (1280x720)", "update", "draw"}));
     EXPECT_EQ(driver.framesRun(), 5);
 }
 
-TEST_P(HeadlessHooks, FullScreenSwitchesWithOneResizeAndTheCurrentValueDoesNothing)
-{
+TEST_P(HeadlessHooks, FullScreenSwitchesWithOneResizeAndTheCurrentValueDoesNothing) {
     RecordingApp app;
     HeadlessDriver driver(&app, {.gl = GetParam(), .displaySize = {1920, 1080}});
     driver.start();
     app.take();
 
-    app.setFullScreen(false);   // already in a window
+    app.setFullScreen(false); // already in a window
     EXPECT_TRUE(app.take().empty());
     EXPECT_FALSE(app.isFullScreen());
 
@@ -171,8 +156,7 @@ TEST_P(HeadlessHooks, FullScreenSwitchesWithOneResizeAndTheCurrentValueDoesNothi
     EXPECT_EQ(app.getWindowSize(), glm::ivec2(1280, 720));
 }
 
-TEST_P(HeadlessHooks, AltEnterTogglesOncePerPressNotPerRepeat)
-{
+TEST_P(HeadlessHooks, AltEnterTogglesOncePerPressNotPerRepeat) {
     RecordingApp app;
     HeadlessDriver driver(&app, {.gl = GetParam(), .displaySize = {2560, 1440}});
     driver.start();
@@ -181,14 +165,13 @@ TEST_P(HeadlessHooks, AltEnterTogglesOncePerPressNotPerRepeat)
     driver.keyDown(kiln::kKeyReturn, kiln::kAltDown, true);
     driver.keyDown(kiln::kKeyReturn, kiln::kAltDown, true);
     driver.keyUp(kiln::kKeyReturn, kiln::kAltDown);
-    EXPECT_EQ(app.take(), (Log{"key 13 16", "resize 2560x1440 (2560x1440) full", "key 13 16 repeat",
-                               "key 13 16 repeat", "keyup 13"}));
+    EXPECT_EQ(app.take(), (Log{"key 13 16", "resize 2560x1440 (2560x1440) full", "key 13 16 repeat", "key 13 16 repeat",
+                               "keyup 13"}));
     driver.keyPress(kiln::kKeyReturn, kiln::kAltDown);
     EXPECT_EQ(app.take(), (Log{"key 13 16", "resize 1280x720 (1280x720)", "keyup 13"}));
 }
 
-TEST_P(HeadlessHooks, MotionWithAButtonHeldGoesToDrag)
-{
+TEST_P(HeadlessHooks, MotionWithAButtonHeldGoesToDrag) {
     RecordingApp app;
     HeadlessDriver driver(&app, {.gl = GetParam()});
     driver.start();
@@ -202,13 +185,12 @@ TEST_P(HeadlessHooks, MotionWithAButtonHeldGoesToDrag)
     driver.mouseUp(31, 41, kiln::kRightButton);
     driver.mouseMove(32, 42);
     driver.mouseWheel(32, 42, 2.0f);
-    EXPECT_EQ(app.take(), (Log{"move 0 0 10,20 0", "down 1 1 10,20 0", "drag 0 1 30,40 0", "down 2 3 30,40 8",
-                               "up 1 2 30,40 0", "drag 0 2 31,41 0", "up 2 0 31,41 0", "move 0 0 32,42 0",
-                               "wheel 0 0 32,42 0 2"}));
+    EXPECT_EQ(app.take(),
+              (Log{"move 0 0 10,20 0", "down 1 1 10,20 0", "drag 0 1 30,40 0", "down 2 3 30,40 8", "up 1 2 30,40 0",
+                   "drag 0 2 31,41 0", "up 2 0 31,41 0", "move 0 0 32,42 0", "wheel 0 0 32,42 0 2"}));
 }
 
-TEST_P(HeadlessHooks, QuitEndsTheLoopAfterTheCurrentHook)
-{
+TEST_P(HeadlessHooks, QuitEndsTheLoopAfterTheCurrentHook) {
     {
         RecordingApp app;
         app.quitInUpdate = 1;
@@ -235,8 +217,7 @@ TEST_P(HeadlessHooks, QuitEndsTheLoopAfterTheCurrentHook)
     }
 }
 
-TEST_P(HeadlessHooks, ShutdownOnceAndAppsMayEndBeforeOrAfterTheDriver)
-{
+TEST_P(HeadlessHooks, ShutdownOnceAndAppsMayEndBeforeOrAfterTheDriver) {
     bool destroyed = false;
     {
         auto owned = std::make_unique<RecordingApp>();
@@ -263,11 +244,9 @@ TEST_P(HeadlessHooks, ShutdownOnceAndAppsMayEndBeforeOrAfterTheDriver)
     EXPECT_EQ(driver.framesRun(), 0);
 }
 
-TEST_P(HeadlessHooks, AnErrorInSetupLeavesStartAndSkipsEverythingAfter)
-{
+TEST_P(HeadlessHooks, AnErrorInSetupLeavesStartAndSkipsEverythingAfter) {
     struct FailingApp : RecordingApp {
-        void setup() override
-        {
+        void setup() override {
             RecordingApp::setup();
             throw std::runtime_error("Failed to load resource: #133 type: TTF");
         }
@@ -283,8 +262,7 @@ TEST_P(HeadlessHooks, AnErrorInSetupLeavesStartAndSkipsEverythingAfter)
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutGl, HeadlessHooks, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) { return p.param ? "gl" : "nogl"; });
 
-TEST(HeadlessGl, ReadsBackWhatTheAppDrewTopDown)
-{
+TEST(HeadlessGl, ReadsBackWhatTheAppDrewTopDown) {
     RecordingApp app;
     app.useGl = true;
     app.clearColour = {0.0f, 0.0f, 1.0f, 1.0f};
@@ -318,8 +296,7 @@ TEST(HeadlessGl, ReadsBackWhatTheAppDrewTopDown)
     EXPECT_FALSE(driver.savePng(testing::TempDir() + "/never.png"));
 }
 
-TEST(HeadlessGl, SavesWhatItReads)
-{
+TEST(HeadlessGl, SavesWhatItReads) {
     RecordingApp app;
     app.useGl = true;
     app.clearColour = {0.0f, 0.5f, 0.0f, 1.0f};
@@ -341,8 +318,7 @@ TEST(HeadlessGl, SavesWhatItReads)
     EXPECT_EQ(file[0], 255) << "the red corner is the file's first pixel";
 }
 
-TEST(HeadlessGl, WithoutGlThereIsNothingToRead)
-{
+TEST(HeadlessGl, WithoutGlThereIsNothingToRead) {
     RecordingApp app;
     HeadlessDriver driver(&app, {.gl = false});
     driver.start();

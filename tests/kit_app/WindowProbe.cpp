@@ -22,8 +22,7 @@ namespace {
 
 class ProbeApp : public kiln::App {
 public:
-    void prepareSettings(kiln::Settings* s) override
-    {
+    void prepareSettings(kiln::Settings* s) override {
         say("settings");
         s->setWindowSize(1280, 720);
         s->setFrameRate(60.0f);
@@ -35,33 +34,28 @@ public:
     }
     void setup() override { say("setup %d %d", getWindowWidth(), getWindowHeight()); }
     void resize(kiln::ResizeEvent e) override { say("resize %d %d", e.getWidth(), e.getHeight()); }
-    void update() override
-    {
+    void update() override {
         ++updates_;
         if (drawn_ == 1) {
             say("frame");
             ++drawn_;
         }
     }
-    void draw() override
-    {
+    void draw() override {
         glViewport(0, 0, getWindowWidth(), getWindowHeight());
         glClearColor(0.05f, 0.3f, 0.35f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
-        if (drawn_ == 0)
-            drawn_ = 1;
+        if (drawn_ == 0) drawn_ = 1;
     }
     void shutdown() override { say("shutdown after %ld updates", updates_); }
     void mouseDown(kiln::MouseEvent e) override { sayButton("down", e); }
     void mouseUp(kiln::MouseEvent e) override { sayButton("up", e); }
     void mouseMove(kiln::MouseEvent e) override { say("move %d %d", e.getX(), e.getY()); }
     void mouseDrag(kiln::MouseEvent e) override { say("drag %d %d %u", e.getX(), e.getY(), e.getHeld()); }
-    void mouseWheel(kiln::MouseEvent e) override
-    {
+    void mouseWheel(kiln::MouseEvent e) override {
         say("wheel %d %d %g", e.getX(), e.getY(), double(e.getWheelIncrement()));
     }
-    void keyDown(kiln::KeyEvent e) override
-    {
+    void keyDown(kiln::KeyEvent e) override {
         say("key %d %u%s", e.getCode(), e.getModifiers(), e.isRepeat() ? " repeat" : "");
         if (e.getCode() == kiln::kKeyEscape)
             quit();
@@ -80,22 +74,17 @@ private:
     long updates_ = 0;
 
     template <typename... Args>
-    static void say(const char* format, Args... args)
-    {
+    static void say(const char* format, Args... args) {
         std::printf(format, args...);
         std::printf("\n");
         std::fflush(stdout);
     }
     static void say(const char* text) { say("%s", text); }
-    static void sayButton(const char* what, const kiln::MouseEvent& e)
-    {
+    static void sayButton(const char* what, const kiln::MouseEvent& e) {
         say("%s %u %u %d %d %u", what, e.getInitiator(), e.getHeld(), e.getX(), e.getY(), e.getModifiers());
     }
 };
 
 } // namespace
 
-int main()
-{
-    return kiln::launch(new ProbeApp, std::make_unique<kiln::RendererGl>(), "kiln-window-probe");
-}
+int main() { return kiln::launch(new ProbeApp, std::make_unique<kiln::RendererGl>(), "kiln-window-probe"); }

@@ -72,16 +72,16 @@ TEST_F(EdgeTest, TexturesCutByTheEdgesShowTheSameTexels) {
     ASSERT_TRUE(tex);
     expectCutMatchesWhole([&] {
         gfx::color(1, 1, 1, 1);
-        gfx::draw(tex, {-7, 5});    // past the left edge
-        gfx::draw(tex, {38, -6});   // past the top and the right
+        gfx::draw(tex, {-7, 5});  // past the left edge
+        gfx::draw(tex, {38, -6}); // past the top and the right
         gfx::pushModelView();
         gfx::translate(30, 52);
-        gfx::rotate(180.0f);        // upside down, past the bottom
+        gfx::rotate(180.0f); // upside down, past the bottom
         gfx::draw(tex, {0, 0});
         gfx::popModelView();
         gfx::pushModelView();
         gfx::translate(-4, 40);
-        gfx::scale(1.5f, 0.75f);    // stretched, past the left and the bottom
+        gfx::scale(1.5f, 0.75f); // stretched, past the left and the bottom
         gfx::draw(tex, {0, 0});
         gfx::popModelView();
     });
@@ -94,13 +94,13 @@ TEST_F(EdgeTest, CirclesAndLinesCutByTheEdgesKeepTheirRims) {
         gfx::drawStrokedCircle({44, 44}, 9.0f);
         gfx::pushModelView();
         gfx::translate(46, 6);
-        gfx::rotate(33.0f);           // a turned circle, past the top and the right
+        gfx::rotate(33.0f); // a turned circle, past the top and the right
         gfx::scale(1.25f, 1.25f);
         gfx::drawSolidCircle({0, 0}, 8.0f);
         gfx::drawStrokedCircle({0, 0}, 10.0f);
         gfx::popModelView();
         gfx::color(0.2f, 1, 0.6f, 0.8f);
-        gfx::drawLine(glm::vec2(-10, 30.5f), glm::vec2(60, 30.5f));   // across the whole canvas
+        gfx::drawLine(glm::vec2(-10, 30.5f), glm::vec2(60, 30.5f)); // across the whole canvas
         gfx::drawLine(glm::vec2(12.5f, -9), glm::vec2(12.5f, 70));
     });
 }

@@ -31,7 +31,7 @@ protected:
 
 TEST_F(FrameTest, GameFrameTakesAtMostEightDrawCalls) {
     Canvas canvas(1280, 720);
-    kiln::showcase::drawFrame(assets, 0.5f);   // the first frame fills the glyph atlases
+    kiln::showcase::drawFrame(assets, 0.5f); // the first frame fills the glyph atlases
     gfx::flush();
     gfx::resetFrameStats();
     const glm::mat4 before = gfx::modelView();

@@ -32,16 +32,19 @@ public:
 
     // Flushes the batch and reads the framebuffer back, rows top first.
     void read();
-    Pixel at(int x, int y) const;         // after read(); (0, 0) is top left
+    Pixel at(int x, int y) const; // after read(); (0, 0) is top left
     int width() const { return width_; }
     int height() const { return height_; }
     const std::vector<std::uint8_t>& rgba() const { return pixels_; }
 
     // Bounding box of the pixels whose alpha exceeds `threshold`, after
     // read(). Empty (left > right) when there are none.
-    struct Box { int left, top, right, bottom; bool empty() const { return left > right; } };
+    struct Box {
+        int left, top, right, bottom;
+        bool empty() const { return left > right; }
+    };
     Box inkBox(int threshold = 0) const;
-    Box inkBox(int x0, int y0, int x1, int y1, int threshold = 0) const;   // within a region
+    Box inkBox(int x0, int y0, int x1, int y1, int threshold = 0) const; // within a region
     // Alpha-weighted centre of the ink, after read().
     glm::vec2 inkCentre(int x0, int y0, int x1, int y1) const;
 

@@ -20,7 +20,10 @@ using kiln::gfx::detail::decodeResourceImage;
 std::vector<std::uint8_t> png8(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     std::vector<std::uint8_t> px(static_cast<std::size_t>(w * h) * 4);
     for (std::size_t i = 0; i < px.size(); i += 4) {
-        px[i] = r; px[i + 1] = g; px[i + 2] = b; px[i + 3] = 255;
+        px[i] = r;
+        px[i + 1] = g;
+        px[i + 2] = b;
+        px[i + 3] = 255;
     }
     return kiln::test::encodePng8(w, h, px);
 }
@@ -28,7 +31,10 @@ std::vector<std::uint8_t> png8(int w, int h, std::uint8_t r, std::uint8_t g, std
 std::vector<std::uint8_t> png16(int w, int h, std::uint16_t r) {
     std::vector<std::uint16_t> px(static_cast<std::size_t>(w * h) * 4);
     for (std::size_t i = 0; i < px.size(); i += 4) {
-        px[i] = r; px[i + 1] = 1; px[i + 2] = 2; px[i + 3] = 65535;
+        px[i] = r;
+        px[i + 1] = 1;
+        px[i + 2] = 2;
+        px[i + 3] = 65535;
     }
     return kiln::test::encodePng16(w, h, px);
 }
@@ -49,18 +55,23 @@ protected:
 
 TEST_F(ImageDecodeTest, EveryImageOfATableComesBackWithItsOwnPixelsInAnyOrder) {
     const std::vector<std::vector<std::uint8_t>> files = {
-        png8(3, 5, 255, 0, 0), png16(7, 2, 40000), png8(16, 16, 0, 0, 255), png16(1, 1, 123),
+        png8(3, 5, 255, 0, 0),
+        png16(7, 2, 40000),
+        png8(16, 16, 0, 0, 255),
+        png16(1, 1, 123),
         {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'},
     };
     std::vector<kiln::Resource> table;
     for (std::size_t i = 0; i < files.size(); ++i)
         table.push_back({"IMAGE", static_cast<int>(i), files[i].data(), files[i].size()});
-    table.push_back({"TTF", 99, files[0].data(), files[0].size()});   // another type shares bytes
+    table.push_back({"TTF", 99, files[0].data(), files[0].size()}); // another type shares bytes
     kiln::setResourceTable(table);
 
-    const struct { int width, height; bool sixteen; } expected[] = {{3, 5, false}, {7, 2, true}, {16, 16, false},
-                                                                    {1, 1, true}};
-    for (int i = 3; i >= 0; --i) {   // the last first: the others are being decoded ahead meanwhile
+    const struct {
+        int width, height;
+        bool sixteen;
+    } expected[] = {{3, 5, false}, {7, 2, true}, {16, 16, false}, {1, 1, true}};
+    for (int i = 3; i >= 0; --i) { // the last first: the others are being decoded ahead meanwhile
         SCOPED_TRACE(i);
         const DecodedImage got = decodeResourceImage(files[static_cast<std::size_t>(i)], "IMAGE");
         ASSERT_TRUE(got.pixels);
@@ -80,7 +91,7 @@ TEST_F(ImageDecodeTest, BytesChangedAfterTheDecodingStartedAreDecodedAgain) {
     const kiln::Resource table[] = {{"IMAGE", 1, first.data(), first.size()},
                                     {"IMAGE", 2, second.data(), second.size()}};
     kiln::setResourceTable(table);
-    const DecodedImage red = decodeResourceImage(first, "IMAGE");   // the second one is now decoded ahead
+    const DecodedImage red = decodeResourceImage(first, "IMAGE"); // the second one is now decoded ahead
     ASSERT_TRUE(red.pixels);
     EXPECT_EQ(static_cast<const std::uint8_t*>(red.pixels.get())[0], 255) << "another image's pixels came back";
 

@@ -29,7 +29,7 @@ class TransformTest : public ::testing::TestWithParam<TransformCase> {};
 TEST_P(TransformTest, MapsThePoint) {
     const auto& c = GetParam();
     gfx::pushModelView();
-    gfx::setMatricesWindow(100, 100);   // identity model-view (the stack stays)
+    gfx::setMatricesWindow(100, 100); // identity model-view (the stack stays)
     c.transform();
     const glm::vec2 got = apply(c.in);
     gfx::popModelView();
@@ -39,22 +39,40 @@ TEST_P(TransformTest, MapsThePoint) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TransformTest,
-    ::testing::Values(
-        TransformCase{"translate", [] { gfx::translate(3, -4); }, {1, 1}, {4, -3}},
-        // positive degrees turn +x towards +y: clockwise on a y-down screen
-        TransformCase{"rotate 90", [] { gfx::rotate(90); }, {1, 0}, {0, 1}},
-        TransformCase{"rotate -90", [] { gfx::rotate(-90); }, {1, 0}, {0, -1}},
-        TransformCase{"rotate 180", [] { gfx::rotate(180); }, {2, 1}, {-2, -1}},
-        TransformCase{"rotate 450", [] { gfx::rotate(450); }, {0, 1}, {-1, 0}},
-        TransformCase{"rotate 30", [] { gfx::rotate(30); }, {1, 0}, {0.8660254f, 0.5f}},
-        TransformCase{"scale", [] { gfx::scale(2, 3, 7); }, {1, 1}, {2, 3}},
-        // the operations act in the current space: translate after scale moves scaled units
-        TransformCase{"scale then translate", [] { gfx::scale(2, 2); gfx::translate(5, 0); }, {0, 0}, {10, 0}},
-        TransformCase{"translate then rotate", [] { gfx::translate(10, 0); gfx::rotate(90); }, {1, 0}, {10, 1}},
-        TransformCase{"rotate then translate", [] { gfx::rotate(90); gfx::translate(10, 0); }, {0, 0}, {0, 10}}),
+    ::testing::Values(TransformCase{"translate", [] { gfx::translate(3, -4); }, {1, 1}, {4, -3}},
+                      // positive degrees turn +x towards +y: clockwise on a y-down screen
+                      TransformCase{"rotate 90", [] { gfx::rotate(90); }, {1, 0}, {0, 1}},
+                      TransformCase{"rotate -90", [] { gfx::rotate(-90); }, {1, 0}, {0, -1}},
+                      TransformCase{"rotate 180", [] { gfx::rotate(180); }, {2, 1}, {-2, -1}},
+                      TransformCase{"rotate 450", [] { gfx::rotate(450); }, {0, 1}, {-1, 0}},
+                      TransformCase{"rotate 30", [] { gfx::rotate(30); }, {1, 0}, {0.8660254f, 0.5f}},
+                      TransformCase{"scale", [] { gfx::scale(2, 3, 7); }, {1, 1}, {2, 3}},
+                      // the operations act in the current space: translate after scale moves scaled units
+                      TransformCase{"scale then translate",
+                                    [] {
+                                        gfx::scale(2, 2);
+                                        gfx::translate(5, 0);
+                                    },
+                                    {0, 0},
+                                    {10, 0}},
+                      TransformCase{"translate then rotate",
+                                    [] {
+                                        gfx::translate(10, 0);
+                                        gfx::rotate(90);
+                                    },
+                                    {1, 0},
+                                    {10, 1}},
+                      TransformCase{"rotate then translate",
+                                    [] {
+                                        gfx::rotate(90);
+                                        gfx::translate(10, 0);
+                                    },
+                                    {0, 0},
+                                    {0, 10}}),
     [](const auto& info) {
         std::string n = info.param.name;
-        for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
 
@@ -119,12 +137,12 @@ TEST_F(MatrixPixelTest, NestedTranslationsPlaceDiscsOnScreen) {
     gfx::color(1, 1, 1, 1);
     gfx::pushModelView();
     gfx::translate(30, 30);
-    gfx::drawSolidCircle({0, 0}, 5);          // at (30, 30)
+    gfx::drawSolidCircle({0, 0}, 5); // at (30, 30)
     gfx::pushModelView();
     gfx::translate(60, 0);
-    gfx::drawSolidCircle({0, 0}, 5);          // at (90, 30)
+    gfx::drawSolidCircle({0, 0}, 5); // at (90, 30)
     gfx::popModelView();
-    gfx::drawSolidCircle({0, 60}, 5);         // back at the first level: (30, 90)
+    gfx::drawSolidCircle({0, 60}, 5); // back at the first level: (30, 90)
     gfx::popModelView();
     canvas.read();
     EXPECT_EQ(canvas.at(30, 30).a, 255);

@@ -43,7 +43,7 @@ std::vector<std::uint8_t> encode(int width, int height, int depth, const std::ve
     put32(ihdr, static_cast<std::uint32_t>(width));
     put32(ihdr, static_cast<std::uint32_t>(height));
     ihdr.push_back(static_cast<std::uint8_t>(depth));
-    ihdr.push_back(6);   // RGBA
+    ihdr.push_back(6); // RGBA
     ihdr.push_back(0);
     ihdr.push_back(0);
     ihdr.push_back(0);
@@ -79,7 +79,7 @@ std::vector<std::uint8_t> encodePng8(int width, int height, const std::vector<st
     std::vector<std::uint8_t> rows;
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
-        rows.push_back(0);   // filter: none
+        rows.push_back(0); // filter: none
         rows.insert(rows.end(), rgba.begin() + static_cast<long>(y * stride),
                     rgba.begin() + static_cast<long>((y + 1) * stride));
     }

@@ -9,12 +9,11 @@ using kiln::embed::Entry;
 using kiln::embed::parseResourceList;
 
 TEST(ResourceList, ReadsEntriesInOrderSkippingCommentsAndBlanks) {
-    const std::string text =
-        "# header comment\n"
-        "IMAGE 128 diamonds.png\n"
-        "\n"
-        "TTF\t133   font.ttf   # trailing comment\n"
-        "   IMAGE 7 sub/dir.png\r\n";
+    const std::string text = "# header comment\n"
+                             "IMAGE 128 diamonds.png\n"
+                             "\n"
+                             "TTF\t133   font.ttf   # trailing comment\n"
+                             "   IMAGE 7 sub/dir.png\r\n";
     std::vector<Entry> entries;
     std::string error;
     ASSERT_TRUE(parseResourceList(text, entries, error)) << error;
@@ -46,14 +45,14 @@ TEST_P(ResourceListError, NamesTheLineAndTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResourceListError,
-    ::testing::Values(
-        BadCase{"IMAGE 1\n", "1: expected \"TYPE ID FILE\", found 2 words"},
-        BadCase{"# c\nIMAGE 1 a.png extra\n", "2: expected \"TYPE ID FILE\", found 4 words"},
-        BadCase{"IMAGE x1 a.png\n", "1: the id \"x1\" is not a non-negative decimal integer"},
-        BadCase{"IMAGE -1 a.png\n", "1: the id \"-1\" is not a non-negative decimal integer"},
-        BadCase{"IMAGE 99999999999 a.png\n", "1: the id \"99999999999\" is not a non-negative decimal integer"},
-        BadCase{"IM-AGE 1 a.png\n", "1: the type \"IM-AGE\" is not a word of letters, digits and '_'"},
-        BadCase{"IMAGE 1 a.png\nIMAGE 1 b.png\n", "2: IMAGE 1 is listed twice"}));
+    ::testing::Values(BadCase{"IMAGE 1\n", "1: expected \"TYPE ID FILE\", found 2 words"},
+                      BadCase{"# c\nIMAGE 1 a.png extra\n", "2: expected \"TYPE ID FILE\", found 4 words"},
+                      BadCase{"IMAGE x1 a.png\n", "1: the id \"x1\" is not a non-negative decimal integer"},
+                      BadCase{"IMAGE -1 a.png\n", "1: the id \"-1\" is not a non-negative decimal integer"},
+                      BadCase{"IMAGE 99999999999 a.png\n",
+                              "1: the id \"99999999999\" is not a non-negative decimal integer"},
+                      BadCase{"IM-AGE 1 a.png\n", "1: the type \"IM-AGE\" is not a word of letters, digits and '_'"},
+                      BadCase{"IMAGE 1 a.png\nIMAGE 1 b.png\n", "2: IMAGE 1 is listed twice"}));
 
 TEST(ResourceList, SameIdUnderTwoTypesIsAllowed) {
     std::vector<Entry> entries;

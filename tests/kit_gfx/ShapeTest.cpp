@@ -25,8 +25,8 @@ protected:
 double dist(int x, int y, double cx, double cy) { return std::hypot(x + 0.5 - cx, y + 0.5 - cy); }
 
 struct DiscCase {
-    float cx, cy, radius;   // in canvas pixels
-    float scale;            // drawn at radius/scale under scale(scale)
+    float cx, cy, radius; // in canvas pixels
+    float scale;          // drawn at radius/scale under scale(scale)
 };
 
 class DiscTest : public ShapeTest, public ::testing::WithParamInterface<DiscCase> {};
@@ -87,7 +87,8 @@ TEST_F(ShapeTest, OutlineIsAThinRingOnTheRadius) {
         const double t = deg * 3.14159265 / 180;
         int best = 0;
         for (double r = 48; r <= 52; r += 0.25) {
-            best = std::max<int>(best, canvas.at(static_cast<int>(80 + r * std::cos(t)), static_cast<int>(80 + r * std::sin(t))).a);
+            best = std::max<int>(
+                best, canvas.at(static_cast<int>(80 + r * std::cos(t)), static_cast<int>(80 + r * std::sin(t))).a);
         }
         EXPECT_GT(best, 100) << "no ring at " << deg << " degrees";
     }
@@ -98,7 +99,7 @@ TEST_F(ShapeTest, OutlineStaysOnePixelWideWhenScaled) {
     gfx::color(1, 1, 1, 1);
     gfx::pushModelView();
     gfx::scale(10, 10);
-    gfx::drawStrokedCircle({8, 8}, 5);   // radius 50 pixels
+    gfx::drawStrokedCircle({8, 8}, 5); // radius 50 pixels
     gfx::popModelView();
     canvas.read();
     // Across the ring on the row through the centre, the ink is at most three
@@ -115,7 +116,7 @@ TEST_F(ShapeTest, LineIsThinAndRunsBetweenItsEnds) {
     gfx::drawLine({10.5f, 20.5f}, {90.5f, 20.5f});
     gfx::pushModelView();
     gfx::scale(4, 4);
-    gfx::drawLine(glm::vec3(5.125f, 10.125f, 0), glm::vec3(5.125f, 22.625f, 0));   // x 20.5, y 40.5 to 90.5
+    gfx::drawLine(glm::vec3(5.125f, 10.125f, 0), glm::vec3(5.125f, 22.625f, 0)); // x 20.5, y 40.5 to 90.5
     gfx::popModelView();
     canvas.read();
     const auto horizontal = canvas.inkBox(0, 0, 100, 30, 0);
@@ -200,13 +201,13 @@ TEST_F(ShapeTest, WhatLiesOutsideTheViewportCostsNothing) {
     const std::vector<std::uint8_t> white(4 * 4 * 4, 255);
     const kiln::Texture tex = kiln::createTexture(4, 4, white);
     gfx::color(1, 1, 1, 1);
-    gfx::drawSolidCircle({-30, 50}, 20);          // left of the window
-    gfx::drawStrokedCircle({50, 140}, 20);        // below it
-    gfx::drawLine({120, 0}, {200, 100});          // right of it
-    gfx::draw(tex, {-4.5f, 10});                  // just left of it
+    gfx::drawSolidCircle({-30, 50}, 20);   // left of the window
+    gfx::drawStrokedCircle({50, 140}, 20); // below it
+    gfx::drawLine({120, 0}, {200, 100});   // right of it
+    gfx::draw(tex, {-4.5f, 10});           // just left of it
     gfx::pushModelView();
     gfx::translate(0, -200);
-    gfx::drawSolidCircle({50, 50}, 20);           // moved above it
+    gfx::drawSolidCircle({50, 50}, 20); // moved above it
     gfx::popModelView();
     gfx::flush();
     EXPECT_EQ(gfx::frameStats().vertices, 0);

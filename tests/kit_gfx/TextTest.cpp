@@ -103,7 +103,7 @@ TEST_F(TextTest, LineBreakStartsASecondLineBelowAtTheSameLeftEdge) {
     const auto second = canvas.inkBox(0, 20 + lineHeight, 400, 200);
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
-    EXPECT_NEAR(first.left, second.left, 3);   // B and L both start with a stem
+    EXPECT_NEAR(first.left, second.left, 3); // B and L both start with a stem
     EXPECT_GT(second.top, first.top + lineHeight / 2);
     EXPECT_NEAR(second.top - first.top, lineHeight, 2) << "capitals of both lines are one line apart";
 }
@@ -154,15 +154,17 @@ TEST_F(TextTest, ScaledTextKeepsHardEdges) {
     Canvas canvas(400, 200);
     gfx::pushModelView();
     gfx::scale(4, 4);
-    gfx::drawString("IIII", {10, 5}, {1, 1, 1, 1}, font20);   // 80 pixels on screen
+    gfx::drawString("IIII", {10, 5}, {1, 1, 1, 1}, font20); // 80 pixels on screen
     gfx::popModelView();
     canvas.read();
     int full = 0, partial = 0;
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 400; ++x) {
             const int a = canvas.at(x, y).a;
-            if (a == 255) ++full;
-            else if (a > 0) ++partial;
+            if (a == 255)
+                ++full;
+            else if (a > 0)
+                ++partial;
         }
     }
     // Four upright stems 80 pixels tall: a blurred, magnified raster would
@@ -177,7 +179,7 @@ TEST_F(TextTest, LatinOneLettersHaveTheirAccents) {
     plain.read();
     const auto e = plain.inkBox();
     Canvas accented(200, 120);
-    gfx::drawString("\xC3\xA9", {20, 20}, {1, 1, 1, 1}, font40);   // U+00E9 in UTF-8
+    gfx::drawString("\xC3\xA9", {20, 20}, {1, 1, 1, 1}, font40); // U+00E9 in UTF-8
     accented.read();
     const auto eAcute = accented.inkBox();
     ASSERT_FALSE(e.empty());
@@ -201,20 +203,20 @@ TEST_F(TextTest, NothingDrawnInAZeroSizeWindowOrWithAnEmptyFont) {
 // A string that does not fit the atlas makes it grow in the middle of a
 // batch; glyphs batched before the growth must still show the right letters.
 TEST_F(TextTest, GlyphsBatchedBeforeTheAtlasGrowsStayIntact) {
-    const kiln::Font big = kiln::loadFontResource(133, "TTF", 150);   // a size no other test uses
+    const kiln::Font big = kiln::loadFontResource(133, "TTF", 150); // a size no other test uses
     std::string every;
     for (unsigned c = 0x21; c < 0x7F; ++c) every += static_cast<char>(c);
-    for (unsigned c = 0xC0; c <= 0xFF; ++c) {   // the Latin-1 letters, in UTF-8
+    for (unsigned c = 0xC0; c <= 0xFF; ++c) { // the Latin-1 letters, in UTF-8
         every += static_cast<char>(0xC0 | (c >> 6));
         every += static_cast<char>(0x80 | (c & 0x3F));
     }
     Canvas canvas(300, 240);
     gfx::drawString("Kg", {10, 10}, {1, 1, 1, 1}, big);
-    gfx::drawString(every, {10, 1000}, {1, 1, 1, 1}, big);   // below the canvas: rasterised, not drawn
+    gfx::drawString(every, {10, 1000}, {1, 1, 1, 1}, big); // below the canvas: rasterised, not drawn
     canvas.read();
 
     Canvas again(300, 240);
-    gfx::drawString("Kg", {10, 10}, {1, 1, 1, 1}, big);   // from the grown atlas
+    gfx::drawString("Kg", {10, 10}, {1, 1, 1, 1}, big); // from the grown atlas
     again.read();
     ASSERT_FALSE(again.inkBox().empty());
     EXPECT_EQ(canvas.rgba(), again.rgba());

@@ -83,7 +83,7 @@ TEST_F(TextureTest, TintAlphaBlendsOverWhatIsBelow) {
     Canvas canvas(16, 16);
     const kiln::Texture tex = kiln::createTexture(4, 4, solid(4, 4, 255, 255, 255, 128));
     gfx::clear({0, 0, 1, 1});
-    gfx::color(0, 1, 0, 0.5f);   // texel alpha 0.5 times colour alpha 0.5
+    gfx::color(0, 1, 0, 0.5f); // texel alpha 0.5 times colour alpha 0.5
     gfx::draw(tex, {0, 0});
     canvas.read();
     const auto p = canvas.at(1, 1);
@@ -231,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"empty", 132, "IMAGE", "Failed to load resource: #132 type: IMAGE"}),
     [](const auto& info) {
         std::string n = info.param.name;
-        for (char& ch : n) if (ch == ' ') ch = '_';
+        for (char& ch : n)
+            if (ch == ' ') ch = '_';
         return n;
     });
 
@@ -261,12 +262,21 @@ TEST_F(TextureTest, FontLoaderRejectsMissingAndInvalidData) {
 }
 
 TEST_F(TextureTest, EveryEmbeddedResourceIsItsFileAndDecodes) {
-    struct Expect { int id; const char* type; const char* file; int w, h; };
+    struct Expect {
+        int id;
+        const char* type;
+        const char* file;
+        int w, h;
+    };
     const Expect expected[] = {
-        {128, "IMAGE", "diamonds.png", 256, 256},  {129, "IMAGE", "spikeball.png", 256, 256},
-        {130, "IMAGE", "stripes.png", 256, 256},   {131, "IMAGE", "title-vornak.png", 392, 147},
-        {132, "IMAGE", "title-quembrite.png", 498, 148}, {133, "TTF", "font.ttf", 0, 0},
-        {134, "IMAGE", "arrow.png", 191, 68},      {135, "IMAGE", "heading-score.png", 214, 72},
+        {128, "IMAGE", "diamonds.png", 256, 256},
+        {129, "IMAGE", "spikeball.png", 256, 256},
+        {130, "IMAGE", "stripes.png", 256, 256},
+        {131, "IMAGE", "title-vornak.png", 392, 147},
+        {132, "IMAGE", "title-quembrite.png", 498, 148},
+        {133, "TTF", "font.ttf", 0, 0},
+        {134, "IMAGE", "arrow.png", 191, 68},
+        {135, "IMAGE", "heading-score.png", 214, 72},
         {136, "IMAGE", "heading-credits.png", 168, 41},
     };
     kiln::setResourceTable(embeddedResources());
@@ -322,7 +332,7 @@ TEST_F(TextureTest, HandleOutlivingItsContextFreesNothing) {
     SDL_DestroyWindow(w);
     ASSERT_EQ(SDL_GL_MakeCurrent(mainWindow, mainContext), 0);
 
-    orphans.clear();   // their context is gone: they must free nothing here
+    orphans.clear(); // their context is gone: they must free nothing here
     EXPECT_TRUE(glIsTexture(name)) << "an orphan freed a name of the live context";
 }
 

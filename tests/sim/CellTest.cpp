@@ -17,7 +17,7 @@ TEST(Cell, NewCellHasNoRunningWaveAndMayMoveAtOnce) {
     EXPECT_EQ(cell.position, glm::vec2(3.0f, -4.0f));
     EXPECT_FLOAT_EQ(cell.radius, 10.0f);
     EXPECT_FLOAT_EQ(cell.reach, 20.0f);
-    EXPECT_FLOAT_EQ(cell.spreadRadius, 20.0f);   // its spread timer already stands at 1.5
+    EXPECT_FLOAT_EQ(cell.spreadRadius, 20.0f); // its spread timer already stands at 1.5
     EXPECT_EQ(cell.destroyRadius, 0.0f);
     EXPECT_EQ(cell.slipTimer, 3.0f);
     EXPECT_FALSE(cell.dying);
@@ -73,7 +73,7 @@ TEST(Cell, FirstUpdateTakesTheSpeedAfterGrowthAdvances) {
     const float speed = std::sqrt(moved.x * moved.x + moved.y * moved.y) / kDt;
     EXPECT_NEAR(speed, 199.069f, 1e-3);
     EXPECT_LT(speed, 200.0f);
-    EXPECT_NEAR(moved.x / moved.y, 0.6f / -0.8f, 1e-5);   // along the heading
+    EXPECT_NEAR(moved.x / moved.y, 0.6f / -0.8f, 1e-5); // along the heading
     EXPECT_FLOAT_EQ(cell.growth, kDt * 0.1f);
     EXPECT_FLOAT_EQ(cell.slipTimer, 3.0f + kDt);
     EXPECT_FLOAT_EQ(cell.spin, 0.04f);
@@ -110,7 +110,7 @@ TEST(Cell, DyingCellStandsStillAndOnlyItsDyingTimerRuns) {
         ASSERT_EQ(cell.slipTimer, 4.0f);
         ASSERT_FLOAT_EQ(cell.destroyRadius, cell.reach * std::fmin(expectedTimer / 1.5f, 1.0f));
     }
-    EXPECT_EQ(cell.destroyRadius, cell.reach);   // full reach from 1.5 s on
+    EXPECT_EQ(cell.destroyRadius, cell.reach); // full reach from 1.5 s on
 }
 
 struct FrozenCase {
@@ -176,7 +176,7 @@ TEST(Cell, VanishEffectPlaysOnceOnTheFirstUpdateAboveNinetyPercent) {
         if (!before && above) {
             EXPECT_GT(cell.growth, 0.9f);
         }
-        if (above && !cell.dying && cell.growth > 0.95f) cell.dying = true;   // dying does not replay it
+        if (above && !cell.dying && cell.growth > 0.95f) cell.dying = true; // dying does not replay it
     }
     EXPECT_TRUE(cell.vanishPlayed);
     EXPECT_EQ(effects.count(sim::kEffectVanish), 1);
@@ -204,7 +204,7 @@ TEST(Cell, BlinkTimerReachingExactlyZeroToggles) {
     cell.blinkTimer = 0.25f;
     cell.update(0.25f, true);
     EXPECT_FALSE(cell.visible);
-    EXPECT_EQ(cell.blinkTimer, 0.05f);   // set, not carried over
+    EXPECT_EQ(cell.blinkTimer, 0.05f); // set, not carried over
 }
 
 TEST(Cell, LeavingTheVanishStageShowsTheCell) {
@@ -212,7 +212,7 @@ TEST(Cell, LeavingTheVanishStageShowsTheCell) {
     cell.growth = 0.95f;
     cell.visible = false;
     cell.blinkTimer = 1.0f;
-    cell.growth = 0.5f;   // as a slip's daughter would be
+    cell.growth = 0.5f; // as a slip's daughter would be
     cell.update(kDt, true);
     EXPECT_TRUE(cell.visible);
 }

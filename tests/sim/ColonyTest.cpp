@@ -111,7 +111,7 @@ TEST_F(ColonyTest, EveryResetReseedsFromTheTickCount) {
     colony.setup();
     colony.reset();
     const float first = colony.spikes[0]->angleA;
-    kiln::Rand::randFloat();   // the generator moves on between rounds
+    kiln::Rand::randFloat(); // the generator moves on between rounds
     colony.reset();
     EXPECT_EQ(colony.spikes[0]->angleA, first);
     kiln::setTickCountOverride(4243u);
@@ -146,9 +146,9 @@ TEST(RandomFloat, MatchesTheGeneratorAndRedrawsWhenTheProductRoundsToOne) {
 
 struct PickCase {
     const char* name;
-    std::vector<glm::vec2> centres;   // cells of growth 0, radius 10
+    std::vector<glm::vec2> centres; // cells of growth 0, radius 10
     glm::vec2 point;
-    int expected;                     // index into the cells, or -1 for none
+    int expected; // index into the cells, or -1 for none
 };
 
 // Names the case in test listings.
@@ -168,17 +168,18 @@ TEST_P(Pick, FindsTheNearestBodyHoldingThePoint) {
         EXPECT_EQ(found, colony.cells[static_cast<std::size_t>(c.expected)]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Pick,
-    ::testing::Values(PickCase{"inside", {{0, 0}}, {9.5f, 0}, 0}, PickCase{"onTheRim", {{0, 0}}, {10, 0}, -1},
-                      PickCase{"onTheRimDiagonal", {{0, 0}}, {6, -8}, -1},
-                      PickCase{"outside", {{0, 0}}, {0, 10.5f}, -1}, PickCase{"empty", {}, {0, 0}, -1},
-                      PickCase{"nearerCentreWins", {{0, 0}, {5, 0}}, {4, 0}, 1},
-                      PickCase{"nearerCentreWinsFirst", {{0, 0}, {5, 0}}, {1, 0}, 0},
-                      PickCase{"tieGoesToTheEarlier", {{-3, 0}, {3, 0}}, {0, 0}, 0},
-                      PickCase{"tieGoesToTheEarlierEitherOrder", {{3, 0}, {-3, 0}}, {0, 0}, 0},
-                      PickCase{"sameCentre", {{2, 2}, {2, 2}}, {2, 3}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Pick,
+                         ::testing::Values(PickCase{"inside", {{0, 0}}, {9.5f, 0}, 0},
+                                           PickCase{"onTheRim", {{0, 0}}, {10, 0}, -1},
+                                           PickCase{"onTheRimDiagonal", {{0, 0}}, {6, -8}, -1},
+                                           PickCase{"outside", {{0, 0}}, {0, 10.5f}, -1},
+                                           PickCase{"empty", {}, {0, 0}, -1},
+                                           PickCase{"nearerCentreWins", {{0, 0}, {5, 0}}, {4, 0}, 1},
+                                           PickCase{"nearerCentreWinsFirst", {{0, 0}, {5, 0}}, {1, 0}, 0},
+                                           PickCase{"tieGoesToTheEarlier", {{-3, 0}, {3, 0}}, {0, 0}, 0},
+                                           PickCase{"tieGoesToTheEarlierEitherOrder", {{3, 0}, {-3, 0}}, {0, 0}, 0},
+                                           PickCase{"sameCentre", {{2, 2}, {2, 2}}, {2, 3}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SlipCase {
     const char* name;
@@ -284,14 +285,17 @@ TEST_P(SlipRefusal, ChangesNothing) {
     EXPECT_TRUE(colony.departed.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SlipRefusal,
-    ::testing::Values(RefusalCase{"fullGrown", [](Cell& c) { c.growth = 1.0f; }},
-                      RefusalCase{"dying", [](Cell& c) { c.dying = true; }},
-                      RefusalCase{"deadTimer", [](Cell& c) { c.dyingTimer = 1.5f; }},
-                      RefusalCase{"resting", [](Cell& c) { c.slipTimer = 2.999f; }},
-                      RefusalCase{"justBorn", [](Cell& c) { c.slipTimer = 0.0f; c.spreadTimer = 0.0f; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SlipRefusal,
+                         ::testing::Values(RefusalCase{"fullGrown", [](Cell& c) { c.growth = 1.0f; }},
+                                           RefusalCase{"dying", [](Cell& c) { c.dying = true; }},
+                                           RefusalCase{"deadTimer", [](Cell& c) { c.dyingTimer = 1.5f; }},
+                                           RefusalCase{"resting", [](Cell& c) { c.slipTimer = 2.999f; }},
+                                           RefusalCase{"justBorn",
+                                                       [](Cell& c) {
+                                                           c.slipTimer = 0.0f;
+                                                           c.spreadTimer = 0.0f;
+                                                       }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Slip, RefusesCellsOutsideTheColony) {
     Colony colony;
@@ -299,7 +303,7 @@ TEST(Slip, RefusesCellsOutsideTheColony) {
     Cell* cell = simtest::addCell(colony, {0, 0});
     ASSERT_TRUE(colony.slip(cell));
     const std::vector<Cell*> cells = colony.cells;
-    EXPECT_FALSE(colony.slip(cell));   // it already slipped
+    EXPECT_FALSE(colony.slip(cell)); // it already slipped
     EXPECT_FALSE(colony.slip(nullptr));
     Cell stranger(glm::vec2(0.0f, 0.0f));
     stranger.direction = glm::vec2(0.0f, -1.0f);
@@ -348,7 +352,7 @@ TEST(Departed, ACellThatLeftStaysReadableUntilTheNextStep) {
     Cell* old = simtest::addCell(colony, {300, 0}, 0.9999f);
     ASSERT_TRUE(colony.slip(clicked));
     ASSERT_EQ(colony.departed, std::vector<Cell*>{clicked});
-    EXPECT_EQ(clicked->position, glm::vec2(0.0f, 0.0f));   // readable, unchanged
+    EXPECT_EQ(clicked->position, glm::vec2(0.0f, 0.0f)); // readable, unchanged
 
     // This step frees the clicked cell; the old cell grows full and leaves
     // during it, so it is parked for the rest of this frame.

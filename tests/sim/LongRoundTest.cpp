@@ -21,8 +21,8 @@ bool cellFinite(const Cell& c) {
 }
 
 bool spikeFinite(const Spike& s) {
-    return simtest::finite(s.position) && std::isfinite(s.age) && std::isfinite(s.angleA) &&
-           std::isfinite(s.angleB) && std::isfinite(s.angleC);
+    return simtest::finite(s.position) && std::isfinite(s.age) && std::isfinite(s.angleA) && std::isfinite(s.angleB) &&
+           std::isfinite(s.angleC);
 }
 
 // The first cell a player could click: ready, and the one under its centre.

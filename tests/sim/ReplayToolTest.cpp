@@ -167,8 +167,8 @@ TEST(Commands, SeedChangesTheRoundAndDefaultsToZero) {
 TEST(Commands, HelpListsTheCommands) {
     const Outcome run = runScript(REPLAY_BIN, "", "--help");
     EXPECT_EQ(run.status, 0);
-    for (const char* word : {"seed N", "reset", "step N", "frozen N", "click X Y", "clickready", "play N K", "stats", "dump",
-                             "effectsDropped"})
+    for (const char* word : {"seed N", "reset", "step N", "frozen N", "click X Y", "clickready", "play N K", "stats",
+                             "dump", "effectsDropped"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
     EXPECT_EQ(runScript(REPLAY_BIN, "", "--bogus").status, 2);
 }
@@ -196,24 +196,22 @@ TEST_P(Malformed, StopsWithTheLineNumberAndStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Malformed,
-    ::testing::Values(BadLine{"unknown", "reset\n# fine\n\nstep 1\nfrobnicate\n", 5, "unknown command"},
-                      BadLine{"missing", "step\n", 1, "takes 1 argument"},
-                      BadLine{"extra", "step 1 2\n", 1, "takes 1 argument"},
-                      BadLine{"resetExtra", "reset now\n", 1, "takes 0 arguments"},
-                      BadLine{"dumpExtra", "dump all\n", 1, "takes 0 arguments"},
-                      BadLine{"negative", "step -1\n", 1, "non-negative integer"},
-                      BadLine{"text", "frozen ten\n", 1, "non-negative integer"},
-                      BadLine{"fraction", "step 1.5\n", 1, "non-negative integer"},
-                      BadLine{"stepTooBig", "step 4294967296\n", 1, "out of range"},
-                      BadLine{"seedTooBig", "seed 99999999999999999999999\n", 1, "out of range"},
-                      BadLine{"clickOne", "reset\nclick 1\n", 2, "takes 2 arguments"},
-                      BadLine{"clickNaN", "click nan 0\n", 1, "not finite"},
-                      BadLine{"clickInf", "click 0 -inf\n", 1, "not finite"},
-                      BadLine{"clickHuge", "click 1e39 0\n", 1, "out of the float range"},
-                      BadLine{"clickJunk", "click 0 1x\n", 1, "not a number"},
-                      BadLine{"playZero", "play 10 0\n", 1, "at least 1"},
-                      BadLine{"longLine", "reset\n" + std::string(5000, ' ') + "dump\n", 2, "longer than 4096"},
-                      BadLine{"lastLineNoNewline", "reset\nstep 1\nwhat", 3, "unknown command"}),
+    ::testing::Values(
+        BadLine{"unknown", "reset\n# fine\n\nstep 1\nfrobnicate\n", 5, "unknown command"},
+        BadLine{"missing", "step\n", 1, "takes 1 argument"}, BadLine{"extra", "step 1 2\n", 1, "takes 1 argument"},
+        BadLine{"resetExtra", "reset now\n", 1, "takes 0 arguments"},
+        BadLine{"dumpExtra", "dump all\n", 1, "takes 0 arguments"},
+        BadLine{"negative", "step -1\n", 1, "non-negative integer"},
+        BadLine{"text", "frozen ten\n", 1, "non-negative integer"},
+        BadLine{"fraction", "step 1.5\n", 1, "non-negative integer"},
+        BadLine{"stepTooBig", "step 4294967296\n", 1, "out of range"},
+        BadLine{"seedTooBig", "seed 99999999999999999999999\n", 1, "out of range"},
+        BadLine{"clickOne", "reset\nclick 1\n", 2, "takes 2 arguments"},
+        BadLine{"clickNaN", "click nan 0\n", 1, "not finite"}, BadLine{"clickInf", "click 0 -inf\n", 1, "not finite"},
+        BadLine{"clickHuge", "click 1e39 0\n", 1, "out of the float range"},
+        BadLine{"clickJunk", "click 0 1x\n", 1, "not a number"}, BadLine{"playZero", "play 10 0\n", 1, "at least 1"},
+        BadLine{"longLine", "reset\n" + std::string(5000, ' ') + "dump\n", 2, "longer than 4096"},
+        BadLine{"lastLineNoNewline", "reset\nstep 1\nwhat", 3, "unknown command"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Malformed, OutputBeforeTheBadLineIsKept) {

@@ -33,9 +33,7 @@ public:
     void clear() { played.clear(); }
 
 private:
-    static void record(const char* path, void* self) {
-        static_cast<EffectRecorder*>(self)->played.emplace_back(path);
-    }
+    static void record(const char* path, void* self) { static_cast<EffectRecorder*>(self)->played.emplace_back(path); }
 };
 
 // A colony set up (1280 by 720) with no cells and no spikes.
@@ -72,9 +70,9 @@ struct CellFields {
 
     explicit CellFields(const Cell& c)
         : position(c.position), direction(c.direction), growth(c.growth), slipTimer(c.slipTimer),
-          spreadTimer(c.spreadTimer), dyingTimer(c.dyingTimer), dying(c.dying), radius(c.radius),
-          reach(c.reach), spreadRadius(c.spreadRadius), destroyRadius(c.destroyRadius), spin(c.spin),
-          vanishPlayed(c.vanishPlayed), visible(c.visible), blinkTimer(c.blinkTimer) {}
+          spreadTimer(c.spreadTimer), dyingTimer(c.dyingTimer), dying(c.dying), radius(c.radius), reach(c.reach),
+          spreadRadius(c.spreadRadius), destroyRadius(c.destroyRadius), spin(c.spin), vanishPlayed(c.vanishPlayed),
+          visible(c.visible), blinkTimer(c.blinkTimer) {}
 
     bool operator==(const CellFields&) const = default;
 };

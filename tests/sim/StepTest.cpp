@@ -30,7 +30,7 @@ TEST_F(Step, DestroyWaveOverADyingCellResetsTheComboEveryStep) {
     killer->dying = true;
     killer->dyingTimer = 0.75f;
     Cell* victim = simtest::addCell(colony, {80, 0});
-    victim->dying = true;   // already dying: its own wave is still far too short to reach back
+    victim->dying = true; // already dying: its own wave is still far too short to reach back
     for (int frame = 0; frame < 10; ++frame) {
         colony.combo = 7;
         effects.clear();
@@ -44,7 +44,7 @@ TEST_F(Step, DestroyWaveOverADyingCellResetsTheComboEveryStep) {
 TEST_F(Step, DestroyWaveKillsTheCellsItReachesAndEndsTheirSpread) {
     Cell* killer = simtest::addCell(colony, {0, 0}, 0.5f);
     killer->dying = true;
-    killer->dyingTimer = 0.75f;   // destroy radius about 92.8 after this step
+    killer->dyingTimer = 0.75f; // destroy radius about 92.8 after this step
     Cell* near = simtest::addCell(colony, {0, 80});
     near->spreadTimer = 0.2f;
     near->slipTimer = 0.2f;
@@ -59,7 +59,7 @@ TEST_F(Step, DestroyWaveKillsTheCellsItReachesAndEndsTheirSpread) {
 TEST_F(Step, OneSpreadWaveReachingTwoReadyCellsRaisesTheComboByTwo) {
     Cell* spreader = simtest::addCell(colony, {0, 0}, 0.5f);
     spreader->slipTimer = 0.5f;
-    spreader->spreadTimer = 0.5f;   // spread radius about 62 after this step
+    spreader->spreadTimer = 0.5f; // spread radius about 62 after this step
     Cell* left = simtest::addCell(colony, {-50, 0});
     Cell* right = simtest::addCell(colony, {50, 0});
     colony.step(kDt, false);
@@ -88,7 +88,7 @@ TEST_F(Step, TheChainMayNameACellThatLeftEarlierInTheStep) {
     Cell* spreader = simtest::addCell(colony, {0, 0}, 0.5f);
     spreader->slipTimer = 0.5f;
     spreader->spreadTimer = 0.5f;
-    Cell* old = simtest::addCell(colony, {50, 0}, 0.9999f);   // reached, then grows full
+    Cell* old = simtest::addCell(colony, {50, 0}, 0.9999f); // reached, then grows full
     colony.step(kDt, false);
     EXPECT_EQ(colony.combo, 1);
     EXPECT_EQ(effects.count(sim::kEffectHitSpread), 0);
@@ -106,7 +106,7 @@ TEST_F(Step, SpreadWavesSkipRestingAndDyingCells) {
     dying->dying = true;
     dying->dyingTimer = 0.01f;
     colony.step(kDt, false);
-    EXPECT_EQ(colony.combo, 1);   // the dying cell's wave is far too short to touch anyone
+    EXPECT_EQ(colony.combo, 1); // the dying cell's wave is far too short to touch anyone
     EXPECT_EQ(effects.count(sim::kEffectHitSpread), 0);
     EXPECT_EQ(colony.cells.size(), 3u);
 }
@@ -122,19 +122,19 @@ TEST_F(Step, RemovalKeepsOrderAndGoesOnWithTheNextEntry) {
     colony.step(kDt, false);
     EXPECT_EQ(colony.cells, (std::vector<Cell*>{a, b, c}));
     EXPECT_EQ(colony.departed, (std::vector<Cell*>{gone1, gone2}));
-    for (const Cell* cell : colony.cells) EXPECT_FLOAT_EQ(cell->spin, 0.04f);   // each updated once
+    for (const Cell* cell : colony.cells) EXPECT_FLOAT_EQ(cell->spin, 0.04f); // each updated once
 }
 
 // --- Frozen steps --------------------------------------------------------------
 
 TEST_F(Step, FrozenStandsStillButTurnsEasesAndStillActs) {
     Cell* cell = simtest::addCell(colony, {0, -3200}, 0.3f);
-    Cell* touching = simtest::addCell(colony, {0, -3170}, 0.0f);   // radii 25 and 10: overlap of 5
+    Cell* touching = simtest::addCell(colony, {0, -3170}, 0.0f); // radii 25 and 10: overlap of 5
     Cell* dead = simtest::addCell(colony, {300, -3100});
     dead->dying = true;
     dead->dyingTimer = 1.5f;
     Spike* spike = simtest::addSpike(colony, {500, -3500});
-    colony.camera = glm::vec2(0.0f, -3100.0f);   // past -3000, yet nothing is spawned
+    colony.camera = glm::vec2(0.0f, -3100.0f); // past -3000, yet nothing is spawned
     const Spike before = *spike;
     const float growth = cell->growth;
 
@@ -152,8 +152,8 @@ TEST_F(Step, FrozenStandsStillButTurnsEasesAndStillActs) {
     EXPECT_EQ(colony.scoreAccumulator, 0.0f);
     EXPECT_EQ(colony.score, 0);
     EXPECT_EQ(colony.camera.y, -3100.0f + (-3200.0f - -3100.0f) * 0.05f);
-    EXPECT_EQ(colony.cells, (std::vector<Cell*>{cell, touching}));   // the dead cell went
-    EXPECT_NEAR(touching->position.y - cell->position.y, 35.0f, 1e-3);   // pushed apart until they touch
+    EXPECT_EQ(colony.cells, (std::vector<Cell*>{cell, touching}));     // the dead cell went
+    EXPECT_NEAR(touching->position.y - cell->position.y, 35.0f, 1e-3); // pushed apart until they touch
     EXPECT_EQ(cell->position.x, 0.0f);
 }
 
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Walls,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Step, CellsFallenBehindTheViewGoSilently) {
-    Cell* stays = simtest::addCell(colony, {-300, 369.5f});   // 360 + radius 10 is the limit
+    Cell* stays = simtest::addCell(colony, {-300, 369.5f}); // 360 + radius 10 is the limit
     Cell* goes = simtest::addCell(colony, {0, 370.5f});
     Cell* dying = simtest::addCell(colony, {300, 500});
     dying->dying = true;
@@ -271,13 +271,13 @@ TEST_P(Collision, PushesApartBySharesOfTheOverlap) {
     Cell* j = simtest::addCell(colony, {0, 0}, c.growthJ, c.headingJ);
     Cell* k = simtest::addCell(colony, {0, 0}, c.growthK, c.headingK);
     const float sum = j->radius + k->radius;
-    k->position = glm::vec2(sum - 2.0f, 0.0f);   // overlap of 2
+    k->position = glm::vec2(sum - 2.0f, 0.0f); // overlap of 2
     const float wJ = (1.0f / j->radius) / (1.0f / j->radius + 1.0f / k->radius);
     colony.step(kDt, true);
     EXPECT_NEAR(j->position.x, -2.0f * wJ, 1e-5);
     EXPECT_NEAR(k->position.x, sum - 2.0f + 2.0f * (1.0f - wJ), 1e-4);
     EXPECT_EQ(j->position.y, 0.0f);
-    EXPECT_NEAR(k->position.x - j->position.x, sum, 1e-4);   // they just touch
+    EXPECT_NEAR(k->position.x - j->position.x, sum, 1e-4); // they just touch
     EXPECT_EQ(effects.count(sim::kEffectHitCellule), c.hit ? 1 : 0);
     if (c.hit) {
         EXPECT_NEAR(std::hypot(j->direction.x, j->direction.y), 1.0, 1e-6);
@@ -334,7 +334,7 @@ TEST_P(SameCentre, SeparatesAlongXWithoutNaN) {
         simtest::setupEmpty(colony);
         Cell* j = simtest::addCell(colony, at, c.growthJ, c.headingJ);
         Cell* k = simtest::addCell(colony, at, c.growthK, c.headingK);
-        if (at.x < 0.0f) k->position.x = -2e-30f;   // distinct, but the squared distance underflows
+        if (at.x < 0.0f) k->position.x = -2e-30f; // distinct, but the squared distance underflows
         colony.step(kDt, true);
         for (const Cell* cell : {j, k}) {
             ASSERT_TRUE(simtest::finite(cell->position)) << c.name;
@@ -360,9 +360,9 @@ TEST_F(Step, ACellNearASpikeStartsDyingOncePerSpikeInReach) {
     cell->spreadTimer = 0.5f;
     cell->slipTimer = 0.5f;
     Cell* safe = simtest::addCell(colony, {400, 0});
-    simtest::addSpike(colony, {105.9f, 0});   // radius 10 + 96 = 106
+    simtest::addSpike(colony, {105.9f, 0}); // radius 10 + 96 = 106
     simtest::addSpike(colony, {0, -105.9f});
-    simtest::addSpike(colony, {400, 106.0f});   // exactly at the limit: safe
+    simtest::addSpike(colony, {400, 106.0f}); // exactly at the limit: safe
     colony.step(kDt, true);
     EXPECT_TRUE(cell->dying);
     EXPECT_EQ(cell->spreadTimer, 1.5f);
@@ -370,7 +370,7 @@ TEST_F(Step, ACellNearASpikeStartsDyingOncePerSpikeInReach) {
     EXPECT_EQ(effects.count(sim::kEffectDeathGrow), 2);
     effects.clear();
     colony.step(kDt, true);
-    EXPECT_EQ(effects.count(sim::kEffectDeathGrow), 0);   // dying and active: no longer tested
+    EXPECT_EQ(effects.count(sim::kEffectDeathGrow), 0); // dying and active: no longer tested
 }
 
 // --- Spawning --------------------------------------------------------------------
@@ -386,7 +386,7 @@ float referenceDraw(std::mt19937& gen, float a, float b) {
 TEST_F(Step, FirstSpawnOnceTheCameraPassesMinus3000) {
     colony.camera = glm::vec2(0.0f, -3000.0f);
     colony.step(kDt, false);
-    EXPECT_TRUE(colony.spikes.empty());   // not below -3000 yet
+    EXPECT_TRUE(colony.spikes.empty()); // not below -3000 yet
     EXPECT_EQ(colony.topY, 0.0f);
 
     colony.camera = glm::vec2(0.0f, -3001.0f);
@@ -395,17 +395,17 @@ TEST_F(Step, FirstSpawnOnceTheCameraPassesMinus3000) {
     colony.step(kDt, false);
     EXPECT_EQ(colony.topY, -3001.0f);
     EXPECT_EQ(colony.lastSpawnY, -3001.0f);
-    ASSERT_EQ(colony.spikes.size(), 1u);   // N = 0: one spike whatever the draw
+    ASSERT_EQ(colony.spikes.size(), 1u); // N = 0: one spike whatever the draw
     const Spike& spike = *colony.spikes[0];
-    referenceDraw(gen, 0.0f, 1.0f);         // r comes first
+    referenceDraw(gen, 0.0f, 1.0f); // r comes first
     EXPECT_EQ(spike.position.x, referenceDraw(gen, -640.0f, 640.0f));
     EXPECT_EQ(spike.position.y, -3745.0f);
-    EXPECT_EQ(spike.angleA, referenceDraw(gen, 0.0f, 6.2831855f));   // the angles after x
+    EXPECT_EQ(spike.angleA, referenceDraw(gen, 0.0f, 6.2831855f)); // the angles after x
     EXPECT_EQ(spike.angleB, referenceDraw(gen, 0.0f, 6.2831855f));
     EXPECT_EQ(spike.angleC, referenceDraw(gen, 0.0f, 6.2831855f));
 
     colony.step(kDt, false);
-    EXPECT_EQ(colony.spikes.size(), 1u);   // no gap yet
+    EXPECT_EQ(colony.spikes.size(), 1u); // no gap yet
 }
 
 TEST_F(Step, SpawnWaitsForTheGapThatShrinksWithHeight) {
@@ -418,7 +418,7 @@ TEST_F(Step, SpawnWaitsForTheGapThatShrinksWithHeight) {
     EXPECT_EQ(colony.spikes.size(), 1u);
     EXPECT_EQ(colony.topY, -3471.0f);
     EXPECT_EQ(colony.lastSpawnY, -3001.0f);
-    colony.camera.y = -3491.0f;   // gap 490
+    colony.camera.y = -3491.0f; // gap 490
     colony.step(kDt, false);
     EXPECT_EQ(colony.spikes.size(), 2u);
     EXPECT_EQ(colony.lastSpawnY, -3491.0f);
@@ -480,7 +480,9 @@ struct SaturationCase {
 };
 
 // Names the case in test listings.
-inline std::ostream& operator<<(std::ostream& os, const SaturationCase& c) { return os << "accumulator " << c.accumulator; }
+inline std::ostream& operator<<(std::ostream& os, const SaturationCase& c) {
+    return os << "accumulator " << c.accumulator;
+}
 
 class ScoreRange : public ::testing::TestWithParam<SaturationCase> {};
 
@@ -488,19 +490,20 @@ TEST_P(ScoreRange, HoldsAtTheEndsOfTheIntRange) {
     Colony colony;
     simtest::setupEmpty(colony);
     colony.scoreAccumulator = GetParam().accumulator;
-    colony.step(kDt, false);   // no cells: the accumulator stays, the score is taken anew
+    colony.step(kDt, false); // no cells: the accumulator stays, the score is taken anew
     EXPECT_EQ(colony.score, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScoreRange,
-                         ::testing::Values(SaturationCase{2147483520.0f, 2147483520}, SaturationCase{2147483648.0f, INT_MAX},
-                                           SaturationCase{3e9f, INT_MAX}, SaturationCase{3.4e38f, INT_MAX},
-                                           SaturationCase{INFINITY, INT_MAX}, SaturationCase{12.75f, 12}));
+                         ::testing::Values(SaturationCase{2147483520.0f, 2147483520},
+                                           SaturationCase{2147483648.0f, INT_MAX}, SaturationCase{3e9f, INT_MAX},
+                                           SaturationCase{3.4e38f, INT_MAX}, SaturationCase{INFINITY, INT_MAX},
+                                           SaturationCase{12.75f, 12}));
 
 TEST_F(Step, ScoreSaturatesAsTheAccumulatorGrowsPastTheIntRange) {
     simtest::addCell(colony, {0, 0});
     colony.scoreAccumulator = 2.1e9f;
-    colony.combo = 1 << 30;   // about 1.8e8 points a step
+    colony.combo = 1 << 30; // about 1.8e8 points a step
     for (int i = 0; i < 3; ++i) colony.step(kDt, false);
     EXPECT_GT(colony.scoreAccumulator, 2.6e9f);
     EXPECT_EQ(colony.score, INT_MAX);

@@ -9,9 +9,9 @@
 namespace artgen {
 
 struct Artwork {
-    std::string file;   // path below the output folder
-    int bits;           // 8 or 16 per channel
-    double alphaLimit;  // highest opacity in the file
+    std::string file;  // path below the output folder
+    int bits;          // 8 or 16 per channel
+    double alphaLimit; // highest opacity in the file
     Canvas canvas;
 };
 

@@ -9,8 +9,7 @@
 namespace artgen {
 
 Canvas::Canvas(int width, int height)
-    : width_(width), height_(height),
-      r_(std::size_t(width) * std::size_t(height), 0.0), g_(r_), b_(r_), a_(r_) {
+    : width_(width), height_(height), r_(std::size_t(width) * std::size_t(height), 0.0), g_(r_), b_(r_), a_(r_) {
     if (width <= 0 || height <= 0) throw std::invalid_argument("Canvas: empty size");
 }
 
@@ -28,7 +27,10 @@ void Canvas::over(int x, int y, Rgb c, double a) {
 
 void Canvas::scaleAlpha(double k) {
     for (std::size_t i = 0; i < a_.size(); ++i) {
-        r_[i] *= k; g_[i] *= k; b_[i] *= k; a_[i] *= k;
+        r_[i] *= k;
+        g_[i] *= k;
+        b_[i] *= k;
+        a_[i] *= k;
     }
 }
 
@@ -62,7 +64,10 @@ std::vector<std::uint16_t> Canvas::quantise(int bits, double alphaLimit) const {
     bool any = false;
     for (auto k : known) any = any || k;
     if (!any)
-        for (std::size_t i = 0; i < n; ++i) { col[i] = {1, 1, 1}; known[i] = 1; }
+        for (std::size_t i = 0; i < n; ++i) {
+            col[i] = {1, 1, 1};
+            known[i] = 1;
+        }
     bool missing = true;
     while (missing) {
         missing = false;
@@ -79,10 +84,15 @@ std::vector<std::uint16_t> Canvas::quantise(int bits, double alphaLimit) const {
                         if (nx < 0 || ny < 0 || nx >= width_ || ny >= height_) continue;
                         const std::size_t j = idx(nx, ny);
                         if (!known[j]) continue;
-                        sum.r += col[j].r; sum.g += col[j].g; sum.b += col[j].b;
+                        sum.r += col[j].r;
+                        sum.g += col[j].g;
+                        sum.b += col[j].b;
                         ++count;
                     }
-                if (count == 0) { missing = true; continue; }
+                if (count == 0) {
+                    missing = true;
+                    continue;
+                }
                 col[i] = {sum.r / count, sum.g / count, sum.b / count};
                 next[i] = 1;
             }

@@ -43,10 +43,14 @@ inline double sin(double x) {
     long k = long(q) % 4;
     if (k < 0) k += 4;
     switch (k) {
-    case 0: return sinKernel(r);
-    case 1: return cosKernel(r);
-    case 2: return -sinKernel(r);
-    default: return -cosKernel(r);
+        case 0:
+            return sinKernel(r);
+        case 1:
+            return cosKernel(r);
+        case 2:
+            return -sinKernel(r);
+        default:
+            return -cosKernel(r);
     }
 }
 inline double cos(double x) { return sin(x + kPi / 2.0); }
@@ -55,7 +59,10 @@ inline double cos(double x) { return sin(x + kPi / 2.0); }
 inline double atan(double x) {
     if (x < 0) return -atan(-x);
     bool inverted = false;
-    if (x > 1.0) { x = 1.0 / x; inverted = true; }
+    if (x > 1.0) {
+        x = 1.0 / x;
+        inverted = true;
+    }
     // atan(x) = 2 atan(x / (1 + sqrt(1 + x^2)))
     double y = x / (1.0 + std::sqrt(1.0 + x * x));
     y = y / (1.0 + std::sqrt(1.0 + y * y));

@@ -13,8 +13,8 @@ namespace artgen {
 namespace {
 
 struct IconCell {
-    double x, y, r;   // centre and radius, in icon units (0..1)
-    double spin;      // direction of the side discs, radians
+    double x, y, r; // centre and radius, in icon units (0..1)
+    double spin;    // direction of the side discs, radians
 };
 
 void disc(Canvas& c, Vec2 centre, double r, Rgb colour, double a, double soft) {

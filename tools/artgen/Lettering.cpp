@@ -33,7 +33,9 @@ struct Glyph {
 };
 
 Stroke S(std::initializer_list<Knot> k, double weight = 1.0) { return {k, weight, false}; }
-Stroke Dot(double x, double y, double weight = 1.05) { return {{{x - 0.6, y - 0.4}, {x + 0.6, y + 0.4}}, weight, true}; }
+Stroke Dot(double x, double y, double weight = 1.05) {
+    return {{{x - 0.6, y - 0.4}, {x + 0.6, y + 0.4}}, weight, true};
+}
 constexpr bool C = true; // corner marker
 
 // Skeletons in glyph units: baseline at 0, y up, x-height 50, caps 72,
@@ -41,30 +43,78 @@ constexpr bool C = true; // corner marker
 const std::map<char, Glyph>& glyphs() {
     static const std::map<char, Glyph> table = {
         // lower case
-        {'o', {38, {S({{34, 44}, {20, 50}, {6, 42}, {0, 24}, {5, 6}, {19, 0}, {33, 7}, {38, 25}, {34, 43}, {23, 50}})}}},
+        {'o',
+         {38, {S({{34, 44}, {20, 50}, {6, 42}, {0, 24}, {5, 6}, {19, 0}, {33, 7}, {38, 25}, {34, 43}, {23, 50}})}}},
         {'r', {27, {S({{0, 50}, {0, 0}}), S({{0, 27}, {6, 41}, {15, 50}, {27, 47}})}}},
         {'n', {34, {S({{0, 50}, {0, 0}}), S({{0, 30}, {8, 45}, {19, 50}, {30, 45}, {34, 30}, {34, 0}})}}},
-        {'a', {40, {S({{35, 41}, {25, 50}, {11, 48}, {2, 32}, {1, 14}, {9, 1}, {21, 0}, {31, 9}, {36, 24}}),
-                    S({{36, 50}, {35, 20}, {36, 5}, {41, 0}})}}},
+        {'a',
+         {40,
+          {S({{35, 41}, {25, 50}, {11, 48}, {2, 32}, {1, 14}, {9, 1}, {21, 0}, {31, 9}, {36, 24}}),
+           S({{36, 50}, {35, 20}, {36, 5}, {41, 0}})}}},
         {'k', {31, {S({{0, 78}, {0, 0}}), S({{29, 51}, {2, 20}}), S({{11, 28}, {31, 0}})}}},
-        {'u', {38, {S({{0, 50}, {0, 18}, {6, 3}, {17, 0}, {28, 5}, {34, 20}}), S({{34, 50}, {34, 18}, {35, 5}, {39, 0}})}}},
+        {'u',
+         {38, {S({{0, 50}, {0, 18}, {6, 3}, {17, 0}, {28, 5}, {34, 20}}), S({{34, 50}, {34, 18}, {35, 5}, {39, 0}})}}},
         {'e', {35, {S({{3, 25}, {35, 28}, {32, 43}, {19, 50}, {5, 44}, {0, 26}, {4, 8}, {17, 0}, {34, 6}})}}},
-        {'m', {54, {S({{0, 50}, {0, 0}}), S({{0, 32}, {7, 46}, {15, 50}, {24, 45}, {27, 32}, {27, 0}}),
-                    S({{27, 32}, {34, 46}, {42, 50}, {51, 45}, {54, 32}, {54, 0}})}}},
-        {'b', {37, {S({{0, 78}, {0, 0}}), S({{1, 28}, {11, 45}, {23, 50}, {33, 42}, {37, 24}, {32, 7}, {19, 0}, {6, 2}, {0, 8}})}}},
+        {'m',
+         {54,
+          {S({{0, 50}, {0, 0}}), S({{0, 32}, {7, 46}, {15, 50}, {24, 45}, {27, 32}, {27, 0}}),
+           S({{27, 32}, {34, 46}, {42, 50}, {51, 45}, {54, 32}, {54, 0}})}}},
+        {'b',
+         {37,
+          {S({{0, 78}, {0, 0}}),
+           S({{1, 28}, {11, 45}, {23, 50}, {33, 42}, {37, 24}, {32, 7}, {19, 0}, {6, 2}, {0, 8}})}}},
         {'i', {4, {S({{0, 48}, {0, 0}}), Dot(1, 66)}}},
         {'t', {25, {S({{9, 70}, {9, 10}, {13, 1}, {24, 2}}), S({{-2, 48}, {24, 50}}, 0.9)}}},
         // capitals
         {'V', {46, {S({{0, 73}, {21, 0, C}, {46, 74}})}}},
-        {'Q', {72, {S({{56, 62}, {40, 72}, {20, 70}, {5, 56}, {0, 34}, {7, 12}, {24, 0}, {44, 1}, {62, 14}, {69, 36},
-                      {63, 58}, {48, 71}, {33, 72}}),
-                    S({{36, 16}, {52, 3}, {68, -5}, {80, -5}})}}},
-        {'S', {42, {S({{40, 64}, {28, 72}, {12, 70}, {3, 60}, {6, 47}, {20, 39}, {36, 30}, {42, 16}, {35, 4}, {20, 0}, {2, 7}})}}},
+        {'Q',
+         {72,
+          {S({{56, 62},
+              {40, 72},
+              {20, 70},
+              {5, 56},
+              {0, 34},
+              {7, 12},
+              {24, 0},
+              {44, 1},
+              {62, 14},
+              {69, 36},
+              {63, 58},
+              {48, 71},
+              {33, 72}}),
+           S({{36, 16}, {52, 3}, {68, -5}, {80, -5}})}}},
+        {'S',
+         {42,
+          {S({{40, 64},
+              {28, 72},
+              {12, 70},
+              {3, 60},
+              {6, 47},
+              {20, 39},
+              {36, 30},
+              {42, 16},
+              {35, 4},
+              {20, 0},
+              {2, 7}})}}},
         {'C', {47, {S({{46, 62}, {34, 72}, {17, 70}, {5, 57}, {0, 36}, {5, 14}, {18, 2}, {32, 0}, {47, 9}})}}},
-        {'O', {54, {S({{40, 68}, {25, 72}, {9, 64}, {0, 40}, {3, 16}, {16, 2}, {30, 0}, {46, 8}, {54, 30}, {51, 55},
-                      {38, 70}, {24, 72}})}}},
-        {'R', {42, {S({{0, 73}, {0, 0}}), S({{1, 71}, {22, 73}, {37, 64}, {38, 49}, {27, 40}, {4, 37}}),
-                    S({{16, 38}, {30, 18}, {42, 0}})}}},
+        {'O',
+         {54,
+          {S({{40, 68},
+              {25, 72},
+              {9, 64},
+              {0, 40},
+              {3, 16},
+              {16, 2},
+              {30, 0},
+              {46, 8},
+              {54, 30},
+              {51, 55},
+              {38, 70},
+              {24, 72}})}}},
+        {'R',
+         {42,
+          {S({{0, 73}, {0, 0}}), S({{1, 71}, {22, 73}, {37, 64}, {38, 49}, {27, 40}, {4, 37}}),
+           S({{16, 38}, {30, 18}, {42, 0}})}}},
         {'E', {38, {S({{35, 73}, {1, 72, C}, {0, 0, C}, {38, 1}}), S({{1, 38}, {27, 39}}, 0.95)}}},
         {'D', {48, {S({{0, 73}, {0, 0}}), S({{1, 72}, {22, 71}, {40, 60}, {47, 38}, {42, 15}, {26, 2}, {2, 0}})}}},
         {'I', {2, {S({{1, 73}, {0, 0}})}}},
@@ -76,9 +126,9 @@ const std::map<char, Glyph>& glyphs() {
 
 // One sampled point of a brush stroke.
 struct Sample {
-    Vec2 p;      // position (glyph units, y up, then pixels)
-    double r;    // brush radius
-    double s;    // arc length from the stroke start
+    Vec2 p;   // position (glyph units, y up, then pixels)
+    double r; // brush radius
+    double s; // arc length from the stroke start
 };
 
 struct Path {
@@ -102,7 +152,10 @@ Vec2 catmullRom(Vec2 p0, Vec2 p1, Vec2 p2, Vec2 p3, double u) {
 
 // Samples a smooth run of points densely (about `step` apart).
 void sampleRun(const std::vector<Vec2>& run, double step, std::vector<Vec2>& out) {
-    if (run.size() == 1) { out.push_back(run[0]); return; }
+    if (run.size() == 1) {
+        out.push_back(run[0]);
+        return;
+    }
     for (std::size_t i = 0; i + 1 < run.size(); ++i) {
         const Vec2 p1 = run[i], p2 = run[i + 1];
         const Vec2 p0 = i > 0 ? run[i - 1] : p1 * 2.0 - p2;
@@ -123,7 +176,8 @@ Path brushPath(const Stroke& stroke, const LetteringStyle& style, std::uint32_t 
     for (std::size_t i = 0; i < stroke.knots.size(); ++i) {
         const Knot& k = stroke.knots[i];
         const double j = stroke.dot ? 0.0 : 1.1 * style.wobble;
-        pts.push_back(place({k.x + j * hashSigned(seed, std::uint32_t(i), 1), k.y + j * hashSigned(seed, std::uint32_t(i), 2)}));
+        pts.push_back(
+            place({k.x + j * hashSigned(seed, std::uint32_t(i), 1), k.y + j * hashSigned(seed, std::uint32_t(i), 2)}));
         corner.push_back(k.corner);
     }
     // Split at corners into smooth runs and sample them.
@@ -268,7 +322,8 @@ void paintWord(Canvas& canvas, const std::string& text, const LetteringStyle& st
         const double hop = style.dance * 2.6 * hashSigned(ls, 12);
         const double kern = style.dance * 1.5 * hashSigned(ls, 13);
         for (std::size_t k = 0; k < g.strokes.size(); ++k)
-            placed.push_back({&g.strokes[k], hash32(ls, std::uint32_t(k)), pen + kern, hop, turn, grow, g.width / 2.0, 36.0});
+            placed.push_back(
+                {&g.strokes[k], hash32(ls, std::uint32_t(k)), pen + kern, hop, turn, grow, g.width / 2.0, 36.0});
         pen += g.width + style.spacing;
     }
 
@@ -290,8 +345,10 @@ void paintWord(Canvas& canvas, const std::string& text, const LetteringStyle& st
         };
         const Path path = brushPath(*ps.stroke, style, hash32(ps.seed, 0xf111u), flat, 1.0);
         for (const Sample& sm : path.samples) {
-            minX = std::min(minX, sm.p.x - sm.r); maxX = std::max(maxX, sm.p.x + sm.r);
-            minY = std::min(minY, sm.p.y - sm.r); maxY = std::max(maxY, sm.p.y + sm.r);
+            minX = std::min(minX, sm.p.x - sm.r);
+            maxX = std::max(maxX, sm.p.x + sm.r);
+            minY = std::min(minY, sm.p.y - sm.r);
+            maxY = std::max(maxY, sm.p.y + sm.r);
         }
     }
     const double availW = canvas.width() - 2 * style.margin - std::fabs(style.shadowDx) - 2.0;
@@ -299,7 +356,8 @@ void paintWord(Canvas& canvas, const std::string& text, const LetteringStyle& st
     const double availH = boxBottom - boxTop - 2 * style.margin - std::fabs(style.shadowDy) - 2.0;
     const double scale = std::min(availW / (maxX - minX), availH / (maxY - minY));
     const double offX = 1.0 + style.margin + std::max(0.0, -style.shadowDx) + (availW - (maxX - minX) * scale) / 2.0;
-    const double offY = boxTop + 1.0 + style.margin + std::max(0.0, -style.shadowDy) + (availH - (maxY - minY) * scale) / 2.0;
+    const double offY =
+        boxTop + 1.0 + style.margin + std::max(0.0, -style.shadowDy) + (availH - (maxY - minY) * scale) / 2.0;
 
     auto paintPass = [&](std::uint32_t passSeed, double dx, double dy, double widen) {
         Field field(canvas.width(), canvas.height());
@@ -332,11 +390,14 @@ void paintWord(Canvas& canvas, const std::string& text, const LetteringStyle& st
             if (cf <= 0) continue;
             // Dry-brush streaks run along the stroke, strongest where the
             // brush runs out of paint near the end.
-            const double streak = 0.5 + 0.5 * noise2(style.seed + 77u, fill.across[k] * 3.2 + 10.0, fill.along[k] * 2.5);
+            const double streak =
+                0.5 + 0.5 * noise2(style.seed + 77u, fill.across[k] * 3.2 + 10.0, fill.along[k] * 2.5);
             const double dryness = style.dryBrush * dm::smoothstep(0.55, 1.0, fill.along[k]);
-            const double paint = 1.0 - dryness * dm::smoothstep(0.35, 0.8, streak) - 0.08 * dm::smoothstep(0.4, 0.9, streak);
+            const double paint =
+                1.0 - dryness * dm::smoothstep(0.35, 0.8, streak) - 0.08 * dm::smoothstep(0.4, 0.9, streak);
             const double t = dm::clamp01((y + 0.5 - offY) / std::max(1.0, (maxY - minY) * scale));
-            const Rgb c{dm::mix(style.fillTop.r, style.fillBottom.r, t), dm::mix(style.fillTop.g, style.fillBottom.g, t),
+            const Rgb c{dm::mix(style.fillTop.r, style.fillBottom.r, t),
+                        dm::mix(style.fillTop.g, style.fillBottom.g, t),
                         dm::mix(style.fillTop.b, style.fillBottom.b, t)};
             // The rim light: just inside edges that face up and to the left.
             auto fd = [&](int xx, int yy) {
@@ -348,7 +409,8 @@ void paintWord(Canvas& canvas, const std::string& text, const LetteringStyle& st
             const double glen = length(grad);
             const double facing = glen > 0 ? dot(grad * (1.0 / glen), Vec2{-0.6, -0.8}) : 0.0;
             const double inner = -fill.d[k];
-            const double band = dm::smoothstep(0.6, 1.6, inner) * (1.0 - dm::smoothstep(style.shineDepth * 0.6, style.shineDepth, inner));
+            const double band = dm::smoothstep(0.6, 1.6, inner) *
+                                (1.0 - dm::smoothstep(style.shineDepth * 0.6, style.shineDepth, inner));
             const double wide = dm::smoothstep(style.shineDepth * 1.7, style.shineDepth * 2.5, fill.radius[k]);
             const double light = style.shine * band * wide * dm::smoothstep(0.25, 0.85, facing);
             const Rgb lit{dm::mix(c.r, 1.0, light), dm::mix(c.g, 1.0, light), dm::mix(c.b, 1.0, light)};

@@ -115,9 +115,9 @@ Artwork makeSpikeBall() {
 Artwork makeArrow() {
     const int w = 191, h = 68;
     const double midY = 34.0, tipX = 187.0, shaftEnd = 120.0, shaftHalf = 15.0;
-    std::vector<Vec2> outline = {{4, midY - shaftHalf}, {shaftEnd, midY - shaftHalf}, {108, 3},
-                                 {tipX, midY}, {108, 65}, {shaftEnd, midY + shaftHalf},
-                                 {4, midY + shaftHalf}, {21, midY}};
+    std::vector<Vec2> outline = {
+        {4, midY - shaftHalf},        {shaftEnd, midY - shaftHalf}, {108, 3},  {tipX, midY}, {108, 65},
+        {shaftEnd, midY + shaftHalf}, {4, midY + shaftHalf},        {21, midY}};
     // Subdivide and jitter the outline for a hand-cut edge.
     std::vector<Vec2> rough;
     for (std::size_t i = 0; i < outline.size(); ++i) {

@@ -43,11 +43,21 @@ void filterRow(int f, const std::uint8_t* row, const std::uint8_t* prev, std::si
         const int c = (prev && i >= std::size_t(bpp)) ? prev[i - bpp] : 0;
         int pred = 0;
         switch (f) {
-        case 1: pred = a; break;
-        case 2: pred = b; break;
-        case 3: pred = (a + b) / 2; break;
-        case 4: pred = paeth(a, b, c); break;
-        default: pred = 0; break;
+            case 1:
+                pred = a;
+                break;
+            case 2:
+                pred = b;
+                break;
+            case 3:
+                pred = (a + b) / 2;
+                break;
+            case 4:
+                pred = paeth(a, b, c);
+                break;
+            default:
+                pred = 0;
+                break;
         }
         out[i] = std::uint8_t(row[i] - pred);
     }

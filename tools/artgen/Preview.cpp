@@ -44,12 +44,17 @@ struct Frame {
     int w, h;
     std::vector<double> rgb;
     Frame(int w_, int h_, Rgb bg) : w(w_), h(h_), rgb(std::size_t(w_) * h_ * 3) {
-        for (std::size_t i = 0; i < rgb.size(); i += 3) { rgb[i] = bg.r; rgb[i + 1] = bg.g; rgb[i + 2] = bg.b; }
+        for (std::size_t i = 0; i < rgb.size(); i += 3) {
+            rgb[i] = bg.r;
+            rgb[i + 1] = bg.g;
+            rgb[i + 2] = bg.b;
+        }
     }
     // Draws the texture through an affine map: a destination point d goes to
     // texture pixel (a*dx + b*dy + c, d*dx + e*dy + f). Only the texture's
     // rectangle is drawn.
-    void draw(const Texture& t, const double inv[6], const double tint[4], double bx0, double by0, double bx1, double by1) {
+    void draw(const Texture& t, const double inv[6], const double tint[4], double bx0, double by0, double bx1,
+              double by1) {
         const int x0 = std::max(0, int(std::floor(bx0))), x1 = std::min(w - 1, int(std::ceil(bx1)));
         const int y0 = std::max(0, int(std::floor(by0))), y1 = std::min(h - 1, int(std::ceil(by1)));
         for (int y = y0; y <= y1; ++y)
@@ -76,16 +81,21 @@ struct Frame {
         // forward: d = (x, y) + R * k * p ; inverse: p = R^T (d - (x, y)) / k
         const double inv[6] = {c / k, s / k, -(c * x + s * y) / k, -s / k, c / k, (s * x - c * y) / k};
         double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
-        for (auto [px, py] : {std::pair{0.0, 0.0}, {double(t.w), 0.0}, {0.0, double(t.h)}, {double(t.w), double(t.h)}}) {
+        for (auto [px, py] :
+             {std::pair{0.0, 0.0}, {double(t.w), 0.0}, {0.0, double(t.h)}, {double(t.w), double(t.h)}}) {
             const double dx = x + k * (c * px - s * py), dy = y + k * (s * px + c * py);
-            minX = std::min(minX, dx); maxX = std::max(maxX, dx); minY = std::min(minY, dy); maxY = std::max(maxY, dy);
+            minX = std::min(minX, dx);
+            maxX = std::max(maxX, dx);
+            minY = std::min(minY, dy);
+            maxY = std::max(maxY, dy);
         }
         draw(t, inv, tint, minX, minY, maxX, maxY);
     }
     void save(const std::string& path) const {
         std::vector<std::uint16_t> q(std::size_t(w) * h * 4);
         for (std::size_t i = 0; i < std::size_t(w) * h; ++i) {
-            for (int c = 0; c < 3; ++c) q[i * 4 + c] = std::uint16_t(dm::roundHalfAway(dm::clamp01(rgb[i * 3 + c]) * 255));
+            for (int c = 0; c < 3; ++c)
+                q[i * 4 + c] = std::uint16_t(dm::roundHalfAway(dm::clamp01(rgb[i * 3 + c]) * 255));
             q[i * 4 + 3] = 255;
         }
         writeFile(path, encodePng(w, h, 8, q));
@@ -95,7 +105,11 @@ struct Frame {
 // The colony's three background layers for a camera height, as the game
 // lays them out: tiles from row -3, columns centred, scaled, scrolled.
 void background(Frame& f, const Texture& stripes, const Texture& diamonds, double cameraY) {
-    struct Layer { const Texture* t; double tint[4]; double scroll, scale; };
+    struct Layer {
+        const Texture* t;
+        double tint[4];
+        double scroll, scale;
+    };
     const Layer layers[] = {{&stripes, {0, 1, 0.498039, 0.5}, 0.2, 8},
                             {&diamonds, {1, 0.835294, 0, 1}, 0.5, 4},
                             {&diamonds, {0, 0.0666667, 1, 1}, 0.6, 4}};
@@ -163,7 +177,11 @@ void writePreviews(const std::vector<Artwork>& all, const std::string& dir) {
         const bool closeUp = cam == 1.0;
         if (closeUp) cam = 0.0;
         Frame f(closeUp ? 1100 : 1280, closeUp ? 560 : 720, {0, 0, 0});
-        if (closeUp) { f.viewX = 360; f.viewY = 30; f.zoom = 2; }
+        if (closeUp) {
+            f.viewX = 360;
+            f.viewY = 30;
+            f.zoom = 2;
+        }
         background(f, tex.at("stripes.png"), tex.at("diamonds.png"), cam);
         spike(f, tex.at("spikeball.png"), 640 + 300 - 640, 360 - 150, 20, -35, 0.0);
         spike(f, tex.at("spikeball.png"), 640 - 420, 360 + 180, 70, 10, 1.2);
@@ -189,7 +207,8 @@ void writePreviews(const std::vector<Artwork>& all, const std::string& dir) {
         for (int b = 0; b < 3; ++b) {
             for (int y = 0; y < 300; ++y)
                 for (int x = b * 420; x < b * 420 + 420; ++x)
-                    for (int c = 0; c < 3; ++c) f.rgb[(std::size_t(y) * f.w + x) * 3 + c] = c == 0 ? bgs[b].r : c == 1 ? bgs[b].g : bgs[b].b;
+                    for (int c = 0; c < 3; ++c)
+                        f.rgb[(std::size_t(y) * f.w + x) * 3 + c] = c == 0 ? bgs[b].r : c == 1 ? bgs[b].g : bgs[b].b;
             double x = b * 420 + 10;
             for (int size : {16, 32, 48}) {
                 const Texture& t = tex.at("icons/quembrite-" + std::to_string(size) + ".png");

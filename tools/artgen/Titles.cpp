@@ -5,7 +5,8 @@
 namespace artgen {
 namespace {
 
-Artwork letter(const char* file, int w, int h, int bits, double limit, const std::string& text, const LetteringStyle& st) {
+Artwork letter(const char* file, int w, int h, int bits, double limit, const std::string& text,
+               const LetteringStyle& st) {
     Canvas canvas(w, h);
     paintWord(canvas, text, st);
     canvas.scaleAlpha(limit);

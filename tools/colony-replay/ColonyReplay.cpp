@@ -67,7 +67,7 @@ struct EffectLog {
         std::size_t index = 0;
         while (index < paths.size() && paths[index] != path) ++index;
         if (index == paths.size()) {
-            if (paths.size() == 256) {   // more distinct paths than a byte holds
+            if (paths.size() == 256) { // more distinct paths than a byte holds
                 ++dropped;
                 return;
             }
@@ -128,23 +128,56 @@ void dump(const Colony& colony) {
         if (!first) out.raw(",");
         first = false;
         out.raw("{");
-        out.key("x"); out.number(c->position.x); out.raw(",");
-        out.key("y"); out.number(c->position.y); out.raw(",");
-        out.key("dx"); out.number(c->direction.x); out.raw(",");
-        out.key("dy"); out.number(c->direction.y); out.raw(",");
-        out.key("growth"); out.number(c->growth); out.raw(",");
-        out.key("slipTimer"); out.number(c->slipTimer); out.raw(",");
-        out.key("spreadTimer"); out.number(c->spreadTimer); out.raw(",");
-        out.key("dyingTimer"); out.number(c->dyingTimer); out.raw(",");
-        out.key("dying"); out.boolean(c->dying); out.raw(",");
-        out.key("radius"); out.number(c->radius); out.raw(",");
-        out.key("reach"); out.number(c->reach); out.raw(",");
-        out.key("spreadRadius"); out.number(c->spreadRadius); out.raw(",");
-        out.key("destroyRadius"); out.number(c->destroyRadius); out.raw(",");
-        out.key("spin"); out.number(c->spin); out.raw(",");
-        out.key("visible"); out.boolean(c->visible); out.raw(",");
-        out.key("blinkTimer"); out.number(c->blinkTimer); out.raw(",");
-        out.key("vanishPlayed"); out.boolean(c->vanishPlayed);
+        out.key("x");
+        out.number(c->position.x);
+        out.raw(",");
+        out.key("y");
+        out.number(c->position.y);
+        out.raw(",");
+        out.key("dx");
+        out.number(c->direction.x);
+        out.raw(",");
+        out.key("dy");
+        out.number(c->direction.y);
+        out.raw(",");
+        out.key("growth");
+        out.number(c->growth);
+        out.raw(",");
+        out.key("slipTimer");
+        out.number(c->slipTimer);
+        out.raw(",");
+        out.key("spreadTimer");
+        out.number(c->spreadTimer);
+        out.raw(",");
+        out.key("dyingTimer");
+        out.number(c->dyingTimer);
+        out.raw(",");
+        out.key("dying");
+        out.boolean(c->dying);
+        out.raw(",");
+        out.key("radius");
+        out.number(c->radius);
+        out.raw(",");
+        out.key("reach");
+        out.number(c->reach);
+        out.raw(",");
+        out.key("spreadRadius");
+        out.number(c->spreadRadius);
+        out.raw(",");
+        out.key("destroyRadius");
+        out.number(c->destroyRadius);
+        out.raw(",");
+        out.key("spin");
+        out.number(c->spin);
+        out.raw(",");
+        out.key("visible");
+        out.boolean(c->visible);
+        out.raw(",");
+        out.key("blinkTimer");
+        out.number(c->blinkTimer);
+        out.raw(",");
+        out.key("vanishPlayed");
+        out.boolean(c->vanishPlayed);
         out.raw("}");
         out.flushIfLong();
     }
@@ -154,23 +187,46 @@ void dump(const Colony& colony) {
         if (!first) out.raw(",");
         first = false;
         out.raw("{");
-        out.key("x"); out.number(s->position.x); out.raw(",");
-        out.key("y"); out.number(s->position.y); out.raw(",");
-        out.key("age"); out.number(s->age); out.raw(",");
-        out.key("angleA"); out.number(s->angleA); out.raw(",");
-        out.key("angleB"); out.number(s->angleB); out.raw(",");
-        out.key("angleC"); out.number(s->angleC);
+        out.key("x");
+        out.number(s->position.x);
+        out.raw(",");
+        out.key("y");
+        out.number(s->position.y);
+        out.raw(",");
+        out.key("age");
+        out.number(s->age);
+        out.raw(",");
+        out.key("angleA");
+        out.number(s->angleA);
+        out.raw(",");
+        out.key("angleB");
+        out.number(s->angleB);
+        out.raw(",");
+        out.key("angleC");
+        out.number(s->angleC);
         out.raw("}");
         out.flushIfLong();
     }
     out.raw("],\"camera\":[");
-    out.number(colony.camera.x); out.raw(","); out.number(colony.camera.y);
+    out.number(colony.camera.x);
+    out.raw(",");
+    out.number(colony.camera.y);
     out.raw("],");
-    out.key("topY"); out.number(colony.topY); out.raw(",");
-    out.key("lastSpawnY"); out.number(colony.lastSpawnY); out.raw(",");
-    out.key("score"); out.integer(colony.score); out.raw(",");
-    out.key("combo"); out.integer(colony.combo); out.raw(",");
-    out.key("scoreAccumulator"); out.number(colony.scoreAccumulator); out.raw(",");
+    out.key("topY");
+    out.number(colony.topY);
+    out.raw(",");
+    out.key("lastSpawnY");
+    out.number(colony.lastSpawnY);
+    out.raw(",");
+    out.key("score");
+    out.integer(colony.score);
+    out.raw(",");
+    out.key("combo");
+    out.integer(colony.combo);
+    out.raw(",");
+    out.key("scoreAccumulator");
+    out.number(colony.scoreAccumulator);
+    out.raw(",");
     out.raw("\"effects\":[");
     first = true;
     for (std::uint8_t index : effectLog.played) {
@@ -196,14 +252,25 @@ void dump(const Colony& colony) {
 void stats(const Colony& colony) {
     Line out;
     out.raw("{");
-    out.key("cells"); out.integer(static_cast<long long>(colony.cells.size())); out.raw(",");
-    out.key("departed"); out.integer(static_cast<long long>(colony.departed.size())); out.raw(",");
-    out.key("spikes"); out.integer(static_cast<long long>(colony.spikes.size())); out.raw(",");
+    out.key("cells");
+    out.integer(static_cast<long long>(colony.cells.size()));
+    out.raw(",");
+    out.key("departed");
+    out.integer(static_cast<long long>(colony.departed.size()));
+    out.raw(",");
+    out.key("spikes");
+    out.integer(static_cast<long long>(colony.spikes.size()));
+    out.raw(",");
     out.raw("\"camera\":[");
-    out.number(colony.camera.x); out.raw(","); out.number(colony.camera.y);
+    out.number(colony.camera.x);
+    out.raw(",");
+    out.number(colony.camera.y);
     out.raw("],");
-    out.key("score"); out.integer(colony.score); out.raw(",");
-    out.key("combo"); out.integer(colony.combo);
+    out.key("score");
+    out.integer(colony.score);
+    out.raw(",");
+    out.key("combo");
+    out.integer(colony.combo);
     out.raw("}");
     out.end();
 }
@@ -224,9 +291,7 @@ bool clickReady(Colony& colony) {
     return ready != nullptr && clickAt(colony, ready->position);
 }
 
-void printSlipped(bool slipped) {
-    std::fputs(slipped ? "{\"slipped\":true}\n" : "{\"slipped\":false}\n", stdout);
-}
+void printSlipped(bool slipped) { std::fputs(slipped ? "{\"slipped\":true}\n" : "{\"slipped\":false}\n", stdout); }
 
 std::uint32_t parseCount(std::string_view word, std::string_view what) {
     std::uint64_t value = 0;
@@ -358,8 +423,7 @@ int main(int argc, char** argv) {
             run(colony, line);
         } catch (const Failure& failure) {
             std::fflush(stdout);
-            std::fprintf(stderr, "line %llu: %s\n", static_cast<unsigned long long>(number),
-                         failure.reason.c_str());
+            std::fprintf(stderr, "line %llu: %s\n", static_cast<unsigned long long>(number), failure.reason.c_str());
             sim::setEffectPlayer(nullptr, nullptr);
             return 2;
         }

@@ -80,8 +80,7 @@ int main(int argc, char** argv) {
     }
     out << "\nconst kiln::Resource kTable[] = {\n";
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        out << "    {\"" << entries[i].type << "\", " << entries[i].id << ", kData" << i << ", kSize" << i
-            << "},\n";
+        out << "    {\"" << entries[i].type << "\", " << entries[i].id << ", kData" << i << ", kSize" << i << "},\n";
     }
     if (entries.empty()) out << "    {\"\", -1, nullptr, 0},\n";
     out << "};\n\n} // namespace\n\n"
@@ -102,8 +101,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::rename(tmp, outPath, ec);
     if (ec) {
-        std::cerr << "kiln-embed: cannot rename " << tmp.string() << " to " << outPath.string() << ": "
-                  << ec.message() << "\n";
+        std::cerr << "kiln-embed: cannot rename " << tmp.string() << " to " << outPath.string() << ": " << ec.message()
+                  << "\n";
         return 1;
     }
     return 0;

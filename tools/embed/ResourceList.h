@@ -14,7 +14,7 @@ struct Entry {
     std::string type;
     int id = 0;
     std::string file;
-    int line = 0;       // where it stands in the list, for messages
+    int line = 0; // where it stands in the list, for messages
 };
 
 // Parses the text of a list. On a malformed line, returns false and puts

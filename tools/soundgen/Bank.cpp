@@ -69,14 +69,16 @@ double GainCurve::at(double value) const {
     return points.back().gain;
 }
 
-double MusicLayer::gainAt(double start, double density, double time,
-                          const std::vector<MusicParameter>& params) const {
+double MusicLayer::gainAt(double start, double density, double time, const std::vector<MusicParameter>& params) const {
     double g = 1.0;
     for (const GainCurve& c : curves) {
         double v = 0;
-        if (c.parameter == "Start") v = start;
-        else if (c.parameter == "Density") v = density;
-        else if (c.parameter == "Time") v = time;
+        if (c.parameter == "Start")
+            v = start;
+        else if (c.parameter == "Density")
+            v = density;
+        else if (c.parameter == "Time")
+            v = time;
         g *= c.at(clampTo(params, c.parameter, v));
     }
     return g;
@@ -116,8 +118,8 @@ Bank buildBank() {
     for (double s : {0.0, 0.5, 1.0})
         for (double d : {0.1, 1.0, 2.0, 3.0, 5.0})
             for (double t : {0.0, 0.5, 1.0})
-                peaks.push_back(std::async(std::launch::async,
-                                           [&bank, s, d, t] { return mixPeak(bank.music, s, d, t); }));
+                peaks.push_back(
+                    std::async(std::launch::async, [&bank, s, d, t] { return mixPeak(bank.music, s, d, t); }));
     double worst = 0;
     for (auto& p : peaks) worst = std::max(worst, p.get());
     if (worst > 0)

@@ -12,8 +12,8 @@
 namespace soundgen {
 
 struct CurvePoint {
-    float value;   // parameter value
-    float gain;    // linear gain at that value
+    float value; // parameter value
+    float gain;  // linear gain at that value
 };
 
 // Piecewise-linear gain over one parameter, flat beyond the first and last points.
@@ -30,15 +30,14 @@ struct MusicParameter {
 
 struct MusicLayer {
     std::string name;
-    Stereo audio;                    // one loop, kLoopFrames long
-    std::vector<GainCurve> curves;   // the layer's gain is the product of these
-    double gainAt(double start, double density, double time,
-                  const std::vector<MusicParameter>& params) const;
+    Stereo audio;                  // one loop, kLoopFrames long
+    std::vector<GainCurve> curves; // the layer's gain is the product of these
+    double gainAt(double start, double density, double time, const std::vector<MusicParameter>& params) const;
 };
 
 struct MusicEvent {
     std::string path;
-    std::vector<MusicParameter> parameters;   // "Start", "Density", "Time"
+    std::vector<MusicParameter> parameters; // "Start", "Density", "Time"
     std::vector<MusicLayer> layers;
     std::size_t loopFrames = 0;
 };

@@ -40,8 +40,8 @@ void bellTone(Stereo& s, std::int64_t at, double hz, double vel, double decay, d
         const double t = static_cast<double>(i) / kRate;
         const double env = pluckEnv(t, 0.002, decay) * vel;
         const double idx = 1.1 * std::exp(-t / 0.05);
-        const double v = std::sin(kTwoPi * hz * t + idx * std::sin(kTwoPi * hz * 3.5 * t))
-                         + 0.3 * std::sin(kTwoPi * hz * 2.0 * t) * std::exp(-t / 0.2);
+        const double v = std::sin(kTwoPi * hz * t + idx * std::sin(kTwoPi * hz * 3.5 * t)) +
+                         0.3 * std::sin(kTwoPi * hz * 2.0 * t) * std::exp(-t / 0.2);
         s.add(at + i, v * env * p.l, v * env * p.r);
     }
 }
@@ -82,8 +82,8 @@ Stereo slipCellule() {
         const double hz = 260.0 + 520.0 * (1.0 - std::exp(-t / 0.018));
         ph += hz / kRate;
         const double a = std::min(1.0, t / 0.0015);
-        const double v = std::sin(kTwoPi * ph) * a * std::exp(-t / 0.035)
-                         + 0.3 * std::sin(kTwoPi * 2.0 * ph) * a * std::exp(-t / 0.012);
+        const double v = std::sin(kTwoPi * ph) * a * std::exp(-t / 0.035) +
+                         0.3 * std::sin(kTwoPi * 2.0 * ph) * a * std::exp(-t / 0.012);
         s.add(i, v, v);
     }
     fadeTail(s, 0.03);
@@ -117,8 +117,8 @@ Stereo hitCellule() {
     for (std::int64_t i = 0; i < frames(s); ++i) {
         const double t = static_cast<double>(i) / kRate;
         const double a = std::min(1.0, t / 0.0008);
-        const double body = std::sin(kTwoPi * 205.0 * t) * std::exp(-t / 0.028)
-                            + 0.45 * std::sin(kTwoPi * 205.0 * 2.76 * t) * std::exp(-t / 0.011);
+        const double body = std::sin(kTwoPi * 205.0 * t) * std::exp(-t / 0.028) +
+                            0.45 * std::sin(kTwoPi * 205.0 * 2.76 * t) * std::exp(-t / 0.011);
         const double tap = lp.lowpass(rng.bipolar()) * std::exp(-t / 0.004) * 1.5;
         const double v = (body + tap) * a;
         s.add(i, v, v);
@@ -214,8 +214,7 @@ Stereo vanish() {
     for (std::int64_t i = 0; i < frames(s); ++i) {
         const double t = static_cast<double>(i) / kRate;
         ph += (2200.0 * std::pow(0.5, t / 0.8)) / kRate;
-        const double v = (sine(ph) + sine(1.013 * ph)) * 0.1 * std::exp(-t / 0.25)
-                         * std::min(1.0, t / 0.01);
+        const double v = (sine(ph) + sine(1.013 * ph)) * 0.1 * std::exp(-t / 0.25) * std::min(1.0, t / 0.01);
         s.add(i, v, v);
     }
     reverb(s, 0.7, 0.3, 0.6);

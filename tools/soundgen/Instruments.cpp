@@ -16,7 +16,7 @@ double pitchPan(int midi, double width) { return std::clamp((midi - 66) / 18.0, 
 } // namespace
 
 void renderPad(Stereo& out, const std::vector<Note>& notes, double cutoffHz, double air) {
-    static const double detune[3] = {-0.09, 0.0, 0.08};   // semitones
+    static const double detune[3] = {-0.09, 0.0, 0.08}; // semitones
     static const double pans[3] = {-0.6, 0.0, 0.6};
     Adsr env{0.45, 0.8, 0.75, 1.4};
     for (const Note& n : notes) {
@@ -95,7 +95,7 @@ void renderPulsePluck(Stereo& out, const std::vector<Note>& notes, double cutoff
         for (std::int64_t i = 0; i < len; ++i) {
             const double t = static_cast<double>(i) / kRate;
             if ((i & 15) == 0) f.set(cutoffHz * (0.35 + 1.2 * std::exp(-t / 0.05)), 1.4);
-            const double s = f.process(squareWave(ph, dt, 0.3) + 0.4);   // less its mean
+            const double s = f.process(squareWave(ph, dt, 0.3) + 0.4); // less its mean
             ph = wrapPhase(ph + dt);
             const double a = i < attack ? static_cast<double>(i) / static_cast<double>(attack) : decay.next();
             const double e = a * n.velocity;
@@ -143,15 +143,15 @@ void renderLead(Stereo& out, const std::vector<Note>& notes) {
             const double t = static_cast<double>(i) / kRate;
             if ((i & 15) == 0) {
                 // Vibrato and filter move slowly: update them every 16 samples.
-                const double vibDepth = 0.18 * std::clamp((t - 0.18) / 0.3, 0.0, 1.0);   // semitones
+                const double vibDepth = 0.18 * std::clamp((t - 0.18) / 0.3, 0.0, 1.0); // semitones
                 const double vib = vibDepth * sine(5.2 * t);
                 dt = hz * std::exp2(vib / 12.0) / kRate;
                 f.set(1400.0 + 2200.0 * std::exp(-t / 0.09), 1.1);
             }
             ph = wrapPhase(ph + dt);
             ps = wrapPhase(ps + dt);
-            const double s = (0.55 * f.process(squareWave(ps, dt, 0.35) + 0.3) + 0.6 * sine(ph))
-                             * env.at(t, hold) * n.velocity;
+            const double s =
+                (0.55 * f.process(squareWave(ps, dt, 0.35) + 0.3) + 0.6 * sine(ph)) * env.at(t, hold) * n.velocity;
             out.add(at + i, s, s);
         }
     }
@@ -178,8 +178,7 @@ void renderFlute(Stereo& out, const std::vector<Note>& notes) {
             }
             ph = wrapPhase(ph + dt);
             breath.process(rng.bipolar());
-            const double s = (sine(ph) + 0.18 * sine(2.0 * ph) + 0.25 * breath.band)
-                             * env.at(t, hold) * n.velocity;
+            const double s = (sine(ph) + 0.18 * sine(2.0 * ph) + 0.25 * breath.band) * env.at(t, hold) * n.velocity;
             out.add(at + i, s * pan.l, s * pan.r);
         }
     }
@@ -195,8 +194,8 @@ void renderMarimba(Stereo& out, const std::vector<Note>& notes) {
         for (std::int64_t i = 0; i < len; ++i) {
             const double t = static_cast<double>(i) / kRate;
             const double a = std::min(1.0, t / 0.0015);
-            const double s = sine(hz * t) * d1.next() + 0.35 * sine(hz * 3.93 * t) * d2.next()
-                             + 0.12 * sine(hz * 9.2 * t) * d3.next();
+            const double s = sine(hz * t) * d1.next() + 0.35 * sine(hz * 3.93 * t) * d2.next() +
+                             0.12 * sine(hz * 9.2 * t) * d3.next();
             const double v = s * a * n.velocity;
             out.add(at + i, v * pan.l, v * pan.r);
         }

@@ -52,17 +52,15 @@ Stereo renderInParts(const std::vector<Note>& notes, int parts, Render render) {
 }
 
 Stereo padLayer(double cutoff, double air) {
-    Stereo s = renderInParts(padChords(), 4, [&](Stereo& out, const std::vector<Note>& part) {
-        renderPad(out, part, cutoff, air);
-    });
+    Stereo s = renderInParts(padChords(), 4,
+                             [&](Stereo& out, const std::vector<Note>& part) { renderPad(out, part, cutoff, air); });
     reverb(s, 0.85, 0.45, 0.9);
     return s;
 }
 
 Stereo titleArpLayer() {
-    Stereo s = renderInParts(titleArpeggio(), 4, [](Stereo& out, const std::vector<Note>& part) {
-        renderBell(out, part, 0.38);
-    });
+    Stereo s = renderInParts(titleArpeggio(), 4,
+                             [](Stereo& out, const std::vector<Note>& part) { renderBell(out, part, 0.38); });
     pingPongDelay(s, 3.0 * kStepSeconds, 0.45, 0.5, 3500.0);
     reverb(s, 0.75, 0.5, 0.6);
     return s;
@@ -145,7 +143,7 @@ Stereo bubblesLayer() {
     constexpr int kBubbleBars = 4;
     Stereo s = loopBuffer(kBubbleBars);
     Rng rng(0xB0BB1Eu);
-    static const int pentatonic[] = {0, 2, 4, 7, 9};   // on F: F G A C D
+    static const int pentatonic[] = {0, 2, 4, 7, 9}; // on F: F G A C D
     for (int step = 0; step < kBubbleBars * kStepsPerBar; ++step) {
         if (rng.uniform() >= 0.38) continue;
         const int degree = pentatonic[rng.below(5)];
@@ -197,33 +195,42 @@ MusicEvent composeMusic() {
     };
     const GainCurve inRound = curve("Start", {{0.0f, 0.0f}, {1.0f, 1.0f}});
     std::vector<Plan> plans;
-    plans.push_back({"pad", [] { return padLayer(850.0, 0.0); }, -19.0,
+    plans.push_back({"pad",
+                     [] { return padLayer(850.0, 0.0); },
+                     -19.0,
                      {curve("Time", {{0.0f, 1.0f}, {1.0f, 0.6f}}), curve("Start", {{0.0f, 1.15f}, {1.0f, 1.0f}})}});
-    plans.push_back({"pad_open", [] { return padLayer(3000.0, 0.22); }, -23.0,
-                     {curve("Time", {{0.0f, 0.0f}, {0.15f, 0.0f}, {1.0f, 1.0f}}),
-                      curve("Start", {{0.0f, 0.4f}, {1.0f, 1.0f}})}});
-    plans.push_back({"bells", titleArpLayer, -20.0,
-                     {curve("Start", {{0.0f, 1.15f}, {0.5f, 1.0f}, {1.0f, 0.5f}})}});
+    plans.push_back(
+        {"pad_open",
+         [] { return padLayer(3000.0, 0.22); },
+         -23.0,
+         {curve("Time", {{0.0f, 0.0f}, {0.15f, 0.0f}, {1.0f, 1.0f}}), curve("Start", {{0.0f, 0.4f}, {1.0f, 1.0f}})}});
+    plans.push_back({"bells", titleArpLayer, -20.0, {curve("Start", {{0.0f, 1.15f}, {0.5f, 1.0f}, {1.0f, 0.5f}})}});
     plans.push_back({"bass", bassLayer, -16.5, {curve("Start", {{0.0f, 0.0f}, {0.2f, 0.4f}, {1.0f, 1.0f}})}});
-    plans.push_back({"drums", drumsLayer, -17.5,
+    plans.push_back({"drums",
+                     drumsLayer,
+                     -17.5,
                      {curve("Start", {{0.0f, 0.0f}, {0.3f, 0.35f}, {1.0f, 1.0f}}),
                       curve("Density", {{0.1f, 0.8f}, {1.0f, 1.0f}})}});
     // The tune, and later in the round its variation, which the flute harmony joins.
     const GainCurve leadIn = curve("Start", {{0.0f, 0.0f}, {0.4f, 0.0f}, {1.0f, 1.0f}});
-    plans.push_back({"lead", leadLayer, -16.5,
+    plans.push_back({"lead",
+                     leadLayer,
+                     -16.5,
                      {leadIn, curve("Time", {{0.0f, 1.0f}, {0.4f, 1.0f}, {0.55f, 0.75f}, {0.7f, 0.0f}})}});
-    plans.push_back({"lead_variation", leadVariationLayer, -16.5,
+    plans.push_back({"lead_variation",
+                     leadVariationLayer,
+                     -16.5,
                      {leadIn, curve("Time", {{0.0f, 0.0f}, {0.4f, 0.0f}, {0.55f, 0.75f}, {0.7f, 1.0f}})}});
-    plans.push_back({"harmony", harmonyLayer, -24.0,
-                     {curve("Time", {{0.0f, 0.0f}, {0.55f, 0.0f}, {0.9f, 1.0f}}), inRound}});
-    plans.push_back({"shaker", shakerLayer, -22.0,
-                     {curve("Density", {{0.0f, 0.0f}, {0.15f, 0.0f}, {0.8f, 1.0f}}), inRound}});
-    plans.push_back({"arp_bright", brightArpLayer, -21.0,
-                     {curve("Density", {{0.0f, 0.0f}, {0.5f, 0.0f}, {2.0f, 1.0f}}), inRound}});
-    plans.push_back({"bubbles", bubblesLayer, -23.5,
-                     {curve("Density", {{0.0f, 0.0f}, {1.0f, 0.0f}, {2.5f, 1.0f}}), inRound}});
-    plans.push_back({"counter", counterLayer, -20.5,
-                     {curve("Density", {{0.0f, 0.0f}, {2.5f, 0.0f}, {4.0f, 1.0f}}), inRound}});
+    plans.push_back(
+        {"harmony", harmonyLayer, -24.0, {curve("Time", {{0.0f, 0.0f}, {0.55f, 0.0f}, {0.9f, 1.0f}}), inRound}});
+    plans.push_back(
+        {"shaker", shakerLayer, -22.0, {curve("Density", {{0.0f, 0.0f}, {0.15f, 0.0f}, {0.8f, 1.0f}}), inRound}});
+    plans.push_back(
+        {"arp_bright", brightArpLayer, -21.0, {curve("Density", {{0.0f, 0.0f}, {0.5f, 0.0f}, {2.0f, 1.0f}}), inRound}});
+    plans.push_back(
+        {"bubbles", bubblesLayer, -23.5, {curve("Density", {{0.0f, 0.0f}, {1.0f, 0.0f}, {2.5f, 1.0f}}), inRound}});
+    plans.push_back(
+        {"counter", counterLayer, -20.5, {curve("Density", {{0.0f, 0.0f}, {2.5f, 0.0f}, {4.0f, 1.0f}}), inRound}});
 
     std::vector<std::future<Stereo>> jobs;
     for (const Plan& p : plans) jobs.push_back(std::async(std::launch::async, p.render));

@@ -8,11 +8,13 @@
 namespace soundgen {
 
 bool writePreviews(const Bank& bank, const std::string& dir) {
-    struct Setting { const char* name; double start, density, time; };
+    struct Setting {
+        const char* name;
+        double start, density, time;
+    };
     static const Setting settings[] = {
-        {"music_title", 0.0, 0.1, 0.0},     {"music_round_start", 1.0, 0.2, 0.0},
-        {"music_busy", 1.0, 2.0, 0.3},      {"music_full", 1.0, 5.0, 1.0},
-        {"music_late_sparse", 1.0, 0.3, 1.0},
+        {"music_title", 0.0, 0.1, 0.0}, {"music_round_start", 1.0, 0.2, 0.0}, {"music_busy", 1.0, 2.0, 0.3},
+        {"music_full", 1.0, 5.0, 1.0},  {"music_late_sparse", 1.0, 0.3, 1.0},
     };
     bool ok = true;
     for (const Setting& s : settings) {

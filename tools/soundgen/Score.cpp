@@ -31,14 +31,19 @@ const Chord& chordAtStep(double step) {
 }
 
 int noteNumber(const std::string& name) {
-    static const int base[7] = {9, 11, 0, 2, 4, 5, 7};   // A B C D E F G
+    static const int base[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
     if (name.size() < 2) throw std::runtime_error("bad note: " + name);
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
     if (letter < 'A' || letter > 'G') throw std::runtime_error("bad note: " + name);
     int pc = base[letter - 'A'];
     std::size_t i = 1;
-    if (name[i] == 'b') { --pc; ++i; }
-    else if (name[i] == '#') { ++pc; ++i; }
+    if (name[i] == 'b') {
+        --pc;
+        ++i;
+    } else if (name[i] == '#') {
+        ++pc;
+        ++i;
+    }
     if (i >= name.size() || !std::isdigit(static_cast<unsigned char>(name[i])))
         throw std::runtime_error("bad note: " + name);
     const int octave = std::stoi(name.substr(i));
@@ -69,24 +74,26 @@ std::vector<Note> parseLine(const std::vector<std::string>& bars, double velocit
 std::vector<Note> leadMelody() {
     // A playful tune that hops around the chord tones, with a held answer
     // every second bar.
-    std::vector<Note> notes = parseLine({
-        "A4/2 C5/2 F5/3 E5/1 F5/2 A5/4 r/2",
-        "G5/2 E5/2 C5/4 r/2 E5/2 G5/2 A5/2",
-        "A5/3 F5/1 D5/4 r/2 F5/2 A5/2 Bb5/2",
-        "C6/6 Bb5/2 G5/4 F5/2 G5/2",
-        "A5/2 F5/2 D5/2 F5/2 A5/3 G5/1 F5/4",
-        "E5/2 C5/2 E5/2 G5/2 C6/4 A5/4",
-        "Bb5/3 A5/1 F5/2 D5/2 F5/4 r/2 A5/2",
-        "G5/4 E5/2 G5/2 Bb5/4 C6/4",
-        "D6/4 Bb5/2 G5/2 F5/4 G5/2 Bb5/2",
-        "C6/4 A5/2 E5/2 G5/6 r/2",
-        "F5/2 A5/2 D6/4 C6/2 A5/2 F5/4",
-        "E5/2 F5/2 A5/2 C6/2 E6/6 r/2",
-        "D6/3 C6/1 Bb5/2 G5/2 F5/2 G5/2 Bb5/4",
-        "A5/3 G5/1 F5/2 D5/2 F5/4 A5/4",
-        "F5/2 D5/2 F5/2 A5/2 Bb5/4 A5/2 F5/2",
-        "G5/8 F5/2 G5/2 r/4",
-    }, 0.8);
+    std::vector<Note> notes = parseLine(
+        {
+            "A4/2 C5/2 F5/3 E5/1 F5/2 A5/4 r/2",
+            "G5/2 E5/2 C5/4 r/2 E5/2 G5/2 A5/2",
+            "A5/3 F5/1 D5/4 r/2 F5/2 A5/2 Bb5/2",
+            "C6/6 Bb5/2 G5/4 F5/2 G5/2",
+            "A5/2 F5/2 D5/2 F5/2 A5/3 G5/1 F5/4",
+            "E5/2 C5/2 E5/2 G5/2 C6/4 A5/4",
+            "Bb5/3 A5/1 F5/2 D5/2 F5/4 r/2 A5/2",
+            "G5/4 E5/2 G5/2 Bb5/4 C6/4",
+            "D6/4 Bb5/2 G5/2 F5/4 G5/2 Bb5/2",
+            "C6/4 A5/2 E5/2 G5/6 r/2",
+            "F5/2 A5/2 D6/4 C6/2 A5/2 F5/4",
+            "E5/2 F5/2 A5/2 C6/2 E6/6 r/2",
+            "D6/3 C6/1 Bb5/2 G5/2 F5/2 G5/2 Bb5/4",
+            "A5/3 G5/1 F5/2 D5/2 F5/4 A5/4",
+            "F5/2 D5/2 F5/2 A5/2 Bb5/4 A5/2 F5/2",
+            "G5/8 F5/2 G5/2 r/4",
+        },
+        0.8);
     // Accent the downbeats a little.
     for (auto& n : notes)
         if (std::lround(n.step) % 4 == 0) n.velocity = 0.95;
@@ -96,24 +103,26 @@ std::vector<Note> leadMelody() {
 std::vector<Note> leadVariation() {
     // The same sixteen bars sung higher and busier: quicker turns, wider
     // leaps, reaching up to A6 in the last phrase.
-    std::vector<Note> notes = parseLine({
-        "C6/2 A5/1 C6/1 F6/2 E6/2 C6/2 A5/2 G5/2 A5/2",
-        "E6/3 D6/1 C6/2 A5/2 G5/4 E5/2 G5/2",
-        "F5/2 A5/2 D6/2 F6/4 E6/2 D6/2 A5/2",
-        "G5/4 F5/2 G5/2 Bb5/2 C6/4 r/2",
-        "A5/2 C6/2 D6/3 C6/1 A5/2 F5/2 A5/4",
-        "G5/2 A5/2 C6/2 E6/2 D6/2 C6/2 A5/4",
-        "F6/4 D6/2 Bb5/2 A5/2 F5/2 D5/4",
-        "E5/2 G5/2 Bb5/2 C6/2 E6/4 D6/2 C6/2",
-        "Bb5/2 D6/2 F6/4 D6/2 Bb5/2 G5/4",
-        "A5/2 C6/2 E6/4 G6/4 E6/4",
-        "F6/3 D6/1 Bb5/2 A5/2 F5/2 A5/2 D6/4",
-        "C6/4 A5/2 F5/2 E5/2 F5/2 A5/4",
-        "Bb5/3 A5/1 G5/2 Bb5/2 D6/4 F6/4",
-        "E6/2 D6/2 C6/2 A5/2 F5/4 A5/4",
-        "D6/2 F6/2 A6/4 G6/2 F6/2 D6/4",
-        "C6/6 Bb5/2 G5/4 r/4",
-    }, 0.75);
+    std::vector<Note> notes = parseLine(
+        {
+            "C6/2 A5/1 C6/1 F6/2 E6/2 C6/2 A5/2 G5/2 A5/2",
+            "E6/3 D6/1 C6/2 A5/2 G5/4 E5/2 G5/2",
+            "F5/2 A5/2 D6/2 F6/4 E6/2 D6/2 A5/2",
+            "G5/4 F5/2 G5/2 Bb5/2 C6/4 r/2",
+            "A5/2 C6/2 D6/3 C6/1 A5/2 F5/2 A5/4",
+            "G5/2 A5/2 C6/2 E6/2 D6/2 C6/2 A5/4",
+            "F6/4 D6/2 Bb5/2 A5/2 F5/2 D5/4",
+            "E5/2 G5/2 Bb5/2 C6/2 E6/4 D6/2 C6/2",
+            "Bb5/2 D6/2 F6/4 D6/2 Bb5/2 G5/4",
+            "A5/2 C6/2 E6/4 G6/4 E6/4",
+            "F6/3 D6/1 Bb5/2 A5/2 F5/2 A5/2 D6/4",
+            "C6/4 A5/2 F5/2 E5/2 F5/2 A5/4",
+            "Bb5/3 A5/1 G5/2 Bb5/2 D6/4 F6/4",
+            "E6/2 D6/2 C6/2 A5/2 F5/4 A5/4",
+            "D6/2 F6/2 A6/4 G6/2 F6/2 D6/4",
+            "C6/6 Bb5/2 G5/4 r/4",
+        },
+        0.75);
     for (auto& n : notes)
         if (std::lround(n.step) % 4 == 0) n.velocity = 0.9;
     return notes;
@@ -155,8 +164,7 @@ std::vector<Note> padChords() {
     std::vector<Note> out;
     for (int b = 0; b < kBars; ++b) {
         const Chord& c = chords()[static_cast<std::size_t>(b)];
-        for (int m : voicing(c, 53, 66))
-            out.push_back({static_cast<double>(b * kStepsPerBar), kStepsPerBar, m, 0.7});
+        for (int m : voicing(c, 53, 66)) out.push_back({static_cast<double>(b * kStepsPerBar), kStepsPerBar, m, 0.7});
     }
     return out;
 }
@@ -171,7 +179,8 @@ std::vector<Note> titleArpeggio() {
         v.push_back(v.front() + 12);
         for (int k = 0; k < 8; ++k) {
             const double vel = (k % 2 == 0) ? 0.75 : 0.55;
-            out.push_back({static_cast<double>(b * kStepsPerBar + k * 2), 2.0, v[static_cast<std::size_t>(order[k])], vel});
+            out.push_back(
+                {static_cast<double>(b * kStepsPerBar + k * 2), 2.0, v[static_cast<std::size_t>(order[k])], vel});
         }
     }
     return out;
@@ -209,8 +218,8 @@ std::vector<Note> counterMelody() {
         const std::vector<int> v = voicing(c, 57, 69);
         const int* fig = (b % 2 == 0) ? figureA : figureB;
         for (int k = 0; k < 6; ++k) {
-            out.push_back({static_cast<double>(b * kStepsPerBar + steps[k]), 1.5,
-                           v[static_cast<std::size_t>(fig[k])], k == 0 ? 0.9 : 0.7});
+            out.push_back({static_cast<double>(b * kStepsPerBar + steps[k]), 1.5, v[static_cast<std::size_t>(fig[k])],
+                           k == 0 ? 0.9 : 0.7});
         }
     }
     return out;
@@ -218,9 +227,14 @@ std::vector<Note> counterMelody() {
 
 std::vector<Note> bassLine() {
     // A bouncing figure: root, a pickup, the octave, the fifth, back to the root.
-    struct Hit { int step; double len; int offset; double vel; };
+    struct Hit {
+        int step;
+        double len;
+        int offset;
+        double vel;
+    };
     static const Hit bar[] = {
-        {0, 3, 0, 1.0}, {3, 1, 0, 0.6}, {6, 2, 12, 0.8}, {8, 2, 0, 0.9},
+        {0, 3, 0, 1.0},   {3, 1, 0, 0.6},  {6, 2, 12, 0.8},  {8, 2, 0, 0.9},
         {10, 2, 7, 0.75}, {12, 1, 0, 0.7}, {14, 2, 12, 0.8},
     };
     std::vector<Note> out;

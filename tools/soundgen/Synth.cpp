@@ -137,7 +137,7 @@ double pluckEnv(double t, double attack, double decayTime) {
 
 void Svf::set(double cutoffHz, double q) {
     const double fc = std::clamp(cutoffHz, 20.0, kRate * 0.24);
-    f_ = 2.0 * std::sin(kPi * fc / (2.0 * kRate));   // oversampled twice
+    f_ = 2.0 * std::sin(kPi * fc / (2.0 * kRate)); // oversampled twice
     damp_ = 1.0 / std::max(q, 0.5);
 }
 
@@ -164,7 +164,8 @@ void runSettled(Stereo& buf, F&& step) {
     const std::size_t n = buf.frames();
     if (n == 0) return;
     std::vector<float> inL = buf.left, inR = buf.right;
-    const int passes = buf.loop ? 1 + std::max(1, static_cast<int>(std::ceil(8.0 * kRate / static_cast<double>(n)))) : 1;
+    const int passes =
+        buf.loop ? 1 + std::max(1, static_cast<int>(std::ceil(8.0 * kRate / static_cast<double>(n)))) : 1;
     for (int pass = 0; pass < passes; ++pass) {
         for (std::size_t i = 0; i < n; ++i) {
             double l = inL[i], r = inR[i];

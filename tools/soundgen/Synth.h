@@ -27,8 +27,8 @@ class Rng {
 public:
     explicit Rng(std::uint64_t seed) : state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
     std::uint64_t next();
-    double uniform();              // [0, 1)
-    double bipolar() { return uniform() * 2.0 - 1.0; }   // [-1, 1)
+    double uniform();                                  // [0, 1)
+    double bipolar() { return uniform() * 2.0 - 1.0; } // [-1, 1)
     int below(int n) { return static_cast<int>(uniform() * n); }
 
 private:
@@ -38,7 +38,7 @@ private:
 // Two channels of float samples at kRate.
 struct Stereo {
     std::vector<float> left, right;
-    bool loop = false;             // writes past the end wrap to the start
+    bool loop = false; // writes past the end wrap to the start
 
     Stereo() = default;
     Stereo(std::size_t frames, bool isLoop) : left(frames, 0.0f), right(frames, 0.0f), loop(isLoop) {}
@@ -107,8 +107,14 @@ private:
 class OnePole {
 public:
     void setLowpass(double cutoffHz);
-    double lowpass(double x) { z_ += a_ * (x - z_); return z_; }
-    double highpass(double x) { z_ += a_ * (x - z_); return x - z_; }
+    double lowpass(double x) {
+        z_ += a_ * (x - z_);
+        return z_;
+    }
+    double highpass(double x) {
+        z_ += a_ * (x - z_);
+        return x - z_;
+    }
 
 private:
     double a_ = 1.0, z_ = 0.0;

@@ -20,8 +20,10 @@ int main(int argc, char** argv) {
     const char* out = nullptr;
     const char* previewDir = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--preview") == 0 && i + 1 < argc) previewDir = argv[++i];
-        else if (!out && argv[i][0] != '-') out = argv[i];
+        if (std::strcmp(argv[i], "--preview") == 0 && i + 1 < argc)
+            previewDir = argv[++i];
+        else if (!out && argv[i][0] != '-')
+            out = argv[i];
         else {
             std::fprintf(stderr, "usage: %s OUT.fev [--preview DIR]\n", argv[0]);
             return 2;

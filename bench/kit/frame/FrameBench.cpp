@@ -86,14 +86,14 @@ struct Setup {
 };
 
 Setup& setup() {
-    static Setup* s = new Setup();   // lives to exit: the GL driver stays loaded
+    static Setup* s = new Setup(); // lives to exit: the GL driver stays loaded
     return *s;
 }
 
 void kilnFrame(benchmark::State& state, bool timeFinish) {
     Setup& s = setup();
     s.useKiln();
-    kiln::showcase::drawScene(s.assets, s.scene);   // fills the glyph atlases
+    kiln::showcase::drawScene(s.assets, s.scene); // fills the glyph atlases
     kiln::gfx::flush();
     glFinish();
     kiln::gfx::FrameStats stats;
@@ -117,7 +117,7 @@ void kilnFrame(benchmark::State& state, bool timeFinish) {
 void sdlFrame(benchmark::State& state, bool timeFinish) {
     Setup& s = setup();
     s.sdlFrame->draw(s.scene);
-    glFinish();   // SDL's context is current after its flush
+    glFinish(); // SDL's context is current after its flush
     for (auto _ : state) {
         s.sdlFrame->draw(s.scene);
         if (timeFinish) {

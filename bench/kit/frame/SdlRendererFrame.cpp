@@ -105,7 +105,8 @@ struct SdlRendererFrame::Impl {
         fan[0] = {{at.x, at.y}, c, {0, 0}};
         for (int i = 0; i < n; ++i) {
             const float t = static_cast<float>(i) / static_cast<float>(n) * 2 * 3.14159f;
-            fan[static_cast<std::size_t>(i) + 1] = {{at.x + radius * std::cos(t), at.y + radius * std::sin(t)}, c, {0, 0}};
+            fan[static_cast<std::size_t>(i) + 1] = {
+                {at.x + radius * std::cos(t), at.y + radius * std::sin(t)}, c, {0, 0}};
         }
         indices.clear();
         for (int i = 0; i < n; ++i) {
@@ -121,8 +122,10 @@ struct SdlRendererFrame::Impl {
         // Widest line first, for centring.
         std::vector<float> widths(1, 0.0f);
         for (char ch : s) {
-            if (ch == '\n') widths.push_back(0);
-            else if (ch >= 32 && ch < 127) widths.back() += f.chars[static_cast<std::size_t>(ch - 32)].xadvance;
+            if (ch == '\n')
+                widths.push_back(0);
+            else if (ch >= 32 && ch < 127)
+                widths.back() += f.chars[static_cast<std::size_t>(ch - 32)].xadvance;
         }
         mod(f.atlas, c);
         float penY = y + f.ascent;
@@ -209,8 +212,9 @@ void SdlRendererFrame::draw(const showcase::Scene& s) {
         const float k = scales[i];
         for (int r = -3; r < rows; ++r) {
             for (int c = -cols / 2; c < cols / 2; ++c) {
-                const SDL_FRect dst{640 + k * static_cast<float>(c * t.w), 360 + k * (static_cast<float>(r * t.h) - offset),
-                                    k * static_cast<float>(t.w), k * static_cast<float>(t.h)};
+                const SDL_FRect dst{640 + k * static_cast<float>(c * t.w),
+                                    360 + k * (static_cast<float>(r * t.h) - offset), k * static_cast<float>(t.w),
+                                    k * static_cast<float>(t.h)};
                 SDL_RenderCopyF(m.r, t.tex, nullptr, &dst);
                 ++calls_;
             }
@@ -277,8 +281,8 @@ void SdlRendererFrame::draw(const showcase::Scene& s) {
     if (s.texts > 2) m.text(*m.small, "Click to Play", 640, 400, rgba(1, 1, 1, 0.3f), true);
     m.copy(m.score, 10, static_cast<float>(720 - m.credits.h - m.score.h - 100));
     if (s.texts > 3) {
-        m.text(*m.big, s.results, static_cast<float>(m.score.w + 20), static_cast<float>(720 - m.credits.h - m.score.h - 90),
-               rgba(1, 1, 1, 0.3f), false);
+        m.text(*m.big, s.results, static_cast<float>(m.score.w + 20),
+               static_cast<float>(720 - m.credits.h - m.score.h - 90), rgba(1, 1, 1, 0.3f), false);
     }
     m.copy(m.credits, 10, static_cast<float>(720 - m.credits.h - 40));
     SDL_RenderFlush(m.r);

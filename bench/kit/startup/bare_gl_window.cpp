@@ -7,8 +7,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
-int main()
-{
+int main() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "bare_gl_window: no display is available: %s\n", SDL_GetError());
         return 1;
@@ -17,8 +16,8 @@ int main()
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_Window* window = SDL_CreateWindow("bare_gl_window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
-                                          720, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow("bare_gl_window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!window) {
         std::fprintf(stderr, "bare_gl_window: could not open a window: %s\n", SDL_GetError());
         SDL_Quit();
@@ -32,8 +31,7 @@ int main()
         return 1;
     }
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-    }
+    while (SDL_PollEvent(&event)) {}
     glViewport(0, 0, 1280, 720);
     glClearColor(0.05f, 0.3f, 0.35f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);

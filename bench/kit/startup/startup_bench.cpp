@@ -25,8 +25,7 @@
 
 namespace {
 
-void startup(benchmark::State& state, const std::string& program)
-{
+void startup(benchmark::State& state, const std::string& program) {
     double rss = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -39,15 +38,12 @@ void startup(benchmark::State& state, const std::string& program)
         rss += r.peakRssMiB;
         ++runs;
     }
-    if (runs > 0)
-        state.counters["peak_rss_MiB"] = rss / runs;
+    if (runs > 0) state.counters["peak_rss_MiB"] = rss / runs;
 }
 
-std::vector<std::string> programsToRun(int argc, char** argv)
-{
+std::vector<std::string> programsToRun(int argc, char** argv) {
     std::vector<std::string> programs;
-    for (int i = 1; i < argc; ++i)
-        programs.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i) programs.emplace_back(argv[i]);
     if (programs.empty()) {
         if (const char* list = std::getenv("KILN_STARTUP_PROGRAMS")) {
             std::string s = list;
@@ -55,10 +51,8 @@ std::vector<std::string> programsToRun(int argc, char** argv)
             while (start <= s.size()) {
                 const std::size_t end = s.find(':', start);
                 const std::string item = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
-                if (!item.empty())
-                    programs.push_back(item);
-                if (end == std::string::npos)
-                    break;
+                if (!item.empty()) programs.push_back(item);
+                if (end == std::string::npos) break;
                 start = end + 1;
             }
         }
@@ -66,8 +60,7 @@ std::vector<std::string> programsToRun(int argc, char** argv)
     if (programs.empty()) {
         const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
         for (const char* name : {"bare_gl_window", "kiln-window-probe", "kiln-gfx-showcase"}) {
-            if (std::filesystem::exists(here / name))
-                programs.push_back((here / name).string());
+            if (std::filesystem::exists(here / name)) programs.push_back((here / name).string());
         }
     }
     return programs;
@@ -75,14 +68,11 @@ std::vector<std::string> programsToRun(int argc, char** argv)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (const std::string& program : programsToRun(argc, argv)) {
         const std::string name = "startup/" + std::filesystem::path(program).filename().string();
-        benchmark::RegisterBenchmark(name.c_str(), startup, program)
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name.c_str(), startup, program)->UseManualTime()->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

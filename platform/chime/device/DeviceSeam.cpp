@@ -20,12 +20,18 @@ void setVersionForTesting(std::optional<unsigned> version) { versionOverride() =
 
 int speakerModeChannels(SpeakerMode mode) {
     switch (mode) {
-    case SPEAKERMODE_MONO: return 1;
-    case SPEAKERMODE_QUAD: return 4;
-    case SPEAKERMODE_SURROUND: return 5;
-    case SPEAKERMODE_5POINT1: return 6;
-    case SPEAKERMODE_7POINT1: return 8;
-    default: return 2;
+        case SPEAKERMODE_MONO:
+            return 1;
+        case SPEAKERMODE_QUAD:
+            return 4;
+        case SPEAKERMODE_SURROUND:
+            return 5;
+        case SPEAKERMODE_5POINT1:
+            return 6;
+        case SPEAKERMODE_7POINT1:
+            return 8;
+        default:
+            return 2;
     }
 }
 

@@ -25,12 +25,18 @@ namespace {
 
 SpeakerMode modeForChannels(int channels) {
     switch (channels) {
-    case 1: return SPEAKERMODE_MONO;
-    case 4: return SPEAKERMODE_QUAD;
-    case 5: return SPEAKERMODE_SURROUND;
-    case 6: return SPEAKERMODE_5POINT1;
-    case 8: return SPEAKERMODE_7POINT1;
-    default: return SPEAKERMODE_STEREO;
+        case 1:
+            return SPEAKERMODE_MONO;
+        case 4:
+            return SPEAKERMODE_QUAD;
+        case 5:
+            return SPEAKERMODE_SURROUND;
+        case 6:
+            return SPEAKERMODE_5POINT1;
+        case 8:
+            return SPEAKERMODE_7POINT1;
+        default:
+            return SPEAKERMODE_STEREO;
     }
 }
 
@@ -57,14 +63,13 @@ public:
         info->minFrequency = 8000;
         info->maxFrequency = 192000;
         SDL_AudioSpec spec{};
-        info->speakerMode = SDL_GetAudioDeviceSpec(id, 0, &spec) == 0 ? modeForChannels(spec.channels)
-                                                                       : SPEAKERMODE_STEREO;
+        info->speakerMode =
+            SDL_GetAudioDeviceSpec(id, 0, &spec) == 0 ? modeForChannels(spec.channels) : SPEAKERMODE_STEREO;
         info->guid = detail::guidFromName(info->name);
         return OK;
     }
 
-    Result open(int driver, const DeviceFormat& wanted, MixFunction mix, void* user,
-                DeviceFormat* obtained) override {
+    Result open(int driver, const DeviceFormat& wanted, MixFunction mix, void* user, DeviceFormat* obtained) override {
         if (!ready_) return ERR_OUTPUT_INIT;
         if (id_ != 0 || !mix || wanted.channels < 1 || wanted.channels > 8 || wanted.bufferFrames < 1 ||
             wanted.bufferFrames > 16384)
@@ -95,7 +100,7 @@ public:
 
     void close() override {
         if (id_ == 0) return;
-        SDL_CloseAudioDevice(id_);   // returns after the callback thread has ended
+        SDL_CloseAudioDevice(id_); // returns after the callback thread has ended
         id_ = 0;
     }
 

@@ -11,9 +11,9 @@ namespace chime::detail {
 namespace {
 
 constexpr float kSampleScale = 1.0f / 32768.0f;
-constexpr float kLimiterThreshold = 0.8f;   // the limiter aims the peak here...
-constexpr float kClipKnee = 0.8f;           // ...and the soft clip bends above it
-constexpr float kClipRoom = 0.19f;          // up to a ceiling of 0.99
+constexpr float kLimiterThreshold = 0.8f; // the limiter aims the peak here...
+constexpr float kClipKnee = 0.8f;         // ...and the soft clip bends above it
+constexpr float kClipRoom = 0.19f;        // up to a ceiling of 0.99
 
 inline float softClip(float x) {
     const float a = std::fabs(x);
@@ -25,14 +25,11 @@ inline float softClip(float x) {
 } // namespace
 
 Mixer::Mixer(int maxVoices, int sampleRate, bool interpolate)
-    : maxVoices_(std::clamp(maxVoices, 1, kMaxVoices)),
-      sampleRate_(sampleRate),
-      fracMask_(interpolate ? 0xffffffffull : 0),
-      rampFrames_(std::max(1, sampleRate / 100)),      // 10 ms
-      fadeFrames_(std::max(1, sampleRate / 200)),      // 5 ms
-      stealFrames_(std::max(1, sampleRate / 500)),     // 2 ms
-      voices_(new Voice[std::size_t(std::clamp(maxVoices, 1, kMaxVoices))]),
-      instances_(new Instance[kMaxInstances]) {
+    : maxVoices_(std::clamp(maxVoices, 1, kMaxVoices)), sampleRate_(sampleRate),
+      fracMask_(interpolate ? 0xffffffffull : 0), rampFrames_(std::max(1, sampleRate / 100)), // 10 ms
+      fadeFrames_(std::max(1, sampleRate / 200)),                                             // 5 ms
+      stealFrames_(std::max(1, sampleRate / 500)),                                            // 2 ms
+      voices_(new Voice[std::size_t(std::clamp(maxVoices, 1, kMaxVoices))]), instances_(new Instance[kMaxInstances]) {
     // 200 ms release time constant, applied per chunk of kChunkFrames.
     releaseCoefficient_ = 1.0f - std::exp(-float(kChunkFrames) / (0.2f * float(sampleRate)));
 }
@@ -62,21 +59,21 @@ void Mixer::runCommand(const Command& c) {
     if (c.instance >= kMaxInstances) return;
     Instance& inst = instances_[c.instance];
     switch (c.type) {
-    case CommandType::SetParameter:
-        if (c.parameter < kMaxParameters) inst.values[c.parameter] = c.value;
-        break;
-    case CommandType::Start:
-        if (c.event) start(c.instance, c.event);
-        break;
-    case CommandType::Stop:
-        if (inst.voices > 0) inst.stopping = true;   // a finished instance has nothing to stop
-        break;
+        case CommandType::SetParameter:
+            if (c.parameter < kMaxParameters) inst.values[c.parameter] = c.value;
+            break;
+        case CommandType::Start:
+            if (c.event) start(c.instance, c.event);
+            break;
+        case CommandType::Stop:
+            if (inst.voices > 0) inst.stopping = true; // a finished instance has nothing to stop
+            break;
     }
 }
 
 void Mixer::start(int id, const RtEvent* event) {
     Instance& inst = instances_[id];
-    if (inst.voices > 0) return;   // already playing: the game side never sends this
+    if (inst.voices > 0) return; // already playing: the game side never sends this
     inst.event = event;
     inst.stopping = false;
     for (int i = 0; i < event->layerCount; ++i) {
@@ -115,7 +112,7 @@ Mixer::Voice* Mixer::allocateVoice(int forInstance) {
     for (int i = 0; i < maxVoices_; ++i) {
         Voice& v = voices_[i];
         if (v.main.looping || v.instance == forInstance) continue;
-        const float level = v.main.gain;   // the gain it plays at: curves, layer and event volume
+        const float level = v.main.gain; // the gain it plays at: curves, layer and event volume
         if (!victim || level < victimLevel || (level == victimLevel && v.order < victim->order)) {
             victim = &v;
             victimLevel = level;
@@ -235,8 +232,10 @@ void loadSpan(const RtLayer& l, bool looping, std::uint32_t n, std::int64_t* hel
     std::int16_t* after = decoded + std::size_t(count) * std::size_t(channels);
     const bool last = first + std::uint64_t(count) >= l.frames;
     for (int c = 0; c < channels; ++c) {
-        if (!last) after[c] = adpcm::firstSample(blocks + spanBlocks * size, c);
-        else after[c] = looping ? adpcm::firstSample(l.blocks, c) : std::int16_t(0);
+        if (!last)
+            after[c] = adpcm::firstSample(blocks + spanBlocks * size, c);
+        else
+            after[c] = looping ? adpcm::firstSample(l.blocks, c) : std::int16_t(0);
     }
     *held = n;
 }
@@ -269,8 +268,10 @@ bool Mixer::mixBlocks(Playback& p, int frames) {
         if (l.step == one) {
             run = int(std::min<std::uint64_t>(std::uint64_t(run), spanEnd - idx));
             const std::uint32_t at = std::uint32_t(idx - spanStart);
-            if (stereo) addDirect<true>(p.decoded, at, run, p.gain, step, accL_ + i, accR_ + i);
-            else addDirect<false>(p.decoded, at, run, p.gain, step, accL_ + i, accR_ + i);
+            if (stereo)
+                addDirect<true>(p.decoded, at, run, p.gain, step, accL_ + i, accR_ + i);
+            else
+                addDirect<false>(p.decoded, at, run, p.gain, step, accL_ + i, accR_ + i);
             pos += std::uint64_t(run) << 32;
         } else {
             // Frames read lie in the span or are the one after it, which
@@ -278,8 +279,10 @@ bool Mixer::mixBlocks(Playback& p, int frames) {
             const std::uint64_t left = ((spanEnd << 32) - pos + l.step - 1) / l.step;
             run = int(std::min<std::uint64_t>(std::uint64_t(run), left));
             const std::uint64_t at = pos - (spanStart << 32);
-            if (stereo) addResampled<true>(p.decoded, at, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
-            else addResampled<false>(p.decoded, at, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
+            if (stereo)
+                addResampled<true>(p.decoded, at, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
+            else
+                addResampled<false>(p.decoded, at, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
             pos += l.step * std::uint64_t(run);
         }
         if (p.rampLeft > 0) {
@@ -314,11 +317,13 @@ bool Mixer::mixPlayback(Playback& p, int frames) {
         if (l.step == one) {
             const std::uint32_t idx = std::uint32_t(pos >> 32);
             run = int(std::min<std::uint64_t>(std::uint64_t(run), l.frames - idx));
-            if (stereo) addDirect<true>(s, idx, run, p.gain, step, accL_ + i, accR_ + i);
-            else addDirect<false>(s, idx, run, p.gain, step, accL_ + i, accR_ + i);
+            if (stereo)
+                addDirect<true>(s, idx, run, p.gain, step, accL_ + i, accR_ + i);
+            else
+                addDirect<false>(s, idx, run, p.gain, step, accL_ + i, accR_ + i);
             pos += std::uint64_t(run) << 32;
         } else {
-            const std::uint64_t left = (length - pos + l.step - 1) / l.step;   // frames until the end
+            const std::uint64_t left = (length - pos + l.step - 1) / l.step; // frames until the end
             run = int(std::min<std::uint64_t>(std::uint64_t(run), left));
             // While the next source frame exists the loop needs no checks;
             // the last source frame goes through the careful path alone.
@@ -326,14 +331,16 @@ bool Mixer::mixPlayback(Playback& p, int frames) {
             const std::uint64_t safe = pos < lastFrame ? (lastFrame - pos + l.step - 1) / l.step : 0;
             if (safe > 0) {
                 run = int(std::min<std::uint64_t>(std::uint64_t(run), safe));
-                if (stereo) addResampled<true>(s, pos, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
-                else addResampled<false>(s, pos, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
+                if (stereo)
+                    addResampled<true>(s, pos, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
+                else
+                    addResampled<false>(s, pos, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
                 pos += l.step * std::uint64_t(run);
             } else {
                 run = 1;
                 const std::uint32_t idx = std::uint32_t(pos >> 32);
                 const float t = float(std::int32_t((pos & fracMask_) >> 1)) * (1.0f / 2147483648.0f);
-                const bool wrap = p.looping;   // the frame after the last is the first, or silence
+                const bool wrap = p.looping; // the frame after the last is the first, or silence
                 const float g = (p.gain + step) * kSampleScale;
                 if (stereo) {
                     const float l0 = s[2 * idx], r0 = s[2 * idx + 1];
@@ -373,8 +380,10 @@ void Mixer::mixChunk(float* out, int frames, int channels) {
         if (!v.active) continue;
         Instance& inst = instances_[v.instance];
         const RtLayer& layer = inst.event->layers[v.layer];
-        if (inst.stopping) setRamp(v.main, 0.0f, fadeFrames_);
-        else setRamp(v.main, layerGain(*inst.event, layer, inst.values), rampFrames_);
+        if (inst.stopping)
+            setRamp(v.main, 0.0f, fadeFrames_);
+        else
+            setRamp(v.main, layerGain(*inst.event, layer, inst.values), rampFrames_);
         const bool alive = mixPlayback(v.main, frames);
         if (!alive || (inst.stopping && v.main.rampLeft == 0 && v.main.gain <= 0.0f)) endVoice(v);
     }
@@ -387,9 +396,9 @@ void Mixer::mixChunk(float* out, int frames, int channels) {
     float peak = 0.0f;
     for (int i = 0; i < frames; ++i) peak = std::max(peak, std::max(std::fabs(accL_[i]), std::fabs(accR_[i])));
     const float want = peak > kLimiterThreshold ? kLimiterThreshold / peak : 1.0f;
-    float next = want < limiterGain_ ? want
-                                     : limiterGain_ + (want - limiterGain_) * releaseCoefficient_ * float(frames) /
-                                                          float(kChunkFrames);
+    float next = want < limiterGain_
+                     ? want
+                     : limiterGain_ + (want - limiterGain_) * releaseCoefficient_ * float(frames) / float(kChunkFrames);
     next = std::min(next, 1.0f);
     const float gainStep = (next - limiterGain_) / float(frames);
     float g = limiterGain_;
@@ -424,7 +433,7 @@ void Mixer::render(float* out, int frames, int channels) {
         mixChunk(out + std::size_t(done) * std::size_t(channels), n, channels);
         done += n;
     }
-    framesMixed_.fetch_add(std::uint64_t(frames), std::memory_order_release);   // after this block's end notes
+    framesMixed_.fetch_add(std::uint64_t(frames), std::memory_order_release); // after this block's end notes
 }
 
 } // namespace chime::detail

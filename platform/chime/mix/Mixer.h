@@ -33,10 +33,10 @@
 
 namespace chime::detail {
 
-constexpr int kMaxInstances = 1024;           // event instances alive at once
-constexpr int kMaxVoices = 1024;              // upper bound for the init's channel count
+constexpr int kMaxInstances = 1024; // event instances alive at once
+constexpr int kMaxVoices = 1024;    // upper bound for the init's channel count
 constexpr std::size_t kCommandCapacity = 4096;
-constexpr int kChunkFrames = 256;             // the mixer's inner block
+constexpr int kChunkFrames = 256; // the mixer's inner block
 
 enum class CommandType : std::uint8_t { Start, Stop, SetParameter };
 
@@ -45,7 +45,7 @@ struct Command {
     std::uint8_t parameter = 0;
     std::uint16_t instance = 0;
     float value = 0.0f;
-    const RtEvent* event = nullptr;           // Start only
+    const RtEvent* event = nullptr; // Start only
 };
 
 class Mixer {
@@ -72,7 +72,7 @@ public:
 private:
     struct Playback {
         const RtLayer* layer = nullptr;
-        std::uint64_t position = 0;    // 32.32 fixed point, in source frames
+        std::uint64_t position = 0; // 32.32 fixed point, in source frames
         float gain = 0.0f;
         float target = 0.0f;
         float gainStep = 0.0f;
@@ -87,9 +87,9 @@ private:
         bool active = false;
         int instance = -1;
         int layer = 0;
-        std::uint64_t order = 0;       // start sequence, for "oldest"
+        std::uint64_t order = 0; // start sequence, for "oldest"
         Playback main;
-        Playback tail;                 // a stolen predecessor fading out
+        Playback tail; // a stolen predecessor fading out
         bool tailActive = false;
     };
     struct Instance {
@@ -107,12 +107,12 @@ private:
     void mixChunk(float* out, int frames, int channels);
     // Adds one playback into the accumulators; false when a one-shot ran out.
     bool mixPlayback(Playback& p, int frames);
-    bool mixBlocks(Playback& p, int frames);   // the same for an ADPCM layer
+    bool mixBlocks(Playback& p, int frames); // the same for an ADPCM layer
     void setRamp(Playback& p, float target, int frames);
 
     const int maxVoices_;
     const int sampleRate_;
-    const std::uint64_t fracMask_;    // all ones with linear interpolation, 0 for nearest
+    const std::uint64_t fracMask_; // all ones with linear interpolation, 0 for nearest
     const int rampFrames_;
     const int fadeFrames_;
     const int stealFrames_;

@@ -36,8 +36,10 @@ std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, Fi
             if (spans) {
                 const SampleSpan& span = (*spans)[layerNumber];
                 // The loader checked the span against the file; PCM offsets are even.
-                if (adpcm) l.blocks = rt->file.data() + span.offset;
-                else l.samples = rt->file.words() + span.offset / 2;
+                if (adpcm)
+                    l.blocks = rt->file.data() + span.offset;
+                else
+                    l.samples = rt->file.words() + span.offset / 2;
                 bytes = span.bytes;
             }
             ++layerNumber;

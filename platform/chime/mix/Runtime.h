@@ -24,12 +24,12 @@ struct RtCurve {
 };
 
 struct RtLayer {
-    const std::int16_t* samples = nullptr;   // 16-bit PCM layers
-    const std::uint8_t* blocks = nullptr;    // ADPCM layers: adpcm::blockCount(frames) blocks
+    const std::int16_t* samples = nullptr; // 16-bit PCM layers
+    const std::uint8_t* blocks = nullptr;  // ADPCM layers: adpcm::blockCount(frames) blocks
     std::uint32_t frames = 0;
     int channels = 1;
-    std::uint64_t step = 1ull << 32;   // source frames per output frame, 32.32 fixed point
-    float gain = 1.0f;                 // event volume * layer gain
+    std::uint64_t step = 1ull << 32; // source frames per output frame, 32.32 fixed point
+    float gain = 1.0f;               // event volume * layer gain
     int curveCount = 0;
     RtCurve curves[kMaxCurves];
 };
@@ -75,8 +75,8 @@ inline float layerGain(const RtEvent& e, const RtLayer& l, const float* values) 
 }
 
 struct ProjectRuntime {
-    ProjectData data;                    // owns the points (and the samples, when copied)
-    FileBytes file;                      // owns the samples when they are played in place
+    ProjectData data; // owns the points (and the samples, when copied)
+    FileBytes file;   // owns the samples when they are played in place
     std::vector<std::unique_ptr<RtEvent>> events;
 };
 

@@ -14,12 +14,12 @@ namespace chime::adpcm {
 namespace {
 
 constexpr std::int32_t kSteps[kMaxStepIndex + 1] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr std::int32_t kIndexMoves[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 // One decoding step folded into a table: for a step index and a nibble, the
@@ -44,7 +44,7 @@ constexpr std::array<Move, (kMaxStepIndex + 1) * 16> makeMoves() {
     }
     return t;
 }
-constexpr std::array<Move, (kMaxStepIndex + 1) * 16> kMoves = makeMoves();
+constexpr std::array<Move, (kMaxStepIndex + 1)* 16> kMoves = makeMoves();
 
 struct State {
     std::int32_t predictor;
@@ -112,7 +112,7 @@ bool blocksValid(const std::uint8_t* bytes, std::uint32_t frames, int channels) 
             const std::uint8_t* h = block + std::size_t(c) * kChannelBytes;
             if (h[2] > kMaxStepIndex || h[3] != 0) return false;
             const std::uint8_t* n = h + kHeaderBytes;
-            if ((n[kNibbleBytes - 1] >> 4) != 0) return false;   // there is no frame 256
+            if ((n[kNibbleBytes - 1] >> 4) != 0) return false; // there is no frame 256
             if (count < kBlockFrames) {
                 // Nibbles of frames count..255 (nibble k holds frame k + 1).
                 for (std::uint32_t k = count - 1; k < kBlockFrames - 1; ++k)
@@ -131,9 +131,9 @@ struct Stream {
     const std::uint8_t* nibbles;
     std::int32_t predictor;
     std::int32_t row;
-    std::int16_t* out;   // frame 1 of the stream; frames `stride` samples apart
-    int pairs;           // whole bytes to decode
-    bool lone;           // and a last low nibble
+    std::int16_t* out; // frame 1 of the stream; frames `stride` samples apart
+    int pairs;         // whole bytes to decode
+    bool lone;         // and a last low nibble
 };
 
 inline void decodeOne(std::int32_t& predictor, std::int32_t& row, unsigned nibble, std::int16_t* o) {
@@ -141,8 +141,7 @@ inline void decodeOne(std::int32_t& predictor, std::int32_t& row, unsigned nibbl
     row = m.nextRow;
     predictor += m.diff;
     // Rarely needed: one test on the common path, the clamp off it.
-    if (__builtin_expect(std::uint32_t(predictor + 32768) > 65535u, 0))
-        predictor = predictor < 0 ? -32768 : 32767;
+    if (__builtin_expect(std::uint32_t(predictor + 32768) > 65535u, 0)) predictor = predictor < 0 ? -32768 : 32767;
     *o = std::int16_t(predictor);
 }
 
@@ -190,8 +189,8 @@ void decodeBlocks(const std::uint8_t* blocks, int channels, int count, std::int1
             const std::uint8_t* h = block + std::size_t(c) * kChannelBytes;
             const std::int32_t predictor = std::int16_t(std::uint16_t(h[0] | (h[1] << 8)));
             first[c] = std::int16_t(predictor);
-            streams[n++] = Stream{h + kHeaderBytes, predictor, std::int32_t(h[2]) * 16, first + c + stride,
-                                  (frames - 1) / 2, (frames - 1) % 2 != 0};
+            streams[n++] = Stream{h + kHeaderBytes,   predictor,        std::int32_t(h[2]) * 16,
+                                  first + c + stride, (frames - 1) / 2, (frames - 1) % 2 != 0};
         }
     }
     if (n == 0) return;
@@ -200,14 +199,24 @@ void decodeBlocks(const std::uint8_t* blocks, int channels, int count, std::int1
     const bool two = n > channels;
     if (channels == 1) {
         switch (n) {
-        case 4: lockstep<1, 4>(blocks, out, streams, common, std::make_integer_sequence<int, 4>{}); break;
-        case 3: lockstep<1, 3>(blocks, out, streams, common, std::make_integer_sequence<int, 3>{}); break;
-        case 2: lockstep<1, 2>(blocks, out, streams, common, std::make_integer_sequence<int, 2>{}); break;
-        default: lockstep<1, 1>(blocks, out, streams, common, std::make_integer_sequence<int, 1>{}); break;
+            case 4:
+                lockstep<1, 4>(blocks, out, streams, common, std::make_integer_sequence<int, 4>{});
+                break;
+            case 3:
+                lockstep<1, 3>(blocks, out, streams, common, std::make_integer_sequence<int, 3>{});
+                break;
+            case 2:
+                lockstep<1, 2>(blocks, out, streams, common, std::make_integer_sequence<int, 2>{});
+                break;
+            default:
+                lockstep<1, 1>(blocks, out, streams, common, std::make_integer_sequence<int, 1>{});
+                break;
         }
     } else {
-        if (two) lockstep<2, 2>(blocks, out, streams, common, std::make_integer_sequence<int, 4>{});
-        else lockstep<2, 1>(blocks, out, streams, common, std::make_integer_sequence<int, 2>{});
+        if (two)
+            lockstep<2, 2>(blocks, out, streams, common, std::make_integer_sequence<int, 4>{});
+        else
+            lockstep<2, 1>(blocks, out, streams, common, std::make_integer_sequence<int, 2>{});
     }
     // What is left: the shorter last block's partner, and lone last nibbles.
     for (int j = 0; j < n; ++j) {
@@ -230,7 +239,7 @@ std::vector<std::uint8_t> encode(const std::int16_t* samples, std::uint32_t fram
     std::vector<std::uint8_t> out(std::size_t(dataBytes(frames, channels)), 0);
     const std::uint64_t blocks = blockCount(frames);
     for (int c = 0; c < channels; ++c) {
-        int carried = -1;   // the step index where the previous block ended
+        int carried = -1; // the step index where the previous block ended
         for (std::uint64_t b = 0; b < blocks; ++b) {
             const std::uint64_t first = b * kBlockFrames;
             const int count = int(std::min<std::uint64_t>(kBlockFrames, frames - first));
@@ -279,7 +288,7 @@ std::vector<std::int16_t> decode(const std::uint8_t* bytes, std::uint32_t frames
 
 void compressLayer(ProjectLayer& layer) {
     if (layer.encoding != SampleEncoding::Pcm16 || layer.channels < 1 || layer.samples.empty()) return;
-    if (layer.samples.size() % std::size_t(layer.channels) != 0) return;   // not whole frames: validation refuses it
+    if (layer.samples.size() % std::size_t(layer.channels) != 0) return; // not whole frames: validation refuses it
     const std::uint32_t frames = std::uint32_t(layer.samples.size() / std::size_t(layer.channels));
     layer.blocks = encode(layer.samples.data(), frames, layer.channels);
     layer.frames = frames;

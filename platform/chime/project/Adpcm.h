@@ -17,9 +17,9 @@ struct ProjectLayer;
 
 namespace chime::adpcm {
 
-constexpr std::uint32_t kBlockFrames = 256;            // frames per block, the last block may hold fewer
-constexpr std::uint32_t kHeaderBytes = 4;              // per channel: i16 first sample, u8 step index, u8 0
-constexpr std::uint32_t kNibbleBytes = kBlockFrames / 2;   // frames 1..255 and one zero pad nibble
+constexpr std::uint32_t kBlockFrames = 256;              // frames per block, the last block may hold fewer
+constexpr std::uint32_t kHeaderBytes = 4;                // per channel: i16 first sample, u8 step index, u8 0
+constexpr std::uint32_t kNibbleBytes = kBlockFrames / 2; // frames 1..255 and one zero pad nibble
 constexpr std::uint32_t kChannelBytes = kHeaderBytes + kNibbleBytes;
 constexpr int kMaxStepIndex = 88;
 

@@ -47,7 +47,7 @@ enum HeaderField : std::uint32_t {
     kFieldPointsOffset = 52,
     kFieldStringsSize = 56,
     kFieldStringsOffset = 60,
-    kFieldDataSize = 64,      // bytes of sample data, all layers
+    kFieldDataSize = 64, // bytes of sample data, all layers
     kFieldDataOffset = 68,
     kFieldFlags = 72,
     kFieldReserved = 76,
@@ -55,8 +55,7 @@ enum HeaderField : std::uint32_t {
 
 // Little-endian access that is safe at any alignment.
 inline std::uint32_t readU32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-           (std::uint32_t(p[3]) << 24);
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
 inline float readF32(const std::uint8_t* p) {
     std::uint32_t bits = readU32(p);

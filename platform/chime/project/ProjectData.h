@@ -18,11 +18,11 @@ constexpr std::uint32_t kMaxParametersPerEvent = 16;
 constexpr std::uint32_t kMaxLayersPerEvent = 16;
 constexpr std::uint32_t kMaxCurvesPerLayer = 16;
 constexpr std::uint32_t kMaxPointsPerCurve = 64;
-constexpr std::uint32_t kMaxStringLength = 255;                 // bytes, without the terminator
-constexpr std::uint32_t kMaxFramesPerLayer = 48000u * 600u;     // ten minutes at 48 kHz
+constexpr std::uint32_t kMaxStringLength = 255;             // bytes, without the terminator
+constexpr std::uint32_t kMaxFramesPerLayer = 48000u * 600u; // ten minutes at 48 kHz
 constexpr std::uint32_t kMinSampleRate = 8000;
 constexpr std::uint32_t kMaxSampleRate = 192000;
-constexpr float kMaxGain = 16.0f;                               // volumes, layer gains, curve gains
+constexpr float kMaxGain = 16.0f; // volumes, layer gains, curve gains
 constexpr std::uint64_t kMaxFileSize = 512ull * 1024 * 1024;
 } // namespace limits
 
@@ -38,15 +38,15 @@ struct CurvePoint {
 // point's, after the last the last one's. The parameter value is clamped to
 // the parameter's range before the curve is read.
 struct GainCurve {
-    int parameter = 0;                  // index into the event's parameters
-    std::vector<CurvePoint> points;     // 1..64
+    int parameter = 0;              // index into the event's parameters
+    std::vector<CurvePoint> points; // 1..64
     bool operator==(const GainCurve&) const = default;
 };
 
 // How a layer's samples are stored.
 enum class SampleEncoding : std::uint32_t {
-    Pcm16 = 0,      // signed 16-bit samples, interleaved
-    ImaAdpcm = 1,   // 4-bit IMA ADPCM in blocks of 256 frames (platform/chime/project/Adpcm.h)
+    Pcm16 = 0,    // signed 16-bit samples, interleaved
+    ImaAdpcm = 1, // 4-bit IMA ADPCM in blocks of 256 frames (platform/chime/project/Adpcm.h)
 };
 
 // Sample data played by an event: mono or stereo (interleaved L R), at
@@ -56,14 +56,14 @@ enum class SampleEncoding : std::uint32_t {
 // ImaAdpcm layer holds `frames` frames in `blocks` and no samples
 // (adpcm::compressLayer turns the one into the other).
 struct ProjectLayer {
-    int channels = 1;                   // 1 or 2
+    int channels = 1; // 1 or 2
     int sampleRate = 48000;
-    float gain = 1.0f;                  // 0..16
-    std::vector<std::int16_t> samples;  // Pcm16: frames * channels, at least one frame
-    std::vector<GainCurve> curves;      // 0..16
+    float gain = 1.0f;                 // 0..16
+    std::vector<std::int16_t> samples; // Pcm16: frames * channels, at least one frame
+    std::vector<GainCurve> curves;     // 0..16
     SampleEncoding encoding = SampleEncoding::Pcm16;
-    std::uint32_t frames = 0;           // ImaAdpcm: 1..kMaxFramesPerLayer
-    std::vector<std::uint8_t> blocks;   // ImaAdpcm: adpcm::dataBytes(frames, channels) bytes
+    std::uint32_t frames = 0;         // ImaAdpcm: 1..kMaxFramesPerLayer
+    std::vector<std::uint8_t> blocks; // ImaAdpcm: adpcm::dataBytes(frames, channels) bytes
     bool operator==(const ProjectLayer&) const = default;
 };
 
@@ -74,24 +74,24 @@ inline std::uint32_t frameCount(const ProjectLayer& l) {
 }
 
 struct ProjectParameter {
-    std::string name;                   // 1..255 printable ASCII, unique in its event
-    float minimum = 0.0f;               // finite, minimum < maximum
+    std::string name;     // 1..255 printable ASCII, unique in its event
+    float minimum = 0.0f; // finite, minimum < maximum
     float maximum = 1.0f;
-    float initial = 0.0f;               // finite; the value of a fresh instance
+    float initial = 0.0f; // finite; the value of a fresh instance
     bool operator==(const ProjectParameter&) const = default;
 };
 
 struct ProjectEvent {
-    std::string path;                   // "Gemmolia/OneShot/Vanish": 1..255 printable ASCII, unique
-    bool looping = false;               // true: music (layers loop until stopped)
-    float volume = 1.0f;                // 0..16
-    std::vector<ProjectParameter> parameters;   // 0..16
-    std::vector<ProjectLayer> layers;           // 1..16
+    std::string path;                         // "Gemmolia/OneShot/Vanish": 1..255 printable ASCII, unique
+    bool looping = false;                     // true: music (layers loop until stopped)
+    float volume = 1.0f;                      // 0..16
+    std::vector<ProjectParameter> parameters; // 0..16
+    std::vector<ProjectLayer> layers;         // 1..16
     bool operator==(const ProjectEvent&) const = default;
 };
 
 struct ProjectData {
-    std::vector<ProjectEvent> events;   // 0..4096
+    std::vector<ProjectEvent> events; // 0..4096
     bool operator==(const ProjectData&) const = default;
 };
 

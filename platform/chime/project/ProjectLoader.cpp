@@ -47,9 +47,9 @@ private:
 
     const std::uint8_t* d_;
     std::size_t size_;
-    std::vector<SampleSpan>* spans_;   // set: samples stay in the bytes, only their place is noted
-    std::uint32_t eventCount_ = 0, parameterCount_ = 0, layerCount_ = 0, curveCount_ = 0,
-                  pointCount_ = 0, stringsSize_ = 0, dataSize_ = 0;
+    std::vector<SampleSpan>* spans_; // set: samples stay in the bytes, only their place is noted
+    std::uint32_t eventCount_ = 0, parameterCount_ = 0, layerCount_ = 0, curveCount_ = 0, pointCount_ = 0,
+                  stringsSize_ = 0, dataSize_ = 0;
     Section events_{}, parameters_{}, layers_{}, curves_{}, points_{}, strings_{}, data_{};
 };
 
@@ -63,10 +63,10 @@ bool Reader::sectionsValid() const {
             continue;
         }
         if (s.offset % 4 != 0 || s.offset < kHeaderSize) return false;
-        if (s.offset + s.size > size_) return false;   // both below 2^33: no overflow
+        if (s.offset + s.size > size_) return false; // both below 2^33: no overflow
         used[n++] = s;
     }
-    for (int i = 1; i < n; ++i)   // insertion sort by offset: at most seven sections
+    for (int i = 1; i < n; ++i) // insertion sort by offset: at most seven sections
         for (int j = i; j > 0 && used[j - 1].offset > used[j].offset; --j) std::swap(used[j - 1], used[j]);
     for (int i = 1; i < n; ++i)
         if (used[i - 1].offset + used[i - 1].size > used[i].offset) return false;
@@ -82,7 +82,7 @@ std::string_view Reader::string(std::uint32_t offset) const {
         if (begin[len] < 0x20 || begin[len] > 0x7E) return {};
         ++len;
     }
-    if (len == room) return {};   // no terminator within the limit or the block
+    if (len == room) return {}; // no terminator within the limit or the block
     return std::string_view(begin, len);
 }
 
@@ -133,11 +133,9 @@ Result Reader::read(ProjectData* out) {
         const std::uint32_t firstLayer = readU32(r + 16), nLayers = readU32(r + 20);
         const float volume = readF32(r + 24);
         if (readU32(r + 28) != 0) return ERR_FILE_BAD;
-        if (firstParameter != pi || nParameters > limits::kMaxParametersPerEvent ||
-            pi + nParameters > parameterCount_)
+        if (firstParameter != pi || nParameters > limits::kMaxParametersPerEvent || pi + nParameters > parameterCount_)
             return ERR_FILE_BAD;
-        if (firstLayer != li || nLayers < 1 || nLayers > limits::kMaxLayersPerEvent ||
-            li + nLayers > layerCount_)
+        if (firstLayer != li || nLayers < 1 || nLayers > limits::kMaxLayersPerEvent || li + nLayers > layerCount_)
             return ERR_FILE_BAD;
         if (!validGain(volume)) return ERR_FILE_BAD;
         e.path.assign(path);
@@ -175,10 +173,13 @@ Result Reader::read(ProjectData* out) {
             if (channels != 1 && channels != 2) return ERR_FILE_BAD;
             if (rate < limits::kMinSampleRate || rate > limits::kMaxSampleRate) return ERR_FILE_BAD;
             if (frames < 1 || frames > limits::kMaxFramesPerLayer) return ERR_FILE_BAD;
-            std::uint64_t expectedBytes = 0;   // below 2^33: frames and channels are bounded
-            if (encoding == std::uint32_t(SampleEncoding::Pcm16)) expectedBytes = std::uint64_t(frames) * channels * 2;
-            else if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm)) expectedBytes = adpcm::dataBytes(frames, int(channels));
-            else return ERR_FILE_BAD;
+            std::uint64_t expectedBytes = 0; // below 2^33: frames and channels are bounded
+            if (encoding == std::uint32_t(SampleEncoding::Pcm16))
+                expectedBytes = std::uint64_t(frames) * channels * 2;
+            else if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm))
+                expectedBytes = adpcm::dataBytes(frames, int(channels));
+            else
+                return ERR_FILE_BAD;
             if (nBytes != expectedBytes || firstByte != si || si + nBytes > dataSize_) return ERR_FILE_BAD;
             if (!validGain(gain)) return ERR_FILE_BAD;
             const std::uint8_t* s = d_ + data_.offset + si;
@@ -231,8 +232,7 @@ Result Reader::read(ProjectData* out) {
             si += nBytes;
         }
     }
-    if (pi != parameterCount_ || li != layerCount_ || ci != curveCount_ || qi != pointCount_ ||
-        si != dataSize_)
+    if (pi != parameterCount_ || li != layerCount_ || ci != curveCount_ || qi != pointCount_ || si != dataSize_)
         return ERR_FILE_BAD;
     *out = std::move(project);
     return OK;
@@ -267,7 +267,7 @@ bool FileBytes::allocate(std::size_t bytes) {
     if (bytes == 0) return true;
     const std::size_t length = (bytes + 4095) & ~std::size_t(4095);
 #ifdef MAP_POPULATE
-    constexpr int kPopulate = MAP_POPULATE;   // Linux: fault every page in now, in one call
+    constexpr int kPopulate = MAP_POPULATE; // Linux: fault every page in now, in one call
 #else
     constexpr int kPopulate = 0;
 #endif
@@ -288,7 +288,7 @@ void FileBytes::free() {
 
 Result readProjectInPlace(const FileBytes& bytes, ProjectData* out, std::vector<SampleSpan>* spans) {
     if (!out || !spans) return ERR_INVALID_PARAM;
-    if constexpr (std::endian::native != std::endian::little) return ERR_UNSUPPORTED;   // samples are little-endian
+    if constexpr (std::endian::native != std::endian::little) return ERR_UNSUPPORTED; // samples are little-endian
     if (!bytes.data()) return ERR_FILE_BAD;
     std::vector<SampleSpan> found;
     const Result r = Reader(bytes.data(), bytes.size(), &found).read(out);
@@ -314,7 +314,7 @@ Result readFileBytes(const char* path, FileBytes* out) {
         return ERR_MEMORY;
     }
     const std::size_t got = size ? std::fread(bytes.data(), 1, std::size_t(size), f) : 0;
-    const bool grew = std::fgetc(f) != EOF;   // the file changed size while we read
+    const bool grew = std::fgetc(f) != EOF; // the file changed size while we read
     std::fclose(f);
     if (got != std::size_t(size) || grew) return ERR_FILE_READ;
     *out = std::move(bytes);

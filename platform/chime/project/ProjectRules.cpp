@@ -32,23 +32,22 @@ bool validCurve(const GainCurve& curve, std::size_t parameterCount) {
 
 bool validLayer(const ProjectLayer& layer, std::size_t parameterCount) {
     if (layer.channels != 1 && layer.channels != 2) return false;
-    if (layer.sampleRate < int(limits::kMinSampleRate) || layer.sampleRate > int(limits::kMaxSampleRate))
-        return false;
+    if (layer.sampleRate < int(limits::kMinSampleRate) || layer.sampleRate > int(limits::kMaxSampleRate)) return false;
     if (!validGain(layer.gain)) return false;
     switch (layer.encoding) {
-    case SampleEncoding::Pcm16:
-        if (!layer.blocks.empty() || layer.frames != 0) return false;
-        if (layer.samples.empty() || layer.samples.size() % std::size_t(layer.channels) != 0) return false;
-        if (layer.samples.size() / std::size_t(layer.channels) > limits::kMaxFramesPerLayer) return false;
-        break;
-    case SampleEncoding::ImaAdpcm:
-        if (!layer.samples.empty()) return false;
-        if (layer.frames < 1 || layer.frames > limits::kMaxFramesPerLayer) return false;
-        if (layer.blocks.size() != adpcm::dataBytes(layer.frames, layer.channels)) return false;
-        if (!adpcm::blocksValid(layer.blocks.data(), layer.frames, layer.channels)) return false;
-        break;
-    default:
-        return false;
+        case SampleEncoding::Pcm16:
+            if (!layer.blocks.empty() || layer.frames != 0) return false;
+            if (layer.samples.empty() || layer.samples.size() % std::size_t(layer.channels) != 0) return false;
+            if (layer.samples.size() / std::size_t(layer.channels) > limits::kMaxFramesPerLayer) return false;
+            break;
+        case SampleEncoding::ImaAdpcm:
+            if (!layer.samples.empty()) return false;
+            if (layer.frames < 1 || layer.frames > limits::kMaxFramesPerLayer) return false;
+            if (layer.blocks.size() != adpcm::dataBytes(layer.frames, layer.channels)) return false;
+            if (!adpcm::blocksValid(layer.blocks.data(), layer.frames, layer.channels)) return false;
+            break;
+        default:
+            return false;
     }
     if (layer.curves.size() > limits::kMaxCurvesPerLayer) return false;
     for (const GainCurve& c : layer.curves)

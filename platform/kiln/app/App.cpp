@@ -9,16 +9,11 @@ namespace kiln {
 
 App::App() = default;
 
-App::~App()
-{
-    if (backend_)
-        backend_->appDestroyed();
+App::~App() {
+    if (backend_) backend_->appDestroyed();
 }
 
-float App::getFrameRate() const
-{
-    return backend_ ? backend_->settings().getFrameRate() : Settings().getFrameRate();
-}
+float App::getFrameRate() const { return backend_ ? backend_->settings().getFrameRate() : Settings().getFrameRate(); }
 
 int App::getWindowWidth() const { return backend_ ? backend_->windowSize().x : 0; }
 
@@ -26,17 +21,13 @@ int App::getWindowHeight() const { return backend_ ? backend_->windowSize().y : 
 
 bool App::isFullScreen() const { return backend_ && backend_->isFullScreen(); }
 
-void App::setFullScreen(bool fullScreen)
-{
-    if (!backend_ || backend_->isFullScreen() == fullScreen)
-        return;
+void App::setFullScreen(bool fullScreen) {
+    if (!backend_ || backend_->isFullScreen() == fullScreen) return;
     backend_->setFullScreen(fullScreen);
 }
 
-void App::quit()
-{
-    if (backend_)
-        backend_->quit();
+void App::quit() {
+    if (backend_) backend_->quit();
 }
 
 std::ostream& App::console() { return kiln::console(); }

@@ -33,11 +33,14 @@
 
 namespace kiln {
 
-class AppBackend;   // the window, events and frame loop behind an App
+class AppBackend; // the window, events and frame loop behind an App
 
 class Settings {
 public:
-    void setWindowSize(int width, int height) { width_ = width; height_ = height; }
+    void setWindowSize(int width, int height) {
+        width_ = width;
+        height_ = height;
+    }
     void setFrameRate(float fps) { frameRate_ = fps; }
     void setTitle(const std::string& title) { title_ = title; }
     void setResizable(bool resizable) { resizable_ = resizable; }
@@ -82,8 +85,8 @@ public:
     virtual void fileDrop(FileDropEvent event) { (void)event; }
 
     // -- Window services -----------------------------------------------------
-    float getFrameRate() const;          // the setting, not a measured rate
-    int getWindowWidth() const;          // client pixels; 0 while minimised
+    float getFrameRate() const; // the setting, not a measured rate
+    int getWindowWidth() const; // client pixels; 0 while minimised
     int getWindowHeight() const;
     glm::ivec2 getWindowSize() const { return {getWindowWidth(), getWindowHeight()}; }
     bool isFullScreen() const;

@@ -3,8 +3,7 @@
 
 namespace kiln {
 
-unsigned translateModifiers(Uint16 sdlMod)
-{
+unsigned translateModifiers(Uint16 sdlMod) {
     unsigned m = 0;
     if (sdlMod & KMOD_SHIFT) m |= kShiftDown;
     if (sdlMod & KMOD_ALT) m |= kAltDown;
@@ -13,18 +12,20 @@ unsigned translateModifiers(Uint16 sdlMod)
     return m;
 }
 
-unsigned translateButton(Uint8 sdlButton)
-{
+unsigned translateButton(Uint8 sdlButton) {
     switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return kLeftButton;
-    case SDL_BUTTON_RIGHT: return kRightButton;
-    case SDL_BUTTON_MIDDLE: return kMiddleButton;
-    default: return 0;
+        case SDL_BUTTON_LEFT:
+            return kLeftButton;
+        case SDL_BUTTON_RIGHT:
+            return kRightButton;
+        case SDL_BUTTON_MIDDLE:
+            return kMiddleButton;
+        default:
+            return 0;
     }
 }
 
-unsigned translateButtonMask(Uint32 sdlMask)
-{
+unsigned translateButtonMask(Uint32 sdlMask) {
     unsigned held = 0;
     if (sdlMask & SDL_BUTTON_LMASK) held |= kLeftButton;
     if (sdlMask & SDL_BUTTON_RMASK) held |= kRightButton;
@@ -39,91 +40,87 @@ char32_t keyChar(SDL_Keycode sym) { return (sym >= 32 && sym < 127) ? char32_t(s
 
 } // namespace
 
-TranslatedEvent EventTranslator::translate(const SDL_Event& event, Uint16 currentModifiers)
-{
+TranslatedEvent EventTranslator::translate(const SDL_Event& event, Uint16 currentModifiers) {
     using Kind = TranslatedEvent::Kind;
     TranslatedEvent out;
     const unsigned mods = translateModifiers(currentModifiers);
 
     switch (event.type) {
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        const unsigned bit = translateButton(event.button.button);
-        if (bit == 0)
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const unsigned bit = translateButton(event.button.button);
+            if (bit == 0) break;
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            held_ = down ? (held_ | bit) : (held_ & ~bit);
+            out.kind = down ? Kind::MouseDown : Kind::MouseUp;
+            out.mouse = MouseEvent(bit, held_, event.button.x, event.button.y, mods);
             break;
-        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-        held_ = down ? (held_ | bit) : (held_ & ~bit);
-        out.kind = down ? Kind::MouseDown : Kind::MouseUp;
-        out.mouse = MouseEvent(bit, held_, event.button.x, event.button.y, mods);
-        break;
-    }
-    case SDL_MOUSEMOTION:
-        // The motion's own state is the truth: it also knows of buttons that
-        // went down or up while the pointer was outside the window.
-        held_ = translateButtonMask(event.motion.state);
-        out.kind = held_ ? Kind::MouseDrag : Kind::MouseMove;
-        out.mouse = MouseEvent(0, held_, event.motion.x, event.motion.y, mods);
-        break;
-    case SDL_MOUSEWHEEL: {
-        float dy = event.wheel.preciseY;
-        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
-            dy = -dy;
-        out.kind = Kind::MouseWheel;
-        out.mouse = MouseEvent(0, held_, event.wheel.mouseX, event.wheel.mouseY, mods, dy);
-        break;
-    }
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        const SDL_Keycode sym = event.key.keysym.sym;
-        out.kind = event.type == SDL_KEYDOWN ? Kind::KeyDown : Kind::KeyUp;
-        out.key = KeyEvent(int(sym), translateModifiers(event.key.keysym.mod), event.key.repeat != 0,
-                           keyChar(sym));
-        break;
-    }
-    case SDL_DROPBEGIN:
-        inDrop_ = true;
-        dropFiles_.clear();
-        break;
-    case SDL_DROPFILE:
-        if (event.drop.file) {
-            if (inDrop_) {
-                dropFiles_.emplace_back(event.drop.file);
-            } else {
-                // A drop without a begin (older video drivers): one file, at once.
-                out.kind = Kind::FileDrop;
-                out.files.emplace_back(event.drop.file);
+        }
+        case SDL_MOUSEMOTION:
+            // The motion's own state is the truth: it also knows of buttons that
+            // went down or up while the pointer was outside the window.
+            held_ = translateButtonMask(event.motion.state);
+            out.kind = held_ ? Kind::MouseDrag : Kind::MouseMove;
+            out.mouse = MouseEvent(0, held_, event.motion.x, event.motion.y, mods);
+            break;
+        case SDL_MOUSEWHEEL: {
+            float dy = event.wheel.preciseY;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+            out.kind = Kind::MouseWheel;
+            out.mouse = MouseEvent(0, held_, event.wheel.mouseX, event.wheel.mouseY, mods, dy);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const SDL_Keycode sym = event.key.keysym.sym;
+            out.kind = event.type == SDL_KEYDOWN ? Kind::KeyDown : Kind::KeyUp;
+            out.key = KeyEvent(int(sym), translateModifiers(event.key.keysym.mod), event.key.repeat != 0, keyChar(sym));
+            break;
+        }
+        case SDL_DROPBEGIN:
+            inDrop_ = true;
+            dropFiles_.clear();
+            break;
+        case SDL_DROPFILE:
+            if (event.drop.file) {
+                if (inDrop_) {
+                    dropFiles_.emplace_back(event.drop.file);
+                } else {
+                    // A drop without a begin (older video drivers): one file, at once.
+                    out.kind = Kind::FileDrop;
+                    out.files.emplace_back(event.drop.file);
+                }
             }
-        }
-        break;
-    case SDL_DROPCOMPLETE:
-        if (inDrop_ && !dropFiles_.empty()) {
-            out.kind = Kind::FileDrop;
-            out.files = std::move(dropFiles_);
-        }
-        inDrop_ = false;
-        dropFiles_.clear();
-        break;
-    case SDL_QUIT:
-        out.kind = Kind::Quit;
-        break;
-    case SDL_WINDOWEVENT:
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
+            break;
+        case SDL_DROPCOMPLETE:
+            if (inDrop_ && !dropFiles_.empty()) {
+                out.kind = Kind::FileDrop;
+                out.files = std::move(dropFiles_);
+            }
+            inDrop_ = false;
+            dropFiles_.clear();
+            break;
+        case SDL_QUIT:
             out.kind = Kind::Quit;
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED:
-            out.kind = Kind::WindowChanged;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    out.kind = Kind::Quit;
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    out.kind = Kind::WindowChanged;
+                    break;
+                default:
+                    break;
+            }
             break;
         default:
             break;
-        }
-        break;
-    default:
-        break;
     }
     return out;
 }

@@ -37,12 +37,12 @@ struct TranslatedEvent {
         KeyUp,
         FileDrop,
         Quit,
-        WindowChanged,   // size, minimised or restored: re-read the client size
+        WindowChanged, // size, minimised or restored: re-read the client size
     };
     Kind kind = Kind::Ignored;
-    MouseEvent mouse;                  // the mouse kinds
-    KeyEvent key;                      // KeyDown, KeyUp
-    std::vector<std::string> files;    // FileDrop
+    MouseEvent mouse;               // the mouse kinds
+    KeyEvent key;                   // KeyDown, KeyUp
+    std::vector<std::string> files; // FileDrop
 };
 
 // The kit's modifier bits for SDL's modifier state.

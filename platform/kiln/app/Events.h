@@ -12,7 +12,7 @@ enum Modifier : unsigned {
     kShiftDown = 0x08,
     kAltDown = 0x10,
     kCtrlDown = 0x20,
-    kMetaDown = 0x40,   // the system key
+    kMetaDown = 0x40, // the system key
 };
 
 // Mouse buttons, as bits.

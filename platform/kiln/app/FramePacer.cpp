@@ -7,19 +7,14 @@
 namespace kiln {
 
 FramePacer::FramePacer(double frameRate, double earlySlack)
-    : period_(1.0 / frameRate), slack_(std::clamp(earlySlack, 0.0, period_))
-{
-}
+    : period_(1.0 / frameRate), slack_(std::clamp(earlySlack, 0.0, period_)) {}
 
-double FramePacer::waitTime(double now) const
-{
-    if (!started_)
-        return 0.0;
+double FramePacer::waitTime(double now) const {
+    if (!started_) return 0.0;
     return std::max(0.0, next_ - slack_ - now);
 }
 
-void FramePacer::frameStarted(double now)
-{
+void FramePacer::frameStarted(double now) {
     if (!started_ || now - next_ > 0.5 * period_) {
         // First frame, or a late one: the grid starts again from here.
         next_ = now + period_;
@@ -29,14 +24,12 @@ void FramePacer::frameStarted(double now)
     next_ += period_;
 }
 
-SwapPlan planSwap(double frameRate, int refreshHz, const std::function<bool(int)>& trySwapInterval)
-{
+SwapPlan planSwap(double frameRate, int refreshHz, const std::function<bool(int)>& trySwapInterval) {
     SwapPlan plan;
     int multiple = 0;
     if (refreshHz > 0 && frameRate > 0) {
         const int k = int(std::lround(refreshHz / frameRate));
-        if (k >= 1 && std::abs(refreshHz - k * frameRate) <= 0.02 * k * frameRate)
-            multiple = k;
+        if (k >= 1 && std::abs(refreshHz - k * frameRate) <= 0.02 * k * frameRate) multiple = k;
     }
     if (multiple >= 1 && trySwapInterval(multiple)) {
         plan.swapInterval = multiple;

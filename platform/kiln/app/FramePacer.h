@@ -37,14 +37,14 @@ public:
 private:
     double period_;
     double slack_;
-    double next_ = 0.0;   // deadline of the next frame
+    double next_ = 0.0; // deadline of the next frame
     bool started_ = false;
 };
 
 // How the loop uses vsync for a frame rate on a display.
 struct SwapPlan {
-    int swapInterval = 0;     // what SDL_GL_SetSwapInterval accepted (0: none)
-    double earlySlack = 0.0;  // for the FramePacer
+    int swapInterval = 0;    // what SDL_GL_SetSwapInterval accepted (0: none)
+    double earlySlack = 0.0; // for the FramePacer
 };
 
 // Picks the swap interval for a frame rate on a display refreshing at

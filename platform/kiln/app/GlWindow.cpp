@@ -5,9 +5,7 @@
 
 namespace kiln {
 
-GlWindow::Failure GlWindow::create(const char* title, int width, int height, Uint32 windowFlags,
-                                   std::string* error)
-{
+GlWindow::Failure GlWindow::create(const char* title, int width, int height, Uint32 windowFlags, std::string* error) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -51,8 +49,7 @@ GlWindow::Failure GlWindow::create(const char* title, int width, int height, Uin
     return Failure::None;
 }
 
-void GlWindow::destroy()
-{
+void GlWindow::destroy() {
     if (context) {
         SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(context);

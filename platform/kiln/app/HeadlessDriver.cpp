@@ -26,8 +26,7 @@ struct SharedContext {
     bool tried = false;
 };
 
-SharedContext& sharedContext(int width, int height)
-{
+SharedContext& sharedContext(int width, int height) {
     static SharedContext shared;
     if (!shared.tried) {
         shared.tried = true;
@@ -44,43 +43,30 @@ SharedContext& sharedContext(int width, int height)
 
 } // namespace
 
-HeadlessDriver::HeadlessDriver(App* app, Options options) : app_(app), options_(options)
-{
-    if (app_)
-        app_->attachBackend(this);
+HeadlessDriver::HeadlessDriver(App* app, Options options) : app_(app), options_(options) {
+    if (app_) app_->attachBackend(this);
 }
 
-HeadlessDriver::HeadlessDriver(std::unique_ptr<App> app, Options options)
-    : HeadlessDriver(app.get(), options)
-{
+HeadlessDriver::HeadlessDriver(std::unique_ptr<App> app, Options options) : HeadlessDriver(app.get(), options) {
     owned_ = std::move(app);
 }
 
-HeadlessDriver::~HeadlessDriver()
-{
-    if (started_)
-        finish();
-    if (options_.gl && started_)
-        makeCurrent();
-    owned_.reset();   // with the context current, for the textures it holds
-    if (app_)
-        app_->attachBackend(nullptr);
+HeadlessDriver::~HeadlessDriver() {
+    if (started_) finish();
+    if (options_.gl && started_) makeCurrent();
+    owned_.reset(); // with the context current, for the textures it holds
+    if (app_) app_->attachBackend(nullptr);
     releaseTarget();
 }
 
-void HeadlessDriver::start()
-{
-    if (started_)
-        throw std::logic_error("HeadlessDriver::start called twice");
-    if (!app_)
-        throw std::logic_error("HeadlessDriver::start without an App");
+void HeadlessDriver::start() {
+    if (started_) throw std::logic_error("HeadlessDriver::start called twice");
+    if (!app_) throw std::logic_error("HeadlessDriver::start without an App");
     app_->prepareSettings(&settings_);
-    if (!(settings_.getFrameRate() > 0.0f))
-        settings_.setFrameRate(60.0f);
+    if (!(settings_.getFrameRate() > 0.0f)) settings_.setFrameRate(60.0f);
     if (options_.gl) {
         SharedContext& shared = sharedContext(settings_.getWidth(), settings_.getHeight());
-        if (!shared.gl.context)
-            throw std::runtime_error("HeadlessDriver: no OpenGL 3.3 core context: " + shared.error);
+        if (!shared.gl.context) throw std::runtime_error("HeadlessDriver: no OpenGL 3.3 core context: " + shared.error);
         makeCurrent();
     }
     fullScreen_ = settings_.isFullScreen();
@@ -91,71 +77,54 @@ void HeadlessDriver::start()
     try {
         app_->setup();
     } catch (...) {
-        finished_ = true;   // as in the real loop: no shut-down hook after a failed setup
+        finished_ = true; // as in the real loop: no shut-down hook after a failed setup
         throw;
     }
-    if (app_ && !quit_)
-        app_->resize(ResizeEvent(size_.x, size_.y));
+    if (app_ && !quit_) app_->resize(ResizeEvent(size_.x, size_.y));
 }
 
-void HeadlessDriver::frame()
-{
-    if (!started_ || quit_ || !app_)
-        return;
+void HeadlessDriver::frame() {
+    if (!started_ || quit_ || !app_) return;
 #ifdef KILN_HAVE_GFX
-    if (options_.gl)
-        gfx::resetFrameStats();
+    if (options_.gl) gfx::resetFrameStats();
 #endif
     ++framesRun_;
     app_->update();
-    if (quit_ || !app_ || size_.x <= 0 || size_.y <= 0)
-        return;
+    if (quit_ || !app_ || size_.x <= 0 || size_.y <= 0) return;
     if (options_.gl) {
         makeCurrent();
         bindTarget();
     }
     app_->draw();
 #ifdef KILN_HAVE_GFX
-    if (options_.gl && app_)
-        gfx::flush();
+    if (options_.gl && app_) gfx::flush();
 #endif
 }
 
-void HeadlessDriver::frames(int count)
-{
-    for (int i = 0; i < count; ++i)
-        frame();
+void HeadlessDriver::frames(int count) {
+    for (int i = 0; i < count; ++i) frame();
 }
 
-void HeadlessDriver::finish()
-{
-    if (finished_ || !started_)
-        return;
+void HeadlessDriver::finish() {
+    if (finished_ || !started_) return;
     finished_ = true;
-    if (app_)
-        app_->shutdown();
+    if (app_) app_->shutdown();
 }
 
 // -- Input -------------------------------------------------------------------------
 
-void HeadlessDriver::mouseDown(int x, int y, unsigned button, unsigned mods)
-{
+void HeadlessDriver::mouseDown(int x, int y, unsigned button, unsigned mods) {
     held_ |= button;
-    if (app_ && !quit_)
-        app_->mouseDown(MouseEvent(button, held_, x, y, mods));
+    if (app_ && !quit_) app_->mouseDown(MouseEvent(button, held_, x, y, mods));
 }
 
-void HeadlessDriver::mouseUp(int x, int y, unsigned button, unsigned mods)
-{
+void HeadlessDriver::mouseUp(int x, int y, unsigned button, unsigned mods) {
     held_ &= ~button;
-    if (app_ && !quit_)
-        app_->mouseUp(MouseEvent(button, held_, x, y, mods));
+    if (app_ && !quit_) app_->mouseUp(MouseEvent(button, held_, x, y, mods));
 }
 
-void HeadlessDriver::mouseMove(int x, int y, unsigned mods)
-{
-    if (!app_ || quit_)
-        return;
+void HeadlessDriver::mouseMove(int x, int y, unsigned mods) {
+    if (!app_ || quit_) return;
     const MouseEvent event(0, held_, x, y, mods);
     if (held_)
         app_->mouseDrag(event);
@@ -163,72 +132,52 @@ void HeadlessDriver::mouseMove(int x, int y, unsigned mods)
         app_->mouseMove(event);
 }
 
-void HeadlessDriver::mouseWheel(int x, int y, float increment, unsigned mods)
-{
-    if (app_ && !quit_)
-        app_->mouseWheel(MouseEvent(0, held_, x, y, mods, increment));
+void HeadlessDriver::mouseWheel(int x, int y, float increment, unsigned mods) {
+    if (app_ && !quit_) app_->mouseWheel(MouseEvent(0, held_, x, y, mods, increment));
 }
 
-void HeadlessDriver::keyDown(int code, unsigned mods, bool repeat)
-{
-    if (app_ && !quit_)
-        app_->keyDown(KeyEvent(code, mods, repeat, (code >= 32 && code < 127) ? char32_t(code) : 0));
+void HeadlessDriver::keyDown(int code, unsigned mods, bool repeat) {
+    if (app_ && !quit_) app_->keyDown(KeyEvent(code, mods, repeat, (code >= 32 && code < 127) ? char32_t(code) : 0));
 }
 
-void HeadlessDriver::keyUp(int code, unsigned mods)
-{
-    if (app_ && !quit_)
-        app_->keyUp(KeyEvent(code, mods, false, (code >= 32 && code < 127) ? char32_t(code) : 0));
+void HeadlessDriver::keyUp(int code, unsigned mods) {
+    if (app_ && !quit_) app_->keyUp(KeyEvent(code, mods, false, (code >= 32 && code < 127) ? char32_t(code) : 0));
 }
 
-void HeadlessDriver::fileDrop(std::vector<std::string> files)
-{
-    if (app_ && !quit_)
-        app_->fileDrop(FileDropEvent(std::move(files)));
+void HeadlessDriver::fileDrop(std::vector<std::string> files) {
+    if (app_ && !quit_) app_->fileDrop(FileDropEvent(std::move(files)));
 }
 
-void HeadlessDriver::resizeTo(int width, int height)
-{
-    if (!fullScreen_ && width > 0 && height > 0)
-        windowedSize_ = {width, height};
+void HeadlessDriver::resizeTo(int width, int height) {
+    if (!fullScreen_ && width > 0 && height > 0) windowedSize_ = {width, height};
     sendResize({width, height});
 }
 
-void HeadlessDriver::setFullScreen(bool fullScreen)
-{
-    if (fullScreen == fullScreen_)
-        return;
+void HeadlessDriver::setFullScreen(bool fullScreen) {
+    if (fullScreen == fullScreen_) return;
     fullScreen_ = fullScreen;
     sendResize(fullScreen ? options_.displaySize : windowedSize_);
 }
 
-void HeadlessDriver::sendResize(glm::ivec2 size)
-{
-    if (size == size_)
-        return;
+void HeadlessDriver::sendResize(glm::ivec2 size) {
+    if (size == size_) return;
     size_ = size;
-    if (!started_)
-        return;
+    if (!started_) return;
     bindTarget();
-    if (app_ && !quit_)
-        app_->resize(ResizeEvent(size.x, size.y));
+    if (app_ && !quit_) app_->resize(ResizeEvent(size.x, size.y));
 }
 
 // -- The offscreen target --------------------------------------------------------------
 
-void HeadlessDriver::makeCurrent() const
-{
+void HeadlessDriver::makeCurrent() const {
     SharedContext& shared = sharedContext(0, 0);
-    if (shared.gl.context)
-        SDL_GL_MakeCurrent(shared.gl.window, shared.gl.context);
+    if (shared.gl.context) SDL_GL_MakeCurrent(shared.gl.window, shared.gl.context);
 }
 
 // Binds a framebuffer of the client size, remade when the size changed. Like
 // the window, it has colour only: the drawing is flat.
-void HeadlessDriver::bindTarget()
-{
-    if (!options_.gl)
-        return;
+void HeadlessDriver::bindTarget() {
+    if (!options_.gl) return;
     makeCurrent();
     if (size_ != targetSize_) {
         releaseTarget();
@@ -248,10 +197,8 @@ void HeadlessDriver::bindTarget()
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
 }
 
-void HeadlessDriver::releaseTarget()
-{
-    if (!options_.gl || fbo_ == 0)
-        return;
+void HeadlessDriver::releaseTarget() {
+    if (!options_.gl || fbo_ == 0) return;
     makeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo_);
@@ -260,11 +207,9 @@ void HeadlessDriver::releaseTarget()
     targetSize_ = {0, 0};
 }
 
-std::vector<std::uint8_t> HeadlessDriver::readPixels() const
-{
+std::vector<std::uint8_t> HeadlessDriver::readPixels() const {
     std::vector<std::uint8_t> rows;
-    if (!options_.gl || fbo_ == 0 || size_ != targetSize_)
-        return rows;
+    if (!options_.gl || fbo_ == 0 || size_ != targetSize_) return rows;
     makeCurrent();
     const int w = size_.x, h = size_.y;
     std::vector<std::uint8_t> bottomUp(std::size_t(w) * h * 4);
@@ -278,10 +223,8 @@ std::vector<std::uint8_t> HeadlessDriver::readPixels() const
     return rows;
 }
 
-glm::u8vec4 HeadlessDriver::pixel(int x, int y) const
-{
-    if (!options_.gl || fbo_ == 0 || x < 0 || y < 0 || x >= size_.x || y >= size_.y)
-        return {0, 0, 0, 0};
+glm::u8vec4 HeadlessDriver::pixel(int x, int y) const {
+    if (!options_.gl || fbo_ == 0 || x < 0 || y < 0 || x >= size_.x || y >= size_.y) return {0, 0, 0, 0};
     makeCurrent();
     glm::u8vec4 p;
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
@@ -290,11 +233,9 @@ glm::u8vec4 HeadlessDriver::pixel(int x, int y) const
     return p;
 }
 
-bool HeadlessDriver::savePng(const std::string& path) const
-{
+bool HeadlessDriver::savePng(const std::string& path) const {
     const std::vector<std::uint8_t> rows = readPixels();
-    if (rows.empty())
-        return false;
+    if (rows.empty()) return false;
     return writePng(path, size_.x, size_.y, rows);
 }
 

@@ -84,11 +84,14 @@ public:
     // button: kLeftButton, kRightButton or kMiddleButton; mods: Modifier bits.
     void mouseDown(int x, int y, unsigned button = kLeftButton, unsigned mods = 0);
     void mouseUp(int x, int y, unsigned button = kLeftButton, unsigned mods = 0);
-    void mouseMove(int x, int y, unsigned mods = 0);   // mouseDrag while a button is held
+    void mouseMove(int x, int y, unsigned mods = 0); // mouseDrag while a button is held
     void mouseWheel(int x, int y, float increment, unsigned mods = 0);
     void keyDown(int code, unsigned mods = 0, bool repeat = false);
     void keyUp(int code, unsigned mods = 0);
-    void keyPress(int code, unsigned mods = 0) { keyDown(code, mods); keyUp(code, mods); }
+    void keyPress(int code, unsigned mods = 0) {
+        keyDown(code, mods);
+        keyUp(code, mods);
+    }
     void fileDrop(std::vector<std::string> files);
     // The client area changes (as a maximise, restore or minimise would do).
     void resizeTo(int width, int height);
@@ -126,7 +129,7 @@ private:
     Options options_;
     Settings settings_;
     glm::ivec2 size_{0, 0};
-    glm::ivec2 windowedSize_{0, 0};   // what leaving full screen goes back to
+    glm::ivec2 windowedSize_{0, 0}; // what leaving full screen goes back to
     bool fullScreen_ = false;
     bool quit_ = false;
     bool started_ = false;

@@ -48,10 +48,9 @@ namespace kiln {
 namespace {
 
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS;
-constexpr double kSpinTime = 0.0005;   // seconds of a frame wait spent spinning
+constexpr double kSpinTime = 0.0005; // seconds of a frame wait spent spinning
 
-bool envFlag(const char* name)
-{
+bool envFlag(const char* name) {
     const char* v = std::getenv(name);
     return v && std::strcmp(v, "1") == 0;
 }
@@ -60,14 +59,11 @@ bool envFlag(const char* name)
 // driver, which would run the program in a window nobody can see or close.
 // Those count as a display only when SDL_VIDEODRIVER asks for them. Returns
 // the driver's name when it was chosen that way, else null.
-const char* headlessDriverChosenAlone()
-{
+const char* headlessDriverChosenAlone() {
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
-        return nullptr;
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return nullptr;
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    if (asked && std::strstr(asked, driver))
-        return nullptr;
+    if (asked && std::strstr(asked, driver)) return nullptr;
     return driver;
 }
 
@@ -84,12 +80,10 @@ public:
     // -- AppBackend --
     const Settings& settings() const override { return settings_; }
     glm::ivec2 windowSize() const override { return size_; }
-    bool isFullScreen() const override
-    {
+    bool isFullScreen() const override {
         return gl_.window && (SDL_GetWindowFlags(gl_.window) & SDL_WINDOW_FULLSCREEN) != 0;
     }
-    void setFullScreen(bool fullScreen) override
-    {
+    void setFullScreen(bool fullScreen) override {
         // The resize follows through the window events of the next pump.
         if (gl_.window && SDL_SetWindowFullscreen(gl_.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
             console() << name_ << ": could not switch full screen: " << SDL_GetError() << std::endl;
@@ -115,19 +109,17 @@ private:
     bool sdlUp_ = false;
     bool quit_ = false;
     bool minimised_ = false;
-    glm::ivec2 size_{0, 0};   // the size the App was last told about
+    glm::ivec2 size_{0, 0}; // the size the App was last told about
     EventTranslator translator_;
     FramePacer pacer_{60.0};
 };
 
 // -- [window] -------------------------------------------------------------------
 
-int WindowBackend::run()
-{
+int WindowBackend::run() {
     app_->attachBackend(this);
     app_->prepareSettings(&settings_);
-    if (!(settings_.getFrameRate() > 0.0f))
-        settings_.setFrameRate(60.0f);
+    if (!(settings_.getFrameRate() > 0.0f)) settings_.setFrameRate(60.0f);
 
     if (SDL_InitSubSystem(kSubsystems) != 0) {
         console() << name_ << ": no display is available: " << SDL_GetError() << std::endl;
@@ -142,11 +134,9 @@ int WindowBackend::run()
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
-    Uint32 flags = SDL_WINDOW_SHOWN;   // not SDL_WINDOW_ALLOW_HIGHDPI: see the quirks above
-    if (settings_.isResizable())
-        flags |= SDL_WINDOW_RESIZABLE;
-    if (settings_.isFullScreen())
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    Uint32 flags = SDL_WINDOW_SHOWN; // not SDL_WINDOW_ALLOW_HIGHDPI: see the quirks above
+    if (settings_.isResizable()) flags |= SDL_WINDOW_RESIZABLE;
+    if (settings_.isFullScreen()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const std::string title = settings_.getTitle().empty() ? name_ : settings_.getTitle();
 #ifdef KILN_HAVE_GFX
     // Opening the window and its context takes a while (the driver loads);
@@ -155,14 +145,14 @@ int WindowBackend::run()
 #endif
     std::string error;
     switch (gl_.create(title.c_str(), settings_.getWidth(), settings_.getHeight(), flags, &error)) {
-    case GlWindow::Failure::None:
-        break;
-    case GlWindow::Failure::Window:
-        console() << name_ << ": no display is available: could not open a window: " << error << std::endl;
-        return 1;
-    case GlWindow::Failure::Context:
-        console() << name_ << ": OpenGL 3.3 core is not available: " << error << std::endl;
-        return 1;
+        case GlWindow::Failure::None:
+            break;
+        case GlWindow::Failure::Window:
+            console() << name_ << ": no display is available: could not open a window: " << error << std::endl;
+            return 1;
+        case GlWindow::Failure::Context:
+            console() << name_ << ": OpenGL 3.3 core is not available: " << error << std::endl;
+            return 1;
     }
     planVsync();
 
@@ -171,8 +161,7 @@ int WindowBackend::run()
     size_ = clientSize();
     minimised_ = size_ == glm::ivec2(0, 0);
     app_->setup();
-    if (stopping())
-        return finish();
+    if (stopping()) return finish();
     size_ = clientSize();
     minimised_ = size_ == glm::ivec2(0, 0);
     app_->resize(ResizeEvent(size_.x, size_.y));
@@ -181,124 +170,124 @@ int WindowBackend::run()
     const bool exitAfterFirstFrame = envFlag("KILN_EXIT_AFTER_FIRST_FRAME");
     while (!stopping()) {
         waitForFrame();
-        if (stopping())
-            break;
+        if (stopping()) break;
         pacer_.frameStarted(now());
         handleEvents();
-        if (stopping())
-            break;
+        if (stopping()) break;
 #ifdef KILN_HAVE_GFX
         gfx::resetFrameStats();
 #endif
         app_->update();
-        if (stopping())
-            break;
+        if (stopping()) break;
         if (size_.x > 0 && size_.y > 0) {
             app_->draw();
-            if (stopping())
-                break;
+            if (stopping()) break;
 #ifdef KILN_HAVE_GFX
             gfx::flush();
 #endif
             SDL_GL_SwapWindow(gl_.window);
-            if (exitAfterFirstFrame)
-                quit_ = true;
+            if (exitAfterFirstFrame) quit_ = true;
         }
     }
     return finish();
 }
 
 // The loop has ended: the window closes for the user, the shut-down hook runs.
-int WindowBackend::finish()
-{
+int WindowBackend::finish() {
     SDL_HideWindow(gl_.window);
-    if (app_)
-        app_->shutdown();
+    if (app_) app_->shutdown();
     return 0;
 }
 
-glm::ivec2 WindowBackend::clientSize() const
-{
-    if (SDL_GetWindowFlags(gl_.window) & SDL_WINDOW_MINIMIZED)
-        return {0, 0};
+glm::ivec2 WindowBackend::clientSize() const {
+    if (SDL_GetWindowFlags(gl_.window) & SDL_WINDOW_MINIMIZED) return {0, 0};
     int w = 0, h = 0;
     SDL_GetWindowSize(gl_.window, &w, &h);
     return {w, h};
 }
 
-void WindowBackend::planVsync()
-{
+void WindowBackend::planVsync() {
     int refresh = 0;
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(gl_.window);
-    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0)
-        refresh = mode.refresh_rate;
-    const SwapPlan plan = planSwap(settings_.getFrameRate(), refresh,
-                                   [](int interval) { return SDL_GL_SetSwapInterval(interval) == 0; });
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) refresh = mode.refresh_rate;
+    const SwapPlan plan =
+        planSwap(settings_.getFrameRate(), refresh, [](int interval) { return SDL_GL_SetSwapInterval(interval) == 0; });
     pacer_ = FramePacer(settings_.getFrameRate(), plan.earlySlack);
 }
 
 // -- [events] -------------------------------------------------------------------
 
-void WindowBackend::handleEvents()
-{
+void WindowBackend::handleEvents() {
     SDL_Event event;
-    while (!stopping() && SDL_PollEvent(&event))
-        dispatch(event);
+    while (!stopping() && SDL_PollEvent(&event)) dispatch(event);
 }
 
-void WindowBackend::dispatch(const SDL_Event& event)
-{
+void WindowBackend::dispatch(const SDL_Event& event) {
     using Kind = TranslatedEvent::Kind;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
-        planVsync();   // another display may refresh at another rate
+        planVsync(); // another display may refresh at another rate
 
     TranslatedEvent t = translator_.translate(event, Uint16(SDL_GetModState()));
-    if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
-        SDL_free(event.drop.file);
+    if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
 
     switch (t.kind) {
-    case Kind::Ignored: break;
-    case Kind::MouseDown: app_->mouseDown(t.mouse); break;
-    case Kind::MouseUp: app_->mouseUp(t.mouse); break;
-    case Kind::MouseMove: app_->mouseMove(t.mouse); break;
-    case Kind::MouseDrag: app_->mouseDrag(t.mouse); break;
-    case Kind::MouseWheel: app_->mouseWheel(t.mouse); break;
-    case Kind::KeyDown: app_->keyDown(t.key); break;
-    case Kind::KeyUp: app_->keyUp(t.key); break;
-    case Kind::FileDrop: app_->fileDrop(FileDropEvent(std::move(t.files))); break;
-    case Kind::Quit: quit_ = true; break;
-    case Kind::WindowChanged: sendResizeIfChanged(); break;
+        case Kind::Ignored:
+            break;
+        case Kind::MouseDown:
+            app_->mouseDown(t.mouse);
+            break;
+        case Kind::MouseUp:
+            app_->mouseUp(t.mouse);
+            break;
+        case Kind::MouseMove:
+            app_->mouseMove(t.mouse);
+            break;
+        case Kind::MouseDrag:
+            app_->mouseDrag(t.mouse);
+            break;
+        case Kind::MouseWheel:
+            app_->mouseWheel(t.mouse);
+            break;
+        case Kind::KeyDown:
+            app_->keyDown(t.key);
+            break;
+        case Kind::KeyUp:
+            app_->keyUp(t.key);
+            break;
+        case Kind::FileDrop:
+            app_->fileDrop(FileDropEvent(std::move(t.files)));
+            break;
+        case Kind::Quit:
+            quit_ = true;
+            break;
+        case Kind::WindowChanged:
+            sendResizeIfChanged();
+            break;
     }
 }
 
 // One change of the client size sends one resize, however many window
 // events (size changed, maximised, restored...) announce it.
-void WindowBackend::sendResizeIfChanged()
-{
+void WindowBackend::sendResizeIfChanged() {
     const glm::ivec2 size = clientSize();
     minimised_ = size == glm::ivec2(0, 0);
-    if (size == size_)
-        return;
+    if (size == size_) return;
     size_ = size;
     app_->resize(ResizeEvent(size.x, size.y));
 }
 
 // -- [loop] ---------------------------------------------------------------------
 
-void WindowBackend::waitForFrame()
-{
+void WindowBackend::waitForFrame() {
     for (;;) {
         const double wait = pacer_.waitTime(now());
-        if (wait <= 0.0)
-            return;
+        if (wait <= 0.0) return;
         if (minimised_) {
             // Nothing is drawn: sleep until an event comes or the frame is due.
             const int ms = std::max(1, int(std::ceil(wait * 1000.0)));
-            if (SDL_WaitEventTimeout(nullptr, ms))
-                handleEvents();
-            if (stopping())
-                return;
+            if (SDL_WaitEventTimeout(nullptr, ms)) handleEvents();
+            if (stopping()) return;
         } else if (wait > kSpinTime) {
             // The system sleep is good to a tenth of a millisecond here; only
             // the last moment is spun, for an even frame start.
@@ -313,10 +302,8 @@ void WindowBackend::waitForFrame()
 // the App is destroyed while its OpenGL context is still current (so the
 // textures it holds are freed properly), then the context and the window go
 // and the subsystems stop.
-void WindowBackend::teardown()
-{
-    if (gl_.window)
-        SDL_HideWindow(gl_.window);
+void WindowBackend::teardown() {
+    if (gl_.window) SDL_HideWindow(gl_.window);
     if (app_) {
         App* app = app_;
         app_ = nullptr;
@@ -326,26 +313,22 @@ void WindowBackend::teardown()
 #ifdef KILN_HAVE_GFX
     // The drawing layer lets go of its buffers while the context is current;
     // textures that outlive it (process-wide ones) then free nothing.
-    if (gl_.context)
-        gfx::releaseContext();
+    if (gl_.context) gfx::releaseContext();
 #endif
     gl_.destroy();
     if (sdlUp_) {
         SDL_QuitSubSystem(kSubsystems);
         // The rest of SDL (hints, D-Bus) goes too unless another part of the
         // program (the audio engine) still has a subsystem open.
-        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
-            SDL_Quit();
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
         sdlUp_ = false;
     }
 }
 
 } // namespace
 
-int launch(App* app, std::unique_ptr<Renderer> renderer, const char* name)
-{
-    if (!app)
-        return 1;
+int launch(App* app, std::unique_ptr<Renderer> renderer, const char* name) {
+    if (!app) return 1;
     WindowBackend backend(app, name);
     int status = 0;
     try {

@@ -18,10 +18,10 @@
 namespace kiln {
 
 struct Resource {
-    const char* type;            // type name, e.g. "IMAGE"
-    int id;                      // numeric id
-    const std::uint8_t* data;    // the file's bytes
-    std::size_t size;            // their count
+    const char* type;         // type name, e.g. "IMAGE"
+    int id;                   // numeric id
+    const std::uint8_t* data; // the file's bytes
+    std::size_t size;         // their count
 };
 
 class ResourceLoadExc : public std::runtime_error {

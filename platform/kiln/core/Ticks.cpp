@@ -16,8 +16,8 @@ std::uint32_t getTickCount() {
     // CLOCK_BOOTTIME counts from boot, suspend included: "time since the
     // system started".
     clock_gettime(CLOCK_BOOTTIME, &ts);
-    const std::uint64_t ms = static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                             static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+    const std::uint64_t ms =
+        static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);
 }
 

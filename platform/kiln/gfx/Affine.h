@@ -40,19 +40,27 @@ struct Affine {
         const float c0 = static_cast<float>(cs), s0 = static_cast<float>(sn);
         const float na = a * c0 + c * s0, nb = b * c0 + d * s0;
         const float nc = c * c0 - a * s0, nd = d * c0 - b * s0;
-        a = na; b = nb; c = nc; d = nd;
+        a = na;
+        b = nb;
+        c = nc;
+        d = nd;
     }
     void scale(float sx, float sy) {
-        a *= sx; b *= sx;
-        c *= sy; d *= sy;
+        a *= sx;
+        b *= sx;
+        c *= sy;
+        d *= sy;
     }
     bool axisAligned() const { return b == 0.0f && c == 0.0f; }
 
     glm::mat4 toMat4() const {
         glm::mat4 m(1.0f);
-        m[0][0] = a; m[0][1] = b;
-        m[1][0] = c; m[1][1] = d;
-        m[3][0] = tx; m[3][1] = ty;
+        m[0][0] = a;
+        m[0][1] = b;
+        m[1][0] = c;
+        m[1][1] = d;
+        m[3][0] = tx;
+        m[3][1] = ty;
         return m;
     }
 };

@@ -105,7 +105,7 @@ unsigned compile(GLenum kind, const std::string& source) {
 } // namespace
 
 Batch& Batch::instance() {
-    static Batch* batch = new Batch();   // never destroyed: GL objects outlive nothing at exit
+    static Batch* batch = new Batch(); // never destroyed: GL objects outlive nothing at exit
     return *batch;
 }
 
@@ -150,8 +150,12 @@ bool Batch::ensureGl() {
     for (int q = 0; q < kMaxQuads; ++q) {
         const auto b = static_cast<std::uint16_t>(q * 4);
         std::uint16_t* i = &indices[static_cast<std::size_t>(q) * 6];
-        i[0] = b; i[1] = static_cast<std::uint16_t>(b + 1); i[2] = static_cast<std::uint16_t>(b + 2);
-        i[3] = static_cast<std::uint16_t>(b + 2); i[4] = static_cast<std::uint16_t>(b + 3); i[5] = b;
+        i[0] = b;
+        i[1] = static_cast<std::uint16_t>(b + 1);
+        i[2] = static_cast<std::uint16_t>(b + 2);
+        i[3] = static_cast<std::uint16_t>(b + 2);
+        i[4] = static_cast<std::uint16_t>(b + 3);
+        i[5] = b;
     }
     glGenBuffers(1, &ibo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
@@ -167,8 +171,8 @@ Batch::Program& Batch::program(int index) {
     const int slots = index == 0 ? 0 : 1 << (index - 1);
     // Every program shares the one vertex shader: it is compiled once.
     if (vertexShader_ == 0) vertexShader_ = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, index == 0 ? std::string(kShapeFragmentShader)
-                                                             : textureFragmentShader(slots));
+    const GLuint fs =
+        compile(GL_FRAGMENT_SHADER, index == 0 ? std::string(kShapeFragmentShader) : textureFragmentShader(slots));
     p.id = glCreateProgram();
     glAttachShader(p.id, vertexShader_);
     glAttachShader(p.id, fs);
@@ -252,7 +256,10 @@ Vertex* Batch::quad(unsigned texture, std::uint8_t& slot, float pixels) {
     if (textured) {
         int found = -1;
         for (int i = 0; i < usedSlots_; ++i) {
-            if (slots_[i] == texture) { found = i; break; }
+            if (slots_[i] == texture) {
+                found = i;
+                break;
+            }
         }
         if (found < 0) {
             if (usedSlots_ >= slotCount()) {
@@ -279,7 +286,10 @@ Vertex* Batch::quad(unsigned texture, std::uint8_t& slot, float pixels) {
 
 void Batch::textureDeleted(unsigned texture) {
     for (int i = 0; i < usedSlots_; ++i) {
-        if (slots_[i] == texture) { flush(); return; }
+        if (slots_[i] == texture) {
+            flush();
+            return;
+        }
     }
 }
 
@@ -314,11 +324,11 @@ void clipToViewport(std::vector<Vertex>& vertices, const glm::mat4& projection) 
         const float x0 = q[0].x, x1 = q[1].x, y0 = q[0].y, y1 = q[3].y;
         if (x0 >= left && x0 <= right && x1 >= left && x1 <= right && y0 >= top && y0 <= bottom && y1 >= top &&
             y1 <= bottom)
-            continue;   // inside
+            continue; // inside
         if (q[1].y != y0 || q[2].y != y1 || q[3].x != x0 || q[2].x != x1 || x0 == x1 || y0 == y1) continue;
         if (!near(q[2].u, q[1].u + q[3].u - q[0].u) || !near(q[2].v, q[1].v + q[3].v - q[0].v)) continue;
-        const float du_s = q[1].u - q[0].u, dv_s = q[1].v - q[0].v;   // along x, per the whole width
-        const float du_t = q[3].u - q[0].u, dv_t = q[3].v - q[0].v;   // along y
+        const float du_s = q[1].u - q[0].u, dv_s = q[1].v - q[0].v; // along x, per the whole width
+        const float du_t = q[3].u - q[0].u, dv_t = q[3].v - q[0].v; // along y
         const float u0 = q[0].u, v0 = q[0].v;
         const float nx0 = std::clamp(x0, left, right), nx1 = std::clamp(x1, left, right);
         const float ny0 = std::clamp(y0, top, bottom), ny1 = std::clamp(y1, top, bottom);
@@ -361,7 +371,7 @@ void Batch::flush() {
     // the driver an allocation, and fresh pages, each time.
     clipToViewport(pending_, projection_);
     const int count = static_cast<int>(pending_.size());
-    constexpr int kRing = kMaxQuads * 4;   // vertices; one batch at most
+    constexpr int kRing = kMaxQuads * 4; // vertices; one batch at most
     if (!vboStore_ || vboCursor_ + count > kRing) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kRing * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
         vboStore_ = true;

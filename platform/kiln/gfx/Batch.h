@@ -32,11 +32,11 @@ namespace kiln::gfx::detail {
 enum class Mode : std::uint8_t { Texture = 0, Disc = 1, Ring = 2, Line = 3 };
 
 struct Vertex {
-    float x, y;          // window units (after the model-view matrix)
-    float u, v;          // texture coordinates, or local shape coordinates
-    float r, g, b, a;    // colour
-    std::uint8_t mode;   // Mode
-    std::uint8_t slot;   // texture slot for Mode::Texture
+    float x, y;        // window units (after the model-view matrix)
+    float u, v;        // texture coordinates, or local shape coordinates
+    float r, g, b, a;  // colour
+    std::uint8_t mode; // Mode
+    std::uint8_t slot; // texture slot for Mode::Texture
     std::uint8_t pad0 = 0, pad1 = 0;
 };
 static_assert(sizeof(Vertex) == 36, "the vertex layout is fixed by the attribute pointers");
@@ -73,7 +73,10 @@ public:
     // -- [stats] --
     int drawCalls() const { return drawCalls_; }
     int vertices() const { return vertices_; }
-    void resetStats() { drawCalls_ = 0; vertices_ = 0; }
+    void resetStats() {
+        drawCalls_ = 0;
+        vertices_ = 0;
+    }
     // Texture slots the current context offers the batch (1..kMaxSlots).
     int slotCount();
 
@@ -81,29 +84,29 @@ private:
     struct Program {
         unsigned id = 0;
         int projection = -1;
-        glm::mat4 uploaded{0.0f};   // the projection the uniform holds
+        glm::mat4 uploaded{0.0f}; // the projection the uniform holds
         bool hasUploaded = false;
     };
     Batch();
-    bool ensureGl();        // makes the buffers for this context
-    Program& program(int index);   // compiled on first use
+    bool ensureGl();             // makes the buffers for this context
+    Program& program(int index); // compiled on first use
     void destroyGl();
 
     std::vector<Vertex> pending_;
     std::array<unsigned, kMaxSlots> slots_{};
     int usedSlots_ = 0;
-    ContextTag pendingContext_{};   // the context the pending vertices were made for
-    bool pendingTextured_ = false;  // the pending batch is of textured quads
-    double pendingPixels_ = 0;      // screen area of the pending textured quads
+    ContextTag pendingContext_{};  // the context the pending vertices were made for
+    bool pendingTextured_ = false; // the pending batch is of textured quads
+    double pendingPixels_ = 0;     // screen area of the pending textured quads
 
     glm::mat4 projection_{1.0f};
 
-    ContextTag glContext_{};   // the context the GL objects below belong to
+    ContextTag glContext_{}; // the context the GL objects below belong to
     std::array<Program, 6> programs_{};
-    unsigned vertexShader_ = 0;     // compiled once, attached to every program
+    unsigned vertexShader_ = 0; // compiled once, attached to every program
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
-    bool vboStore_ = false;         // the vertex buffer has its store
-    int vboCursor_ = 0;             // first free vertex in it
+    bool vboStore_ = false; // the vertex buffer has its store
+    int vboCursor_ = 0;     // first free vertex in it
     int slotCount_ = 0;
 
     int drawCalls_ = 0;

@@ -12,7 +12,7 @@
 namespace kiln::gfx::detail {
 
 struct DrawState {
-    std::vector<Affine> stack{Affine{}};   // never empty; back() is the current matrix
+    std::vector<Affine> stack{Affine{}}; // never empty; back() is the current matrix
     glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
     // Screen pixels per window unit on each axis (viewport size over the
     // projection's extent); 0 when the window has no area.
@@ -20,7 +20,7 @@ struct DrawState {
     // The window-unit point at the corner of the viewport, for snapping text
     // to whole pixels: pixel = (point - unitOrigin) * pixelsPerUnit.
     glm::vec2 unitOrigin{0.0f, 0.0f};
-    glm::vec2 viewportPixels{0.0f, 0.0f};   // 0 when not known
+    glm::vec2 viewportPixels{0.0f, 0.0f}; // 0 when not known
 
     const Affine& matrix() const { return stack.back(); }
     Affine& matrix() { return stack.back(); }

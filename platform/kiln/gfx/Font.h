@@ -14,7 +14,7 @@ namespace kiln {
 
 class Font {
 public:
-    struct Impl;                 // defined by the gfx layer
+    struct Impl; // defined by the gfx layer
     Font() = default;
     explicit Font(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 

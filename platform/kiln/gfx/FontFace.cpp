@@ -87,7 +87,7 @@ float FontFace::kerning(int left, int right, float scale) const {
     // Glyph indices are 16-bit in TrueType, so a pair fits one key.
     const std::uint32_t pair = (static_cast<std::uint32_t>(left) << 16) | (static_cast<std::uint32_t>(right) & 0xFFFFu);
     const std::uint32_t key = pair + 1u;
-    constexpr std::size_t kSlots = 4096;   // a power of two
+    constexpr std::size_t kSlots = 4096; // a power of two
     constexpr int kProbes = 16;
     if (kerning_.empty()) kerning_.resize(kSlots);
     std::size_t i = (pair * 2654435761u) & (kSlots - 1);
@@ -133,7 +133,7 @@ GlyphAtlas& FontFace::atlas(int pixelSize) {
             }
         }
         if (oldest != lastUse_.end()) {
-            Batch::instance().flush();   // a pending batch may still sample it
+            Batch::instance().flush(); // a pending batch may still sample it
             atlases_.erase(oldest->first);
             lastUse_.erase(oldest);
         }
@@ -151,11 +151,11 @@ namespace kiln {
 float Font::getSize() const { return impl_ ? impl_->size : 0.0f; }
 
 Font loadFontResource(int id, const char* type, float size) {
-    const std::span<const std::uint8_t> data = findResource(id, type);   // throws when missing
+    const std::span<const std::uint8_t> data = findResource(id, type); // throws when missing
     // Fonts made from the same resource share one face, and so its atlases.
     static std::map<const std::uint8_t*, std::weak_ptr<gfx::detail::FontFace>> faces;
     std::shared_ptr<gfx::detail::FontFace> face = faces[data.data()].lock();
-    if (face && !face->sameData(data)) face.reset();   // another table at the same address
+    if (face && !face->sameData(data)) face.reset(); // another table at the same address
     if (!face) {
         face = gfx::detail::FontFace::fromData(data);
         if (!face) throw ResourceLoadExc(id, type);

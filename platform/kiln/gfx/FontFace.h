@@ -34,15 +34,15 @@ public:
     int descent() const { return descent_; }
     int lineGap() const { return lineGap_; }
 
-    int glyphIndex(char32_t codepoint) const;   // 0 (the missing glyph) when absent
+    int glyphIndex(char32_t codepoint) const; // 0 (the missing glyph) when absent
     float advance(int glyph, float scale) const;
     // Kerning between two glyphs; each pair is looked up in the font once
     // (the font's tables are slow to search and texts redraw every frame).
     float kerning(int left, int right, float scale) const;
 
     struct Bitmap {
-        int width = 0, height = 0;   // 0 for a glyph without ink (space)
-        int xoff = 0, yoff = 0;      // from the pen on the baseline to the top-left
+        int width = 0, height = 0; // 0 for a glyph without ink (space)
+        int xoff = 0, yoff = 0;    // from the pen on the baseline to the top-left
         std::vector<std::uint8_t> pixels;
     };
     Bitmap rasterise(int glyph, float scale) const;
@@ -61,7 +61,7 @@ private:
     // Kerning looked up so far, by glyph pair: open addressing in a table
     // made once, so that drawing text never allocates for it.
     struct KernSlot {
-        std::uint32_t key = 0;   // the pair plus one; 0 for an empty slot
+        std::uint32_t key = 0; // the pair plus one; 0 for an empty slot
         int units = 0;
     };
     mutable std::vector<KernSlot> kerning_;

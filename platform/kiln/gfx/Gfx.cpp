@@ -57,9 +57,14 @@ float screenPixels(const glm::vec2 (&corners)[4]) {
 namespace {
 
 void writeVertex(Vertex& v, glm::vec2 p, float u, float t, const glm::vec4& c, Mode mode, std::uint8_t slot) {
-    v.x = p.x; v.y = p.y;
-    v.u = u; v.v = t;
-    v.r = c.r; v.g = c.g; v.b = c.b; v.a = c.a;
+    v.x = p.x;
+    v.y = p.y;
+    v.u = u;
+    v.v = t;
+    v.r = c.r;
+    v.g = c.g;
+    v.b = c.b;
+    v.a = c.a;
     v.mode = static_cast<std::uint8_t>(mode);
     v.slot = slot;
 }
@@ -87,7 +92,7 @@ void circleQuad(glm::vec2 center, float radius, Mode mode) {
         p[2] = {o.x + h, o.y + h};
         p[3] = {o.x - h, o.y + h};
     }
-    if (screenPixels(p) < 0) return;   // off screen
+    if (screenPixels(p) < 0) return; // off screen
     std::uint8_t slot = 0;
     Vertex* v = Batch::instance().quad(0, slot);
     const glm::vec4& c = state().color;
@@ -102,8 +107,8 @@ void circleQuad(glm::vec2 center, float radius, Mode mode) {
 
 using detail::Affine;
 using detail::Batch;
-using detail::Vertex;
 using detail::state;
+using detail::Vertex;
 
 // -- [matrix stack] -------------------------------------------------------------
 void pushModelView() { state().stack.push_back(state().matrix()); }
@@ -117,7 +122,7 @@ void translate(float x, float y) { state().matrix().translate(x, y); }
 void translate(glm::vec2 offset) { state().matrix().translate(offset.x, offset.y); }
 void rotate(float degrees) { state().matrix().rotate(degrees); }
 void scale(float x, float y, float z) {
-    (void)z;   // the drawing is flat: depth is never used
+    (void)z; // the drawing is flat: depth is never used
     state().matrix().scale(x, y);
 }
 
@@ -140,12 +145,12 @@ void clear(const ColorA& c) {
     Batch::instance().flush();
     if (!haveContext()) return;
     glClearColor(c.r, c.g, c.b, c.a);
-    glClear(GL_COLOR_BUFFER_BIT);   // there is no depth: the drawing is flat
+    glClear(GL_COLOR_BUFFER_BIT); // there is no depth: the drawing is flat
 }
 
 namespace {
-int gViewportW = 0, gViewportH = 0;   // last known viewport size
-int gWindowW = 0, gWindowH = 0;       // extent of the window projection
+int gViewportW = 0, gViewportH = 0; // last known viewport size
+int gWindowW = 0, gWindowH = 0;     // extent of the window projection
 bool gWindowProjection = false;
 
 void updatePixelScale() {
@@ -158,7 +163,7 @@ void updatePixelScale() {
         return;
     }
     if (gWindowW <= 0 || gWindowH <= 0) {
-        s.pixelsPerUnit = {0.0f, 0.0f};   // nothing drawn can be seen
+        s.pixelsPerUnit = {0.0f, 0.0f}; // nothing drawn can be seen
     } else {
         const float vw = gViewportW > 0 ? static_cast<float>(gViewportW) : static_cast<float>(gWindowW);
         const float vh = gViewportH > 0 ? static_cast<float>(gViewportH) : static_cast<float>(gWindowH);
@@ -227,7 +232,7 @@ void disableAlphaBlending() {
 
 // -- [shapes] -------------------------------------------------------------------
 void drawSolidCircle(glm::vec2 center, float radius, int segments) {
-    (void)segments;   // the rim is exact at every size; see Gfx.h
+    (void)segments; // the rim is exact at every size; see Gfx.h
     detail::circleQuad(center, radius, detail::Mode::Disc);
 }
 
@@ -246,15 +251,15 @@ void drawLine(glm::vec2 from, glm::vec2 to) {
     const glm::vec2 dp = (b - a) * ppu;
     const float len = std::hypot(dp.x, dp.y);
     if (!(len > 1e-6f) || !std::isfinite(len)) return;
-    const glm::vec2 along = dp / len;             // one pixel along the line
-    const glm::vec2 across{-along.y, along.x};    // one pixel across it
+    const glm::vec2 along = dp / len;          // one pixel along the line
+    const glm::vec2 across{-along.y, along.x}; // one pixel across it
     // The quad runs half a pixel past each end and one pixel to each side;
     // coverage falls from 1 on the line to 0 a pixel away (a one-pixel box
     // filtered by the pixel).
     const glm::vec2 ext = along * 0.5f / ppu;
     const glm::vec2 side = across / ppu;
     const glm::vec2 p[4] = {a - ext - side, b + ext - side, b + ext + side, a - ext + side};
-    if (detail::screenPixels(p) < 0) return;   // off screen
+    if (detail::screenPixels(p) < 0) return; // off screen
     std::uint8_t slot = 0;
     Vertex* v = Batch::instance().quad(0, slot);
     using detail::Mode;
@@ -276,7 +281,7 @@ void draw(const Texture& texture, glm::vec2 pos) {
     const glm::vec2 p[4] = {m.apply(pos.x, pos.y), m.apply(pos.x + w, pos.y), m.apply(pos.x + w, pos.y + h),
                             m.apply(pos.x, pos.y + h)};
     const float pixels = detail::screenPixels(p);
-    if (pixels < 0) return;   // off screen
+    if (pixels < 0) return; // off screen
     std::uint8_t slot = 0;
     Vertex* v = Batch::instance().quad(impl->id, slot, pixels);
     using detail::Mode;

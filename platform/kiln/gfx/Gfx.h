@@ -32,7 +32,7 @@
 
 namespace kiln::gfx {
 
-using ColorA = glm::vec4;   // red, green, blue, alpha, 0 to 1
+using ColorA = glm::vec4; // red, green, blue, alpha, 0 to 1
 
 // -- Matrix stack ----------------------------------------------------------
 // The model-view matrix lives on the CPU. Popping more often than pushing is
@@ -42,20 +42,20 @@ void popModelView();
 void translate(float x, float y);
 void translate(glm::vec2 offset);
 void rotate(float degrees);
-void scale(float x, float y, float z = 1.0f);   // z is accepted and ignored
-glm::mat4 modelView();       // the current model-view matrix
-int modelViewDepth();        // pushes not yet popped
-glm::mat4 projection();      // the current projection
+void scale(float x, float y, float z = 1.0f); // z is accepted and ignored
+glm::mat4 modelView();                        // the current model-view matrix
+int modelViewDepth();                         // pushes not yet popped
+glm::mat4 projection();                       // the current projection
 
 // -- Colour, clear, projection, blending -----------------------------------
 void color(float r, float g, float b, float a);
 void color(const ColorA& c);
 ColorA currentColor();
-void clear(const ColorA& c);                 // the colour of the whole window (there is no depth)
-void setMatricesWindow(int width, int height);  // ortho 0..w, h..0, -1..1; model-view identity
+void clear(const ColorA& c);                   // the colour of the whole window (there is no depth)
+void setMatricesWindow(int width, int height); // ortho 0..w, h..0, -1..1; model-view identity
 // A zero width or height projects everything onto one point: nothing is
 // drawn, nothing is divided by zero.
-void setViewport(int x, int y, int width, int height);   // glViewport
+void setViewport(int x, int y, int width, int height); // glViewport
 // Colour blended with source alpha, one minus source alpha; the
 // framebuffer's alpha channel gets one, one minus source alpha, so it holds
 // the coverage and an opaque framebuffer stays opaque.
@@ -72,7 +72,7 @@ void drawSolidCircle(glm::vec2 center, float radius, int segments = 0);
 void drawStrokedCircle(glm::vec2 center, float radius, int segments = 0);
 // About one screen pixel wide, anti-aliased, at every scale.
 void drawLine(glm::vec2 a, glm::vec2 b);
-void drawLine(glm::vec3 a, glm::vec3 b);     // z is ignored
+void drawLine(glm::vec3 a, glm::vec3 b); // z is ignored
 
 // -- Textures ----------------------------------------------------------------
 // The whole texture as a rectangle of its own pixel size, top-left at pos.
@@ -95,8 +95,7 @@ enum class Align { Left, Center };
 //     into an atlas kept per font and pixel size, and placed on whole screen
 //     pixels when the matrix has no rotation, so text is sharp at any scale.
 // The current colour is not changed.
-void drawString(const std::string& text, glm::vec2 pos, const ColorA& c, const Font& font,
-                Align align = Align::Left);
+void drawString(const std::string& text, glm::vec2 pos, const ColorA& c, const Font& font, Align align = Align::Left);
 // The layout's baseline offset b: 0 for every font, so the top of the first
 // line's ascenders sits at y (the first baseline is ascent() below y).
 float baselineOffset(const Font& font);
@@ -108,8 +107,8 @@ glm::vec2 measureString(const std::string& text, const Font& font);
 // Submits what is batched. The app layer calls it before presenting.
 void flush();
 struct FrameStats {
-    int drawCalls = 0;   // batches submitted
-    int vertices = 0;    // vertices in them
+    int drawCalls = 0; // batches submitted
+    int vertices = 0;  // vertices in them
 };
 // Counts since the last resetFrameStats (the app layer resets each frame).
 FrameStats frameStats();

@@ -16,7 +16,7 @@
 namespace kiln::gfx::detail {
 
 struct ContextTag {
-    void* handle = nullptr;          // SDL_GLContext; null when none is current
+    void* handle = nullptr; // SDL_GLContext; null when none is current
     std::uint64_t generation = 0;
 
     bool operator==(const ContextTag&) const = default;

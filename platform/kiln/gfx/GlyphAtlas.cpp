@@ -13,7 +13,7 @@
 
 namespace kiln::gfx::detail {
 namespace {
-constexpr int kPad = 1;            // empty texels around each glyph keep linear filtering clean
+constexpr int kPad = 1; // empty texels around each glyph keep linear filtering clean
 constexpr int kMaxSide = 4096;
 
 int nextPowerOfTwo(int v) {
@@ -38,7 +38,7 @@ GlyphAtlas::GlyphAtlas(const FontFace& face, int pixelSize)
 
 bool GlyphAtlas::place(int w, int h, int& x, int& y) {
     if (w + 2 * kPad > width_) return false;
-    if (cursorX_ + w + kPad > width_) {   // next shelf
+    if (cursorX_ + w + kPad > width_) { // next shelf
         cursorX_ = kPad;
         cursorY_ += rowHeight_ + kPad;
         rowHeight_ = 0;
@@ -79,7 +79,10 @@ GlyphAtlas::Glyph& GlyphAtlas::add(char32_t codepoint) {
     if (bm.width > 0) {
         int x = 0, y = 0;
         while (!place(bm.width, bm.height, x, y)) {
-            if (width_ >= kMaxSide && height_ >= kMaxSide) { bm.width = 0; break; }
+            if (width_ >= kMaxSide && height_ >= kMaxSide) {
+                bm.width = 0;
+                break;
+            }
             grow();
         }
         if (bm.width > 0) {

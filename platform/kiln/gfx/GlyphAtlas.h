@@ -18,18 +18,18 @@ class FontFace;
 class GlyphAtlas {
 public:
     struct Glyph {
-        int index = 0;               // glyph index in the font
-        float advance = 0;           // pixels
-        int x = 0, y = 0;            // top-left in the atlas
-        int width = 0, height = 0;   // 0 for a glyph without ink
-        int xoff = 0, yoff = 0;      // from the pen on the baseline to the top-left
+        int index = 0;             // glyph index in the font
+        float advance = 0;         // pixels
+        int x = 0, y = 0;          // top-left in the atlas
+        int width = 0, height = 0; // 0 for a glyph without ink
+        int xoff = 0, yoff = 0;    // from the pen on the baseline to the top-left
     };
 
     GlyphAtlas(const FontFace& face, int pixelSize);
 
     int pixelSize() const { return pixelSize_; }
-    float scale() const { return scale_; }          // font units to pixels
-    float ascent() const { return ascent_; }        // pixels, > 0
+    float scale() const { return scale_; }           // font units to pixels
+    float ascent() const { return ascent_; }         // pixels, > 0
     float lineHeight() const { return lineHeight_; } // pixels, > 0
 
     // Makes sure every codepoint has its glyph in the atlas. When the atlas
@@ -58,7 +58,7 @@ private:
     std::unordered_map<char32_t, Glyph> glyphs_;
     std::vector<std::uint8_t> pixels_;
     int width_ = 0, height_ = 0;
-    int cursorX_ = 1, cursorY_ = 1, rowHeight_ = 0;   // shelf packing
+    int cursorX_ = 1, cursorY_ = 1, rowHeight_ = 0; // shelf packing
     Texture texture_;
     bool dirty_ = true;
 };

@@ -23,7 +23,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #endif
-#include <stb_image.h>   // its error state is per thread
+#include <stb_image.h> // its error state is per thread
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -49,29 +49,29 @@ DecodedImage decodeImage(std::span<const std::uint8_t> data) {
 
 namespace {
 
-constexpr std::size_t kMaxAhead = 32;   // images decoded ahead of one table, at most
+constexpr std::size_t kMaxAhead = 32; // images decoded ahead of one table, at most
 
 struct Job {
-    std::shared_ptr<const std::vector<std::uint8_t>> bytes;   // a copy of the file
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes; // a copy of the file
     std::future<DecodedImage> image;
 };
 
 struct Ahead {
     std::mutex mutex;
-    const Resource* table = nullptr;   // the table the jobs were started for
+    const Resource* table = nullptr; // the table the jobs were started for
     std::size_t tableSize = 0;
     std::vector<Job> jobs;
 };
 
 Ahead& ahead() {
-    static Ahead a;   // at exit its futures wait for threads still decoding
+    static Ahead a; // at exit its futures wait for threads still decoding
     return a;
 }
 
 void startAhead(Ahead& a, std::span<const std::uint8_t> asked, const char* type) {
     const std::span<const Resource> table = resourceTable();
     if (table.data() == a.table && table.size() == a.tableSize) return;
-    a.jobs.clear();   // a new table: what was decoded for the old one goes
+    a.jobs.clear(); // a new table: what was decoded for the old one goes
     a.table = table.data();
     a.tableSize = table.size();
     for (const Resource& r : table) {
@@ -85,7 +85,7 @@ void startAhead(Ahead& a, std::span<const std::uint8_t> asked, const char* type)
         try {
             a.jobs.push_back({bytes, std::async(std::launch::async, [bytes] { return decodeImage(*bytes); })});
         } catch (const std::system_error&) {
-            break;   // no more threads: the rest are decoded when asked for
+            break; // no more threads: the rest are decoded when asked for
         }
     }
 }

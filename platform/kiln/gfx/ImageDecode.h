@@ -18,8 +18,8 @@ namespace kiln::gfx::detail {
 
 struct DecodedImage {
     int width = 0, height = 0;
-    bool sixteenBit = false;   // 16 bits a channel, else 8
-    std::shared_ptr<void> pixels;   // RGBA, rows top to bottom; null when the bytes are no image
+    bool sixteenBit = false;      // 16 bits a channel, else 8
+    std::shared_ptr<void> pixels; // RGBA, rows top to bottom; null when the bytes are no image
 };
 
 // Decodes `data` now, on this thread.

@@ -20,21 +20,21 @@ using detail::Affine;
 using detail::GlyphAtlas;
 using detail::state;
 
-constexpr int kMaxPixelSize = 256;   // larger text is drawn from this raster, scaled up
+constexpr int kMaxPixelSize = 256; // larger text is drawn from this raster, scaled up
 
 // One layout is reused by every call (the drawing runs on one thread), so
 // drawing text allocates nothing once its buffers have grown.
 struct Layout {
     GlyphAtlas* atlas = nullptr;
-    float unitsPerPixel = 0;      // model-view units per atlas pixel
-    bool exactPixels = false;     // one atlas pixel is one screen pixel
-    std::vector<char32_t> decoded;   // the whole string
-    std::vector<char32_t> chars;     // the drawable characters of every line, in order
-    std::vector<std::size_t> lineEnds;   // end of each line in chars
-    std::vector<float> lineWidths;   // pixels
-    float width = 0;                 // pixels, the widest line
-    float ascent = 0;                // pixels, whole
-    float lineHeight = 0;            // pixels, whole
+    float unitsPerPixel = 0;           // model-view units per atlas pixel
+    bool exactPixels = false;          // one atlas pixel is one screen pixel
+    std::vector<char32_t> decoded;     // the whole string
+    std::vector<char32_t> chars;       // the drawable characters of every line, in order
+    std::vector<std::size_t> lineEnds; // end of each line in chars
+    std::vector<float> lineWidths;     // pixels
+    float width = 0;                   // pixels, the widest line
+    float ascent = 0;                  // pixels, whole
+    float lineHeight = 0;              // pixels, whole
 
     std::span<const char32_t> line(std::size_t i) const {
         const std::size_t begin = i == 0 ? 0 : lineEnds[i - 1];
@@ -44,7 +44,7 @@ struct Layout {
 
 bool drawable(char32_t cp) {
     if (cp < 0x20 || cp == 0x7F) return false;
-    if (cp >= 0x80 && cp < 0xA0) return false;   // C1 controls
+    if (cp >= 0x80 && cp < 0xA0) return false; // C1 controls
     return true;
 }
 
@@ -87,8 +87,10 @@ bool layOut(const std::string& text, const Font& font, Layout& out) {
     out.chars.clear();
     out.lineEnds.clear();
     for (char32_t cp : out.decoded) {
-        if (cp == U'\n') out.lineEnds.push_back(out.chars.size());
-        else if (drawable(cp)) out.chars.push_back(cp);
+        if (cp == U'\n')
+            out.lineEnds.push_back(out.chars.size());
+        else if (drawable(cp))
+            out.chars.push_back(cp);
     }
     out.lineEnds.push_back(out.chars.size());
     out.atlas->prepare(out.chars);
@@ -159,7 +161,7 @@ void drawString(const std::string& text, glm::vec2 pos, const ColorA& c, const F
                 const float t1 = static_cast<float>(g.y + g.height) * invH;
                 const glm::vec2 p[4] = {m.apply(x0, y0), m.apply(x1, y0), m.apply(x1, y1), m.apply(x0, y1)};
                 const float pixels = detail::screenPixels(p);
-                if (pixels < 0) {   // off screen
+                if (pixels < 0) { // off screen
                     pen += g.advance;
                     continue;
                 }
@@ -167,9 +169,14 @@ void drawString(const std::string& text, glm::vec2 pos, const ColorA& c, const F
                 detail::Vertex* v = batch.quad(tex->id, slot, pixels);
                 const float uv[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
                 for (int k = 0; k < 4; ++k) {
-                    v[k].x = p[k].x; v[k].y = p[k].y;
-                    v[k].u = uv[k][0]; v[k].v = uv[k][1];
-                    v[k].r = c.r; v[k].g = c.g; v[k].b = c.b; v[k].a = c.a;
+                    v[k].x = p[k].x;
+                    v[k].y = p[k].y;
+                    v[k].u = uv[k][0];
+                    v[k].v = uv[k][1];
+                    v[k].r = c.r;
+                    v[k].g = c.g;
+                    v[k].b = c.b;
+                    v[k].a = c.a;
                     v[k].mode = static_cast<std::uint8_t>(detail::Mode::Texture);
                     v[k].slot = slot;
                 }

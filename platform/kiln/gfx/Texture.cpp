@@ -15,7 +15,7 @@ namespace kiln {
 
 Texture::Impl::~Impl() {
     if (id == 0) return;
-    if (!gfx::detail::isCurrent(context)) return;   // the context is gone: its names went with it
+    if (!gfx::detail::isCurrent(context)) return; // the context is gone: its names went with it
     gfx::detail::Batch::instance().textureDeleted(id);
     glDeleteTextures(1, &id);
 }
@@ -43,21 +43,21 @@ Texture makeTexture(int width, int height, PixelFormat format, const void* pixel
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     switch (format) {
-    case PixelFormat::Rgba8:
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        break;
-    case PixelFormat::Rgba16:
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, width, height, 0, GL_RGBA, GL_UNSIGNED_SHORT, pixels);
-        break;
-    case PixelFormat::Alpha8: {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
-        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-        break;
-    }
+        case PixelFormat::Rgba8:
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+            break;
+        case PixelFormat::Rgba16:
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, width, height, 0, GL_RGBA, GL_UNSIGNED_SHORT, pixels);
+            break;
+        case PixelFormat::Alpha8: {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+            const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+            break;
+        }
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     return Texture(std::move(impl));
@@ -73,13 +73,13 @@ Texture createTexture(int width, int height, std::span<const std::uint8_t> rgba)
 }
 
 Texture loadTextureResource(int id, const char* type) {
-    const std::span<const std::uint8_t> data = findResource(id, type);   // throws when missing
+    const std::span<const std::uint8_t> data = findResource(id, type); // throws when missing
     if (data.empty() || data.size() > static_cast<std::size_t>(INT_MAX)) throw ResourceLoadExc(id, type);
     const gfx::detail::DecodedImage image = gfx::detail::decodeResourceImage(data, type);
     if (!image.pixels) throw ResourceLoadExc(id, type);
     const Texture texture = gfx::detail::makeTexture(
-        image.width, image.height, image.sixteenBit ? gfx::detail::PixelFormat::Rgba16 : gfx::detail::PixelFormat::Rgba8,
-        image.pixels.get());
+        image.width, image.height,
+        image.sixteenBit ? gfx::detail::PixelFormat::Rgba16 : gfx::detail::PixelFormat::Rgba8, image.pixels.get());
     // Without a context there is nowhere to put the pixels.
     if (!texture) throw ResourceLoadExc(id, type);
     return texture;

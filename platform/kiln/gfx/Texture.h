@@ -14,14 +14,14 @@ namespace kiln {
 
 class Texture {
 public:
-    struct Impl;                 // defined by the gfx layer
+    struct Impl; // defined by the gfx layer
     Texture() = default;
     explicit Texture(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
     explicit operator bool() const { return impl_ != nullptr; }
-    int getWidth() const;        // pixels; 0 for an empty handle
-    int getHeight() const;       // pixels; 0 for an empty handle
-    unsigned glId() const;       // the OpenGL name; 0 for an empty handle
+    int getWidth() const;  // pixels; 0 for an empty handle
+    int getHeight() const; // pixels; 0 for an empty handle
+    unsigned glId() const; // the OpenGL name; 0 for an empty handle
     void reset() { impl_.reset(); }
     const std::shared_ptr<Impl>& impl() const { return impl_; }
 

@@ -24,9 +24,7 @@ public:
         settings->setTitle("Kiln gfx showcase");
         settings->setResizable(true);
     }
-    void setup() override {
-        assets_ = kiln::showcase::loadAssets();
-    }
+    void setup() override { assets_ = kiln::showcase::loadAssets(); }
     void resize(kiln::ResizeEvent event) override {
         width_ = event.getWidth();
         height_ = event.getHeight();
@@ -57,6 +55,6 @@ private:
 } // namespace
 
 int main() {
-    kiln::setResourceTable(embeddedResources());   // before the window: the images decode while it opens
+    kiln::setResourceTable(embeddedResources()); // before the window: the images decode while it opens
     return kiln::launch(new ShowcaseApp(), std::make_unique<kiln::RendererGl>(), "kiln-gfx-showcase");
 }

@@ -180,9 +180,10 @@ void drawScene(const Assets& assets, const Scene& s) {
     const int hC = assets.creditsHeading.getHeight(), hS = assets.scoreHeading.getHeight();
     gfx::draw(assets.scoreHeading, {10, static_cast<float>(720 - hC - hS - 100)});
     if (s.texts > 3) {
-        gfx::drawString(s.results,
-                        {static_cast<float>(assets.scoreHeading.getWidth() + 20), static_cast<float>(720 - hC - hS - 90)},
-                        {1, 1, 1, 0.3f}, assets.big);
+        gfx::drawString(
+            s.results,
+            {static_cast<float>(assets.scoreHeading.getWidth() + 20), static_cast<float>(720 - hC - hS - 90)},
+            {1, 1, 1, 0.3f}, assets.big);
     }
     gfx::draw(assets.creditsHeading, {10, static_cast<float>(720 - hC - 40)});
     gfx::popModelView();

@@ -19,10 +19,10 @@
 namespace kiln::showcase {
 
 struct Assets {
-    Texture diamonds, spike, stripes;       // IMAGE 128, 129, 130
-    Texture title1, title2;                 // IMAGE 131, 132
-    Texture arrow, scoreHeading, creditsHeading;   // IMAGE 134, 135, 136
-    Font big, small;                        // TTF 133 at 80 and 40
+    Texture diamonds, spike, stripes;            // IMAGE 128, 129, 130
+    Texture title1, title2;                      // IMAGE 131, 132
+    Texture arrow, scoreHeading, creditsHeading; // IMAGE 134, 135, 136
+    Font big, small;                             // TTF 133 at 80 and 40
 };
 
 // From the installed resource table (kiln::setResourceTable); throws
@@ -40,22 +40,22 @@ struct Counts {
 // What one frame shows, worked out before drawing, so another renderer (the
 // benchmark's SDL_Renderer version) can draw the very same picture.
 struct CellShape {
-    glm::vec2 position, side;   // the side discs sit at position +- side
-    float radius, core, alpha;  // body radius, white core radius, body alpha
-    glm::vec2 headingEnd;       // the heading line runs from position here
-    float spread, destroy;      // radii of the green and the red wave
+    glm::vec2 position, side;  // the side discs sit at position +- side
+    float radius, core, alpha; // body radius, white core radius, body alpha
+    glm::vec2 headingEnd;      // the heading line runs from position here
+    float spread, destroy;     // radii of the green and the red wave
 };
 struct SpikeShape {
     glm::vec2 position;
-    float turnA, turnB, turnC;  // degrees of the three layers
-    float pulse;                // 0..1: red to pink
-    float size;                 // scale of the opaque layer
+    float turnA, turnB, turnC; // degrees of the three layers
+    float pulse;               // 0..1: red to pink
+    float size;                // scale of the opaque layer
 };
 struct Scene {
     float cameraY = 0;
     std::vector<CellShape> cells;
     std::vector<SpikeShape> spikes;
-    std::string counter, score, results;   // texts besides "Click to Play"
+    std::string counter, score, results; // texts besides "Click to Play"
     float arrowPulse = 0;
     int texts = 4;
     int layers = 3;
