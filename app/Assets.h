@@ -10,7 +10,7 @@
 #include "platform/kiln/gfx/Font.h"
 #include "platform/kiln/gfx/Texture.h"
 
-namespace assets {
+namespace app::assets {
 
 inline constexpr const char* kImage = "IMAGE";
 inline constexpr const char* kFont = "TTF";
@@ -35,4 +35,4 @@ Loader kitLoader();
 // Empty handles for every resource, the world's textures included.
 Loader noAssets();
 
-} // namespace assets
+} // namespace app::assets

@@ -8,6 +8,8 @@
 #include "platform/kiln/gfx/Gfx.h"
 #include "render/GameScreen.h"
 
+using namespace app;
+
 void MainApp::prepareSettings(kiln::Settings* settings) {
     settings->setWindowSize(1280, 720);
     settings->setFrameRate(60.0f);
@@ -135,4 +137,4 @@ void MainApp::returnToTitle() {
     sound.playTime = 0.0f;
 }
 
-glm::vec2 MainApp::windowToWorld(glm::vec2 window) const { return ::windowToWorld(window, colony.camera); }
+glm::vec2 MainApp::windowToWorld(glm::vec2 window) const { return app::windowToWorld(window, colony.camera); }

@@ -86,7 +86,7 @@ EffectLog effectLog;
 // One colony step, its effects logged under the events the game plays them as.
 void stepAndLog(Colony& colony, bool frozen) {
     colony.step(kDt, frozen);
-    for (const sim::Effect effect : colony.effects) effectLog.record(effectEventPath(effect));
+    for (const sim::Effect effect : colony.effects) effectLog.record(app::effectEventPath(effect));
 }
 
 struct Failure {
