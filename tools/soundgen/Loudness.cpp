@@ -62,9 +62,9 @@ const std::array<std::array<double, kTapsPerPhase>, kFactor>& interpolator() {
                 const double offset = (k - kTapsPerPhase / 2 + 1) - static_cast<double>(p) / kFactor;
                 const double sinc = offset == 0 ? 1.0 : std::sin(pi * offset) / (pi * offset);
                 const double pos = (offset * kFactor + n / 2.0) / n; // 0..1 across the window
-                const double w = pos <= 0 || pos >= 1 ? 0.0
-                                                      : besselI0(beta * std::sqrt(1 - (2 * pos - 1) * (2 * pos - 1))) /
-                                                            besselI0(beta);
+                const double w = pos <= 0 || pos >= 1
+                                     ? 0.0
+                                     : besselI0(beta * std::sqrt(1 - (2 * pos - 1) * (2 * pos - 1))) / besselI0(beta);
                 t[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)] = sinc * w;
             }
         // Each phase passes a steady level unchanged.
@@ -148,7 +148,8 @@ double truePeak(std::span<const float> x) {
             for (int k = 0; k < kTapsPerPhase; ++k) {
                 const std::ptrdiff_t j = i + k - (kTapsPerPhase / 2 - 1);
                 if (j >= 0 && j < n)
-                    y += taps[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)] * x[static_cast<std::size_t>(j)];
+                    y +=
+                        taps[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)] * x[static_cast<std::size_t>(j)];
             }
             peak = std::max(peak, std::fabs(y));
         }

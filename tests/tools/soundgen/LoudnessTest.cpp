@@ -17,8 +17,7 @@ struct Signal {
     std::vector<float> left, right;
 
     // Appends a sine (or silence for dbfs below -200) to one or both channels.
-    Signal& tone(double hz, double dbfs, double seconds, bool inLeft = true, bool inRight = true,
-                 double phase = 0.0) {
+    Signal& tone(double hz, double dbfs, double seconds, bool inLeft = true, bool inRight = true, double phase = 0.0) {
         const auto n = static_cast<std::size_t>(std::llround(seconds * lu::kRate));
         const double a = dbfs < -200 ? 0.0 : std::pow(10.0, dbfs / 20.0);
         for (std::size_t i = 0; i < n; ++i) {
@@ -65,14 +64,13 @@ TEST_P(SteadySine, ReadsItsLoudnessIntegratedAndMomentary) {
     for (std::size_t i = 1; i < m.size(); ++i) EXPECT_NEAR(m[i], c.lufs, 0.05) << "block " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Meter, SteadySine,
-    testing::Values(Steady{"Minus20At997Stereo", 997, -20, true, true, -20.0},
-                    Steady{"Minus23At1kStereo", 1000, -23, true, true, -23.0},
-                    Steady{"Minus20At997LeftOnly", 997, -20, true, false, -23.01},
-                    Steady{"Minus20At997RightOnly", 997, -20, false, true, -23.01},
-                    Steady{"ZeroAt997LeftOnly", 997, 0, true, false, -3.01}),
-    [](const testing::TestParamInfo<Steady>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Meter, SteadySine,
+                         testing::Values(Steady{"Minus20At997Stereo", 997, -20, true, true, -20.0},
+                                         Steady{"Minus23At1kStereo", 1000, -23, true, true, -23.0},
+                                         Steady{"Minus20At997LeftOnly", 997, -20, true, false, -23.01},
+                                         Steady{"Minus20At997RightOnly", 997, -20, false, true, -23.01},
+                                         Steady{"ZeroAt997LeftOnly", 997, 0, true, false, -3.01}),
+                         [](const testing::TestParamInfo<Steady>& i) { return std::string(i.param.name); });
 
 TEST(Meter, KWeightingLiftsTheTrebleAndCutsTheDeepBass) {
     // The same level read at 30 Hz, 1 kHz and 8 kHz: the high-pass takes the
