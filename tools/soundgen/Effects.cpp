@@ -1,11 +1,15 @@
-// The seven one-shot effects (see Effects.h). Each is normalised to its own
-// peak level below; the music sits well under them.
+// The seven one-shot effects (see Effects.h). Each is set to a loudness of
+// its own over the round's music (about -16 LUFS): heard, and none standing
+// far out. No effect peaks over kEffectPeakDb, so that an effect over the
+// music's loudest moment stays under the engine's limiter.
 #include "tools/soundgen/Effects.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "tools/soundgen/Instruments.h"
+#include "tools/soundgen/Limiter.h"
+#include "tools/soundgen/Loudness.h"
 
 namespace soundgen {
 
@@ -26,11 +30,20 @@ void fadeTail(Stereo& s, double seconds) {
     }
 }
 
-// Takes out any offset, then sets the peak.
-void normalisePeak(Stereo& s, double db) {
+constexpr double kEffectPeakDb = -10.0;
+
+// Takes out any offset, sets the loudness (the loudest 400 ms, or the whole
+// effect if it is shorter) and holds the peaks at kEffectPeakDb: the limiter
+// takes the front off the attack, so the level is set again and the peaks
+// held again until both hold.
+void setLoudness(Stereo& s, double lufs) {
     dcBlock(s);
-    const double p = s.peak();
-    if (p > 0) s.scale(dbToGain(db) / p);
+    for (int pass = 0; pass < 4; ++pass) {
+        const double now = loudness::momentaryMax(s.left, s.right);
+        if (!std::isfinite(now)) return;
+        s.scale(dbToGain(lufs - now));
+        limitPeaks(s, dbToGain(kEffectPeakDb), 0.0015, 0.012);
+    }
 }
 
 // An FM bell tone that rings from `at`.
@@ -69,7 +82,7 @@ Stereo startGame() {
     }
     reverb(s, 0.6, 0.4, 0.5);
     fadeTail(s, 0.15);
-    normalisePeak(s, -7.5);
+    setLoudness(s, -15.0);
     return s;
 }
 
@@ -87,7 +100,7 @@ Stereo slipCellule() {
         s.add(i, v, v);
     }
     fadeTail(s, 0.03);
-    normalisePeak(s, -8.0);
+    setLoudness(s, -16.5);
     return s;
 }
 
@@ -105,26 +118,30 @@ Stereo hitSpread() {
         s.add(i, v, v);
     }
     fadeTail(s, 0.02);
-    normalisePeak(s, -9.0);
+    setLoudness(s, -17.5);
     return s;
 }
 
 Stereo hitCellule() {
     Stereo s = shot(0.1);
     Rng rng(0x4B4Eu);
-    OnePole lp;
-    lp.setLowpass(1200.0);
+    Svf tapFilter;
+    tapFilter.set(1500.0, 1.5);
     for (std::int64_t i = 0; i < frames(s); ++i) {
         const double t = static_cast<double>(i) / kRate;
         const double a = std::min(1.0, t / 0.0008);
-        const double body = std::sin(kTwoPi * 205.0 * t) * std::exp(-t / 0.028) +
-                            0.45 * std::sin(kTwoPi * 205.0 * 2.76 * t) * std::exp(-t / 0.011);
-        const double tap = lp.lowpass(rng.bipolar()) * std::exp(-t / 0.004) * 1.5;
+        // A small hollow wood block: two modes in the middle of the range,
+        // where the music leaves room, over a soft thump that gives it body.
+        const double body = std::sin(kTwoPi * 740.0 * t) * std::exp(-t / 0.022) +
+                            0.55 * std::sin(kTwoPi * 740.0 * 1.93 * t) * std::exp(-t / 0.009) +
+                            0.3 * std::sin(kTwoPi * 240.0 * t) * std::exp(-t / 0.015);
+        tapFilter.process(rng.bipolar());
+        const double tap = tapFilter.band * std::exp(-t / 0.003) * 1.2;
         const double v = (body + tap) * a;
         s.add(i, v, v);
     }
     fadeTail(s, 0.02);
-    normalisePeak(s, -9.0);
+    setLoudness(s, -17.5);
     return s;
 }
 
@@ -154,13 +171,13 @@ Stereo destroyBurst() {
         s.add(i, 0.5 * l + 0.5 * holdL, 0.5 * r + 0.5 * holdR);
     }
     fadeTail(s, 0.05);
-    normalisePeak(s, -7.5);
+    setLoudness(s, -16.5);
     return s;
 }
 
 Stereo deathGrow() {
     Stereo s = shot(1.5);
-    Svf fl, fr;
+    Svf f;
     double p1 = 0, p2 = 0, pt = 0;
     const double len = 1.5;
     for (std::int64_t i = 0; i < frames(s); ++i) {
@@ -168,11 +185,7 @@ Stereo deathGrow() {
         const double x = t / len;
         // Two octaves up over the cell's last second and a half.
         const double hz = 110.0 * std::pow(4.0, x * x * 0.7 + x * 0.3);
-        if ((i & 15) == 0) {
-            const double c = 400.0 + 3200.0 * x * x;
-            fl.set(c, 2.5);
-            fr.set(c * 1.06, 2.5);
-        }
+        if ((i & 15) == 0) f.set(400.0 + 3200.0 * x * x, 2.5);
         const double d1 = hz * 1.004 / kRate, d2 = hz * 0.996 / kRate;
         p1 += d1;
         p2 += d2;
@@ -181,13 +194,16 @@ Stereo deathGrow() {
         // A pulsing warning that speeds up as it grows.
         pt += (4.0 + 14.0 * x) / kRate;
         const double trem = 0.65 + 0.35 * std::sin(kTwoPi * pt);
-        const double swell = (0.15 + 0.85 * x * x) * std::min(1.0, t / 0.02);
-        const double l = fl.process(sawWave(p1, d1) + 0.5 * squareWave(p2, d2)) * swell * trem;
-        const double r = fr.process(sawWave(p2, d2) + 0.5 * squareWave(p1, d1)) * swell * trem;
-        s.add(i, l, r);
+        const double swell = (0.08 + 0.92 * x * x * x) * std::min(1.0, t / 0.02);
+        // One voice (two detuned oscillators through one filter), swaying a
+        // little from side to side with the pulse: the same in both
+        // channels, so a mono speaker loses nothing of it.
+        const double v = f.process(sawWave(p1, d1) + 0.5 * squareWave(p2, d2)) * swell * trem;
+        const Pan pan(0.3 * std::sin(kPi * pt));
+        s.add(i, v * pan.l, v * pan.r);
     }
     fadeTail(s, 0.06);
-    normalisePeak(s, -8.0);
+    setLoudness(s, -16.0);
     return s;
 }
 
@@ -219,7 +235,7 @@ Stereo vanish() {
     }
     reverb(s, 0.7, 0.3, 0.6);
     fadeTail(s, 0.2);
-    normalisePeak(s, -8.0);
+    setLoudness(s, -18.0);
     return s;
 }
 

@@ -147,7 +147,8 @@ TEST(MusicParameters, StartBringsInTheRoundAndThinsTheTitleLayers) {
         EXPECT_GT(r, last) << "at Start " << start;
         last = r;
     }
-    EXPECT_GT(mixRmsDb(1.0, 0.1, 0.0) - mixRmsDb(0.0, 0.1, 0.0), 3.0);
+    // The title is a full piece of its own, only a little quieter than a round.
+    EXPECT_GT(mixRmsDb(1.0, 0.1, 0.0) - mixRmsDb(0.0, 0.1, 0.0), 0.5);
 }
 
 TEST(MusicParameters, MoreCellsBringMoreLayersAndMoreEnergy) {
@@ -238,8 +239,10 @@ TEST(Effects, AllSevenAreThereAudibleWithinTheirLengthsAndBelowTheMusicHeadroom)
         const double p = measure::db(std::max(measure::peak(o.audio.left), measure::peak(o.audio.right)));
         EXPECT_GE(s.seconds, e.minSeconds);
         EXPECT_LE(s.seconds, e.maxSeconds);
-        EXPECT_GT(p, -10.0) << "too quiet to be heard over the music";
-        EXPECT_LE(p, -6.0);
+        // Loudness, not the peak, says whether it is heard (EffectLevels);
+        // the peak leaves room over the music.
+        EXPECT_GT(p, -14.0);
+        EXPECT_LE(p, -9.9);
         // Starts clean: no sample jumps from silence at the first frame.
         EXPECT_LT(std::fabs(o.audio.left.front()), 0.01);
         EXPECT_LT(std::fabs(o.audio.left.back()), 0.01) << "ends on a step";

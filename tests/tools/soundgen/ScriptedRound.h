@@ -63,9 +63,8 @@ inline std::vector<Frame> round() {
     std::vector<Frame> f(kFrames);
     // The cell count over the round (seconds, cells): it grows with the
     // chains and falls at each death.
-    static const double counts[][2] = {{0, 2},  {8, 6},   {15, 11}, {20.5, 14}, {23, 8},  {30, 12},
-                                       {36, 17}, {39, 9}, {46, 13}, {51, 15},   {53, 7},  {58, 10},
-                                       {63, 6},  {65, 3}, {66.5, 2}, {67, 2}};
+    static const double counts[][2] = {{0, 2},   {8, 6},   {15, 11}, {20.5, 14}, {23, 8}, {30, 12}, {36, 17},  {39, 9},
+                                       {46, 13}, {51, 15}, {53, 7},  {58, 10},   {63, 6}, {65, 3},  {66.5, 2}, {67, 2}};
     for (int i = 0; i < kFrames; ++i) {
         const double t = static_cast<double>(i) / kFramesPerSecond;
         std::size_t k = 1;
