@@ -202,6 +202,7 @@ Result System::getStats(MixStats* stats) {
     if (!stats) return ERR_INVALID_PARAM;
     *stats = engine_->mixer ? engine_->mixer->stats() : MixStats{};
     stats->commandsDropped = engine_->commandsDropped;
+    stats->instancesRefused = engine_->instancesRefused;
     return OK;
 }
 
@@ -275,7 +276,7 @@ namespace detail {
 Result Engine::addProject(ProjectData&& data, EventProject** project, FileBytes&& file,
                           const std::vector<SampleSpan>* spans) {
     std::unique_ptr<ProjectRuntime> rt = buildRuntime(std::move(data), mixer->sampleRate(), std::move(file), spans);
-    for (const auto& e : rt->events) eventsByPath.try_emplace(e->path, e.get()); // first loaded wins
+    for (const auto& e : rt->events) eventsByPath.try_emplace(e->path, EventEntry{e.get()}); // first loaded wins
     auto handle = std::unique_ptr<EventProject>(new EventProject);
     handle->engine_ = this;
     handle->project_ = rt.get();
@@ -325,6 +326,11 @@ Result Engine::getEvent(const char* path, unsigned mode, Event** event) {
     if (!initialised) return ERR_UNINITIALIZED;
     auto found = eventsByPath.find(std::string_view(path));
     if (found == eventsByPath.end()) return ERR_EVENT_NOTFOUND;
+    EventEntry& entry = found->second;
+    if (!admit(entry)) {
+        ++instancesRefused;
+        return ERR_EVENT_FAILED;
+    }
 
     int id = -1;
     if (!freeSlots.empty()) {
@@ -345,12 +351,46 @@ Result Engine::getEvent(const char* path, unsigned mode, Event** event) {
     }
     InstanceSlot& s = slots[id];
     s.state = InstanceSlot::State::Fetched;
-    s.event = found->second;
+    s.event = entry.event;
+    entry.given = true;
+    entry.lastGiven = mixer->framesMixed();
     s.fetchOrder = nextFetch++;
     s.resend = s.stopping = s.restart = false;
     for (int k = 0; k < s.event->parameterCount; ++k) s.values[k] = s.event->initial[k];
     *event = &s.handle;
     return OK;
+}
+
+// Whether the event's own limits let it have one more instance now; at its
+// instance limit with StealOldest, the oldest instance gives way first.
+bool Engine::admit(const EventEntry& entry) {
+    const RtEvent& ev = *entry.event;
+    if (ev.minIntervalFrames > 0 && entry.given && mixer->framesMixed() - entry.lastGiven < ev.minIntervalFrames)
+        return false;
+    if (ev.maxInstances == 0) return true;
+    // Counted: fetched or playing, but not fading out after a stop.
+    int live = 0, oldest = -1;
+    for (int i = 0; i < kMaxInstances; ++i) {
+        const InstanceSlot& s = slots[i];
+        if (s.event != &ev || s.state == InstanceSlot::State::Free || (s.stopping && !s.restart)) continue;
+        ++live;
+        if (oldest < 0 || s.fetchOrder < slots[oldest].fetchOrder) oldest = i;
+    }
+    if (live < ev.maxInstances) return true;
+    return ev.stealOldest && giveWay(oldest);
+}
+
+// Ends an instance to make room: one never started is taken back at once, a
+// playing one fades out as after stop().
+bool Engine::giveWay(int id) {
+    InstanceSlot& s = slots[id];
+    if (s.state == InstanceSlot::State::Fetched) {
+        s.state = InstanceSlot::State::Free;
+        freeSlots.push_back(id);
+        return true;
+    }
+    s.restart = false;
+    return stop(id) == OK;
 }
 
 bool Engine::sendParameter(int slot, int index) {

@@ -34,6 +34,13 @@ struct InstanceSlot {
     EventParameter parameters[kMaxParameters];
 };
 
+// A path's event with what its limits need to remember (game thread only).
+struct EventEntry {
+    const RtEvent* event = nullptr;
+    bool given = false;          // an instance was handed out at least once
+    std::uint64_t lastGiven = 0; // the mixer's frame clock then
+};
+
 struct Engine {
     Engine();
     ~Engine();
@@ -58,13 +65,14 @@ struct Engine {
 
     std::vector<std::unique_ptr<ProjectRuntime>> projects;
     std::vector<std::unique_ptr<EventProject>> projectHandles;
-    std::unordered_map<std::string, const RtEvent*, StringHash, std::equal_to<>> eventsByPath;
+    std::unordered_map<std::string, EventEntry, StringHash, std::equal_to<>> eventsByPath;
 
     std::unique_ptr<InstanceSlot[]> slots;
     std::vector<int> freeSlots;
     std::vector<int> resendSlots;
     std::uint64_t nextFetch = 0;
     unsigned long long commandsDropped = 0;
+    unsigned long long instancesRefused = 0;
 
     System system;
     EventSystem eventSystem;
@@ -74,6 +82,8 @@ struct Engine {
     Result addProject(ProjectData&& data, EventProject** project, FileBytes&& file = {},
                       const std::vector<SampleSpan>* spans = nullptr);
     Result getEvent(const char* path, unsigned mode, Event** event);
+    bool admit(const EventEntry& entry);
+    bool giveWay(int slot);
     Result start(int slot);
     bool sendStart(int slot);
     Result stop(int slot);

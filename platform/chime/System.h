@@ -26,10 +26,11 @@ struct MixStats {
     int voicesPeak = 0;    // most voices ever mixed in one block
     int maxVoices = 0;     // the init's channel count
     unsigned long long framesMixed = 0;
-    unsigned long long commandsDropped = 0; // game -> mixer commands lost to a full queue
-    unsigned long long voicesStolen = 0;    // one-shot voices faded out to make room
-    unsigned long long startsDropped = 0;   // one-shots not heard: no voice free or stealable
-    float outputPeak = 0;                   // largest absolute sample written since init
+    unsigned long long commandsDropped = 0;  // game -> mixer commands lost to a full queue
+    unsigned long long voicesStolen = 0;     // one-shot voices faded out to make room
+    unsigned long long startsDropped = 0;    // one-shots not heard: no voice free or stealable
+    unsigned long long instancesRefused = 0; // fetches refused by an event's instance limit or interval
+    float outputPeak = 0;                    // largest absolute sample written since init
 };
 
 class System {

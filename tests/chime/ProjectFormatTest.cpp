@@ -31,6 +31,9 @@ ProjectData smallProject() {
     ProjectEvent shot;
     shot.path = "a/b";
     shot.layers = {testing::sineLayer(1000, 5, 0.5)};
+    shot.playLimits.maxInstances = 3;
+    shot.playLimits.atLimit = LimitBehaviour::StealOldest;
+    shot.playLimits.minIntervalMs = 80;
     ProjectEvent music;
     music.path = "m";
     music.looping = true;
@@ -85,6 +88,10 @@ TEST(ProjectFormat, WriterRefusesProjectsThatBreakARule) {
         {"no layers", [](ProjectData& p) { p.events[0].layers.clear(); }},
         {"17 layers", [](ProjectData& p) { p.events[0].layers.resize(17, p.events[0].layers[0]); }},
         {"volume above 16", [](ProjectData& p) { p.events[0].volume = 16.5f; }},
+        {"instance limit above the pool", [](ProjectData& p) { p.events[0].playLimits.maxInstances = 1025; }},
+        {"interval above a minute", [](ProjectData& p) { p.events[0].playLimits.minIntervalMs = 60001; }},
+        {"steal oldest without a limit", [](ProjectData& p) { p.events[0].playLimits.maxInstances = 0; }},
+        {"unknown limit behaviour", [](ProjectData& p) { p.events[0].playLimits.atLimit = LimitBehaviour(2); }},
         {"NaN volume", [](ProjectData& p) { p.events[0].volume = kNaN; }},
         {"3 channels", [](ProjectData& p) { p.events[0].layers[0].channels = 3; }},
         {"rate below 8000", [](ProjectData& p) { p.events[0].layers[0].sampleRate = 7999; }},
@@ -176,7 +183,8 @@ TEST(ProjectLoader, RefusesDamagedFiles) {
     const Case cases[] = {
         {"bad magic", [](Bytes& b) { b[0] = 'X'; }, ERR_FILE_BAD},
         {"version 1", [](Bytes& b) { put(b, fmt::kFieldVersion, 1); }, ERR_FILE_VERSION},
-        {"version 3", [](Bytes& b) { put(b, fmt::kFieldVersion, 3); }, ERR_FILE_VERSION},
+        {"version 2", [](Bytes& b) { put(b, fmt::kFieldVersion, 2); }, ERR_FILE_VERSION},
+        {"version 4", [](Bytes& b) { put(b, fmt::kFieldVersion, 4); }, ERR_FILE_VERSION},
         {"version 0", [](Bytes& b) { put(b, fmt::kFieldVersion, 0); }, ERR_FILE_VERSION},
         {"file size one more", [](Bytes& b) { put(b, fmt::kFieldFileSize, std::uint32_t(b.size() + 1)); },
          ERR_FILE_BAD},
@@ -226,13 +234,22 @@ TEST(ProjectLoader, RefusesDamagedFiles) {
         {"path pointing at a terminator", [](Bytes& b) { put(b, eventAt(b, 0), 3); }, ERR_FILE_BAD},
         {"control character in a path", [](Bytes& b) { b[get(b, fmt::kFieldStringsOffset)] = 0x07; }, ERR_FILE_BAD},
         {"two events with one path", [](Bytes& b) { put(b, eventAt(b, 1), get(b, eventAt(b, 0))); }, ERR_FILE_BAD},
-        {"unknown event flag", [](Bytes& b) { put(b, eventAt(b, 0) + 4, 2); }, ERR_FILE_BAD},
+        {"unknown event flag", [](Bytes& b) { put(b, eventAt(b, 0) + fmt::kEventFlags, 4); }, ERR_FILE_BAD},
         {"event's first layer wrong", [](Bytes& b) { put(b, eventAt(b, 1) + 16, 0); }, ERR_FILE_BAD},
         {"event with no layers", [](Bytes& b) { put(b, eventAt(b, 0) + 20, 0); }, ERR_FILE_BAD},
         {"event layer count huge", [](Bytes& b) { put(b, eventAt(b, 1) + 20, 0xFFFFFFFFu); }, ERR_FILE_BAD},
         {"event parameter count past the total", [](Bytes& b) { put(b, eventAt(b, 1) + 12, 3); }, ERR_FILE_BAD},
         {"NaN volume", [](Bytes& b) { putF(b, eventAt(b, 0) + 24, kNaN); }, ERR_FILE_BAD},
-        {"event reserved", [](Bytes& b) { put(b, eventAt(b, 0) + 28, 1); }, ERR_FILE_BAD},
+        {"event reserved", [](Bytes& b) { put(b, eventAt(b, 0) + fmt::kEventReserved, 1); }, ERR_FILE_BAD},
+        {"instance limit above the pool",
+         [](Bytes& b) { put(b, eventAt(b, 0) + fmt::kEventMaxInstances, limits::kMaxInstancesPerEvent + 1); },
+         ERR_FILE_BAD},
+        {"interval above a minute",
+         [](Bytes& b) { put(b, eventAt(b, 0) + fmt::kEventMinIntervalMs, limits::kMaxStartIntervalMs + 1); },
+         ERR_FILE_BAD},
+        {"steal oldest without a limit",
+         [](Bytes& b) { put(b, eventAt(b, 1) + fmt::kEventFlags, fmt::kEventLooping | fmt::kEventStealOldest); },
+         ERR_FILE_BAD},
         {"parameter minimum above maximum", [](Bytes& b) { putF(b, parameterAt(b, 0) + 4, 3.0f); }, ERR_FILE_BAD},
         {"parameter maximum infinite", [](Bytes& b) { putF(b, parameterAt(b, 0) + 8, kInf); }, ERR_FILE_BAD},
         {"parameter initial NaN", [](Bytes& b) { putF(b, parameterAt(b, 1) + 12, kNaN); }, ERR_FILE_BAD},

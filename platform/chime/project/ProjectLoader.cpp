@@ -125,22 +125,31 @@ Result Reader::read(ProjectData* out) {
     for (std::uint32_t ei = 0; ei < eventCount_; ++ei) {
         const std::uint8_t* r = d_ + events_.offset + std::uint64_t(ei) * kEventSize;
         ProjectEvent& e = project.events[ei];
-        std::string_view path = string(readU32(r + 0));
+        std::string_view path = string(readU32(r + kEventPath));
         if (path.empty() || !paths.insert(path).second) return ERR_FILE_BAD;
-        const std::uint32_t flags = readU32(r + 4);
-        if ((flags & ~kEventLooping) != 0) return ERR_FILE_BAD;
-        const std::uint32_t firstParameter = readU32(r + 8), nParameters = readU32(r + 12);
-        const std::uint32_t firstLayer = readU32(r + 16), nLayers = readU32(r + 20);
-        const float volume = readF32(r + 24);
-        if (readU32(r + 28) != 0) return ERR_FILE_BAD;
+        const std::uint32_t flags = readU32(r + kEventFlags);
+        if ((flags & ~(kEventLooping | kEventStealOldest)) != 0) return ERR_FILE_BAD;
+        const std::uint32_t firstParameter = readU32(r + kEventFirstParameter);
+        const std::uint32_t nParameters = readU32(r + kEventParameterCount);
+        const std::uint32_t firstLayer = readU32(r + kEventFirstLayer), nLayers = readU32(r + kEventLayerCount);
+        const float volume = readF32(r + kEventVolume);
+        const std::uint32_t maxInstances = readU32(r + kEventMaxInstances);
+        const std::uint32_t minIntervalMs = readU32(r + kEventMinIntervalMs);
+        if (readU32(r + kEventReserved) != 0) return ERR_FILE_BAD;
         if (firstParameter != pi || nParameters > limits::kMaxParametersPerEvent || pi + nParameters > parameterCount_)
             return ERR_FILE_BAD;
         if (firstLayer != li || nLayers < 1 || nLayers > limits::kMaxLayersPerEvent || li + nLayers > layerCount_)
             return ERR_FILE_BAD;
         if (!validGain(volume)) return ERR_FILE_BAD;
+        if (maxInstances > limits::kMaxInstancesPerEvent || minIntervalMs > limits::kMaxStartIntervalMs)
+            return ERR_FILE_BAD;
+        if ((flags & kEventStealOldest) != 0 && maxInstances == 0) return ERR_FILE_BAD;
         e.path.assign(path);
         e.looping = (flags & kEventLooping) != 0;
         e.volume = volume;
+        e.playLimits.maxInstances = maxInstances;
+        e.playLimits.atLimit = (flags & kEventStealOldest) != 0 ? LimitBehaviour::StealOldest : LimitBehaviour::Refuse;
+        e.playLimits.minIntervalMs = minIntervalMs;
 
         e.parameters.resize(nParameters);
         std::unordered_set<std::string_view> names;

@@ -101,13 +101,17 @@ Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes
     for (std::size_t ei = 0; ei < project.events.size(); ++ei) {
         const ProjectEvent& e = project.events[ei];
         std::uint8_t* r = h + eventsAt + ei * kEventSize;
-        writeU32(r + 0, strings.offsets.at(e.path));
-        writeU32(r + 4, e.looping ? kEventLooping : 0);
-        writeU32(r + 8, pi);
-        writeU32(r + 12, std::uint32_t(e.parameters.size()));
-        writeU32(r + 16, li);
-        writeU32(r + 20, std::uint32_t(e.layers.size()));
-        writeF32(r + 24, e.volume);
+        const std::uint32_t flags = (e.looping ? kEventLooping : 0) |
+                                    (e.playLimits.atLimit == LimitBehaviour::StealOldest ? kEventStealOldest : 0);
+        writeU32(r + kEventPath, strings.offsets.at(e.path));
+        writeU32(r + kEventFlags, flags);
+        writeU32(r + kEventFirstParameter, pi);
+        writeU32(r + kEventParameterCount, std::uint32_t(e.parameters.size()));
+        writeU32(r + kEventFirstLayer, li);
+        writeU32(r + kEventLayerCount, std::uint32_t(e.layers.size()));
+        writeF32(r + kEventVolume, e.volume);
+        writeU32(r + kEventMaxInstances, e.playLimits.maxInstances);
+        writeU32(r + kEventMinIntervalMs, e.playLimits.minIntervalMs);
         for (const ProjectParameter& p : e.parameters) {
             std::uint8_t* q = h + parametersAt + std::uint64_t(pi++) * kParameterSize;
             writeU32(q + 0, strings.offsets.at(p.name));
