@@ -5,6 +5,7 @@
 // Sections: [create/release] [system] [init] [projects] [instances] [update]
 #include "platform/chime/Engine.h"
 
+#include <SDL2/SDL_log.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -249,16 +250,30 @@ Result Engine::init(int maxChannels, unsigned flags, void* extra, unsigned event
 
 // == [projects] ================================================================
 
+namespace detail {
+
+// A project that does not load says why on the debug log (SDL's, audio
+// category, shown at debug priority); the result is passed on unchanged.
+Result refused(const char* name, Result result, const LoadFailure& why) {
+    if (why.rule[0] != '\0')
+        SDL_LogDebug(SDL_LOG_CATEGORY_AUDIO, "Chime: %s not loaded (%s): %s, at byte %llu", name, errorString(result),
+                     why.rule, static_cast<unsigned long long>(why.offset));
+    return result;
+}
+
+} // namespace detail
+
 Result EventSystem::load(const char* name, void* info, EventProject** project) {
     if (project) *project = nullptr;
     if (!name || info) return ERR_INVALID_PARAM;
     if (!engine_->initialised) return ERR_UNINITIALIZED;
     // The samples are played from the file's bytes where they lie.
     FileBytes bytes;
-    if (Result r = readFileBytes(name, &bytes); r != OK) return r;
+    LoadFailure why;
+    if (Result r = readProjectBytes(name, &bytes, &why); r != OK) return detail::refused(name, r, why);
     ProjectData data;
     std::vector<SampleSpan> spans;
-    if (Result r = readProjectInPlace(bytes, &data, &spans); r != OK) return r;
+    if (Result r = readProjectInPlace(bytes, &data, &spans, &why); r != OK) return detail::refused(name, r, why);
     return engine_->addProject(std::move(data), project, std::move(bytes), &spans);
 }
 
@@ -267,7 +282,8 @@ Result EventSystem::loadMemory(const void* bytes, std::size_t size, EventProject
     if (!bytes && size > 0) return ERR_INVALID_PARAM;
     if (!engine_->initialised) return ERR_UNINITIALIZED;
     ProjectData data;
-    if (Result r = readProject(bytes, size, &data); r != OK) return r;
+    LoadFailure why;
+    if (Result r = readProject(bytes, size, &data, &why); r != OK) return detail::refused("(memory)", r, why);
     return engine_->addProject(std::move(data), project);
 }
 

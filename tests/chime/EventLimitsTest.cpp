@@ -59,9 +59,9 @@ int playMany(OfflineEngine& engine, const char* path, int times) {
 TEST(EventLimits, EachEventKeepsItsOwnInstanceLimit) {
     struct Case {
         const char* path;
-        int asked;     // fetches in one frame
-        int given;     // instances handed out
-        int sounding;  // voices heard once the mixer has taken the starts
+        int asked;    // fetches in one frame
+        int given;    // instances handed out
+        int sounding; // voices heard once the mixer has taken the starts
     };
     const Case cases[] = {
         {"one", 11, 1, 1},

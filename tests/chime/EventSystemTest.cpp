@@ -2,6 +2,8 @@
 // fake device — the set-up sequence and its errors, the device seam, project
 // loading by file name, fresh instances per fetch, unknown paths and
 // parameters, and handles that are taken back once an instance has ended.
+#include <SDL2/SDL_log.h>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <tuple>
@@ -265,6 +267,48 @@ TEST(EventSystemLoad, FindsTheFileByItsNameInTheWorkingDirectory) {
     std::vector<std::uint8_t> junk(100, 0x5A);
     EXPECT_EQ(c.es->loadMemory(junk.data(), junk.size(), nullptr), ERR_FILE_BAD);
     std::filesystem::remove_all(dir);
+}
+
+struct LogCapture {
+    LogCapture() {
+        SDL_LogGetOutputFunction(&previous, &previousData);
+        SDL_LogSetOutputFunction(&LogCapture::keep, this);
+        SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_LOG_PRIORITY_DEBUG);
+    }
+    ~LogCapture() {
+        SDL_LogSetOutputFunction(previous, previousData);
+        SDL_LogResetPriorities();
+    }
+    static void keep(void* self, int category, SDL_LogPriority priority, const char* message) {
+        if (category == SDL_LOG_CATEGORY_AUDIO && priority == SDL_LOG_PRIORITY_DEBUG)
+            static_cast<LogCapture*>(self)->lines.emplace_back(message);
+    }
+    SDL_LogOutputFunction previous = nullptr;
+    void* previousData = nullptr;
+    std::vector<std::string> lines;
+};
+
+TEST(EventSystemLoad, ARefusedProjectSaysWhyOnTheDebugLog) {
+    const auto path = std::filesystem::temp_directory_path() / ("chime_why_" + std::to_string(::getpid()) + ".fev");
+    std::vector<std::uint8_t> bytes = testing::bytesOf(gameLikeProject());
+    bytes[0] = 'X';
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    OfflineEngine engine(gameLikeProject());
+    LogCapture log;
+    EXPECT_EQ(engine.es->load(path.c_str(), nullptr, nullptr), ERR_FILE_BAD) << "the result stays as it was";
+    bytes[0] = 'C';
+    EXPECT_EQ(engine.es->loadMemory(bytes.data(), bytes.size() - 1, nullptr), ERR_FILE_BAD);
+    EXPECT_EQ(engine.es->load("no-such-project.fev", nullptr, nullptr), ERR_FILE_NOTFOUND);
+    std::filesystem::remove(path);
+    ASSERT_EQ(log.lines.size(), 2u) << "a missing file has no rule to name";
+    EXPECT_NE(log.lines[0].find(path.string()), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("not a sound project (magic)"), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[1].find("fileSize differs"), std::string::npos) << log.lines[1];
 }
 
 TEST(EventSystemEvents, EveryFetchGivesAFreshInstance) {

@@ -155,11 +155,11 @@ std::size_t pointAt(const std::vector<std::uint8_t>& b, int i) {
     return get(b, fmt::kFieldPointsOffset) + std::size_t(i) * fmt::kPointSize;
 }
 
-Result load(const std::vector<std::uint8_t>& bytes, ProjectData* out) {
+Result load(const std::vector<std::uint8_t>& bytes, ProjectData* out, LoadFailure* why = nullptr) {
     // A copy of exactly the file's size, so AddressSanitizer sees any read past it.
     std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[bytes.size()]);
     if (!bytes.empty()) std::memcpy(exact.get(), bytes.data(), bytes.size());
-    return readProject(exact.get(), bytes.size(), out);
+    return readProject(exact.get(), bytes.size(), out, why);
 }
 
 TEST(ProjectLoader, RefusesEveryTruncation) {
@@ -305,6 +305,56 @@ TEST(ProjectLoader, RefusesDamagedFiles) {
         EXPECT_EQ(load(b, &out), c.expected) << c.what;
         EXPECT_TRUE(out.events.empty()) << c.what;
     }
+}
+
+TEST(ProjectLoader, SaysWhichRecordBrokeWhichRule) {
+    using Bytes = std::vector<std::uint8_t>;
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        const char* rule;                               // the sentence's start
+        std::function<std::size_t(const Bytes&)> where; // the offset it names
+    };
+    auto at = [](std::size_t n) { return [n](const Bytes&) { return n; }; };
+    const Case cases[] = {
+        {"bad magic", [](Bytes& b) { b[3] = 'X'; }, "header: not a sound project", at(0)},
+        {"version 2", [](Bytes& b) { put(b, fmt::kFieldVersion, 2); }, "header: a format version",
+         at(fmt::kFieldVersion)},
+        {"file size field", [](Bytes& b) { put(b, fmt::kFieldFileSize, 80); }, "header: fileSize differs",
+         at(fmt::kFieldFileSize)},
+        {"sections overlap", [](Bytes& b) { put(b, fmt::kFieldPointsOffset, get(b, fmt::kFieldCurvesOffset)); },
+         "header: two sections overlap", [](const Bytes& b) { return std::size_t(get(b, fmt::kFieldCurvesOffset)); }},
+        {"second event's layers", [](Bytes& b) { put(b, eventAt(b, 1) + fmt::kEventFirstLayer, 0); },
+         "event: layers do not follow", [](const Bytes& b) { return eventAt(b, 1); }},
+        {"event interval", [](Bytes& b) { put(b, eventAt(b, 0) + fmt::kEventMinIntervalMs, 60001); },
+         "event: interval above", [](const Bytes& b) { return eventAt(b, 0); }},
+        {"parameter range", [](Bytes& b) { putF(b, parameterAt(b, 1) + fmt::kParameterMinimum, 5.0f); },
+         "parameter: range", [](const Bytes& b) { return parameterAt(b, 1); }},
+        {"layer rate", [](Bytes& b) { put(b, layerAt(b, 2) + fmt::kLayerSampleRate, 7999); }, "layer: sample rate",
+         [](const Bytes& b) { return layerAt(b, 2); }},
+        {"curve parameter", [](Bytes& b) { put(b, curveAt(b, 2) + fmt::kCurveParameter, 9); },
+         "curve: parameter not one of its event's", [](const Bytes& b) { return curveAt(b, 2); }},
+        {"point order", [](Bytes& b) { putF(b, pointAt(b, 4) + fmt::kPointValue, -5.0f); }, "point: value not above",
+         [](const Bytes& b) { return pointAt(b, 4); }},
+        {"point gain", [](Bytes& b) { putF(b, pointAt(b, 1) + fmt::kPointGain, 17.0f); }, "point: gain",
+         [](const Bytes& b) { return pointAt(b, 1); }},
+        {"layer flags", [](Bytes& b) { put(b, layerAt(b, 1) + fmt::kLayerFlags, 1); }, "layer: flags not 0",
+         [](const Bytes& b) { return layerAt(b, 1); }},
+    };
+    const Bytes good = bytesOf(smallProject());
+    for (const Case& c : cases) {
+        Bytes b = good;
+        c.damage(b);
+        ProjectData out;
+        LoadFailure why;
+        EXPECT_NE(load(b, &out, &why), OK) << c.what;
+        EXPECT_EQ(std::string(why.rule).rfind(c.rule, 0), 0u) << c.what << ": " << why.rule;
+        EXPECT_EQ(why.offset, c.where(b)) << c.what;
+    }
+    LoadFailure untouched{"before", 7};
+    ProjectData out;
+    ASSERT_EQ(load(good, &out, &untouched), OK);
+    EXPECT_STREQ(untouched.rule, "before") << "a file that loads leaves the reason alone";
 }
 
 TEST(ProjectLoader, RefusesEveryHeaderFieldSetToAllOnes) {

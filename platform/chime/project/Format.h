@@ -32,6 +32,14 @@ enum EventField : std::uint32_t {
     kEventReserved = 36,
 };
 
+// Parameter field offsets.
+enum ParameterField : std::uint32_t {
+    kParameterName = 0,
+    kParameterMinimum = 4,
+    kParameterMaximum = 8,
+    kParameterInitial = 12,
+};
+
 // Layer field offsets.
 enum LayerField : std::uint32_t {
     kLayerFirstCurve = 0,
@@ -44,6 +52,20 @@ enum LayerField : std::uint32_t {
     kLayerFrameCount = 28,
     kLayerGain = 32,
     kLayerFlags = 36,
+};
+
+// Curve field offsets.
+enum CurveField : std::uint32_t {
+    kCurveParameter = 0,
+    kCurveFirstPoint = 4,
+    kCurvePointCount = 8,
+    kCurveReserved = 12,
+};
+
+// Point field offsets.
+enum PointField : std::uint32_t {
+    kPointValue = 0,
+    kPointGain = 4,
 };
 
 // Header field offsets.
