@@ -23,20 +23,36 @@ using detail::InstanceSlot;
 
 namespace detail {
 
-Engine::Engine() : device(makeDevice()), slots(new InstanceSlot[kMaxInstances]), system(this), eventSystem(this) {
-    freeSlots.reserve(kMaxInstances);
+Engine::Engine()
+    : device(makeDevice()), slots(new InstanceSlot[kMaxInstances]), freeRing(new int[kMaxInstances]), system(this),
+      eventSystem(this) {
     resendSlots.reserve(kMaxInstances);
-    for (int i = kMaxInstances - 1; i >= 0; --i) {
-        InstanceSlot& s = slots[i];
-        s.handle.engine_ = this;
-        s.handle.instance_ = i;
-        for (int k = 0; k < kMaxParameters; ++k) {
-            s.parameters[k].engine_ = this;
-            s.parameters[k].instance_ = i;
-            s.parameters[k].index_ = k;
+    for (int i = 0; i < kMaxInstances; ++i) {
+        for (HandleSet& h : slots[i].handles) {
+            h.event.engine_ = this;
+            h.event.instance_ = i;
+            for (int k = 0; k < kMaxParameters; ++k) {
+                h.parameters[k].event_ = &h.event;
+                h.parameters[k].index_ = k;
+            }
         }
-        freeSlots.push_back(i);
+        freeRing[i] = i;
     }
+    freeCount = kMaxInstances;
+}
+
+int Engine::takeFreeSlot() {
+    if (freeCount == 0) return -1;
+    const int id = freeRing[freeHead];
+    freeHead = (freeHead + 1) % kMaxInstances;
+    --freeCount;
+    return id;
+}
+
+void Engine::freeSlot(int id) {
+    slots[id].state = InstanceSlot::State::Free;
+    freeRing[(freeHead + freeCount) % kMaxInstances] = id;
+    ++freeCount;
 }
 
 Engine::~Engine() { shutdown(); }
@@ -326,13 +342,12 @@ namespace detail {
 
 InstanceSlot* Engine::liveSlot(const Event* e) {
     InstanceSlot& s = slots[e->instance_];
-    return s.state == InstanceSlot::State::Free ? nullptr : &s;
+    return s.state == InstanceSlot::State::Free || s.generation != e->generation_ ? nullptr : &s;
 }
 
 InstanceSlot* Engine::liveSlot(const EventParameter* p) {
-    InstanceSlot& s = slots[p->instance_];
-    if (s.state == InstanceSlot::State::Free || p->index_ >= s.event->parameterCount) return nullptr;
-    return &s;
+    InstanceSlot* s = liveSlot(p->event_);
+    return s && p->index_ < s->event->parameterCount ? s : nullptr;
 }
 
 Result Engine::getEvent(const char* path, unsigned mode, Event** event) {
@@ -348,11 +363,8 @@ Result Engine::getEvent(const char* path, unsigned mode, Event** event) {
         return ERR_EVENT_FAILED;
     }
 
-    int id = -1;
-    if (!freeSlots.empty()) {
-        id = freeSlots.back();
-        freeSlots.pop_back();
-    } else {
+    int id = takeFreeSlot();
+    if (id < 0) {
         // Every slot is in use: take back the oldest one-shot that was
         // fetched and never started.
         std::uint64_t oldest = ~0ull;
@@ -367,13 +379,15 @@ Result Engine::getEvent(const char* path, unsigned mode, Event** event) {
     }
     InstanceSlot& s = slots[id];
     s.state = InstanceSlot::State::Fetched;
+    ++s.generation; // handles of the slot's earlier instances go stale
+    s.current().event.generation_ = s.generation;
     s.event = entry.event;
     entry.given = true;
     entry.lastGiven = mixer->framesMixed();
     s.fetchOrder = nextFetch++;
     s.resend = s.stopping = s.restart = false;
     for (int k = 0; k < s.event->parameterCount; ++k) s.values[k] = s.event->initial[k];
-    *event = &s.handle;
+    *event = &s.current().event;
     return OK;
 }
 
@@ -401,8 +415,7 @@ bool Engine::admit(const EventEntry& entry) {
 bool Engine::giveWay(int id) {
     InstanceSlot& s = slots[id];
     if (s.state == InstanceSlot::State::Fetched) {
-        s.state = InstanceSlot::State::Free;
-        freeSlots.push_back(id);
+        freeSlot(id);
         return true;
     }
     s.restart = false;
@@ -502,7 +515,7 @@ Result Event::getParameter(const char* name, EventParameter** parameter) {
     if (!name) return ERR_INVALID_PARAM;
     for (int k = 0; k < s->event->parameterCount; ++k) {
         if (s->event->names[k] == name) {
-            *parameter = &s->parameters[k];
+            *parameter = &s->current().parameters[k];
             return OK;
         }
     }
@@ -515,7 +528,7 @@ Result Event::getParameterByIndex(int index, EventParameter** parameter) {
     InstanceSlot* s = engine_->liveSlot(this);
     if (!s) return ERR_INVALID_HANDLE;
     if (index < 0 || index >= s->event->parameterCount) return ERR_INVALID_PARAM;
-    *parameter = &s->parameters[index];
+    *parameter = &s->current().parameters[index];
     return OK;
 }
 
@@ -544,20 +557,20 @@ Result Event::getPath(const char** path) {
 }
 
 Result EventParameter::setValue(float value) {
-    if (!engine_->liveSlot(this)) return ERR_INVALID_HANDLE;
-    return engine_->setValue(instance_, index_, value);
+    if (!event_->engine_->liveSlot(this)) return ERR_INVALID_HANDLE;
+    return event_->engine_->setValue(event_->instance_, index_, value);
 }
 
 Result EventParameter::getValue(float* value) {
     if (!value) return ERR_INVALID_PARAM;
-    InstanceSlot* s = engine_->liveSlot(this);
+    InstanceSlot* s = event_->engine_->liveSlot(this);
     if (!s) return ERR_INVALID_HANDLE;
     *value = s->values[index_];
     return OK;
 }
 
 Result EventParameter::getRange(float* minimum, float* maximum) {
-    InstanceSlot* s = engine_->liveSlot(this);
+    InstanceSlot* s = event_->engine_->liveSlot(this);
     if (!s) return ERR_INVALID_HANDLE;
     if (minimum) *minimum = s->event->minimum[index_];
     if (maximum) *maximum = s->event->maximum[index_];
@@ -566,7 +579,7 @@ Result EventParameter::getRange(float* minimum, float* maximum) {
 
 Result EventParameter::getName(const char** name) {
     if (!name) return ERR_INVALID_PARAM;
-    InstanceSlot* s = engine_->liveSlot(this);
+    InstanceSlot* s = event_->engine_->liveSlot(this);
     if (!s) return ERR_INVALID_HANDLE;
     *name = s->event->names[index_].c_str();
     return OK;
@@ -590,8 +603,7 @@ Result Engine::update() {
         if (s.event->looping) {
             s.state = InstanceSlot::State::Fetched; // a stopped music instance stays usable
         } else {
-            s.state = InstanceSlot::State::Free;
-            freeSlots.push_back(id);
+            freeSlot(id);
         }
     }
     // Parameter values a full queue dropped go again; those that still do

@@ -4,14 +4,18 @@
 // Handles: every handle (System, EventProject, Event, EventParameter) is owned
 // by the event system and lives at most until EventSystem::release. A one-shot
 // instance is taken back by the update after it has finished playing (or by a
-// later getEvent when every instance is in use and it was never started);
-// calls on such a handle return ERR_INVALID_HANDLE, so keep no one-shot
-// handle. A looping event's instance (the music) stays valid until release.
+// later getEvent when every instance is in use and it was never started, or
+// when its event is at its instance limit and lets the oldest give way).
+// Calls on such a handle, and on its parameters, return ERR_INVALID_HANDLE,
+// also once a new instance uses the same place in the pool: handles carry a
+// generation. So keep no one-shot handle. A looping event's instance (the
+// music) stays valid until release.
 //
 // All calls come from one thread (the game's). None of them waits for the
 // mixer: commands go to it through a fixed-size lock-free queue.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include "platform/chime/Result.h"
 #include "platform/chime/Types.h"
 
@@ -19,10 +23,11 @@ namespace chime {
 
 namespace detail {
 struct Engine;
-struct InstanceSlot;
+struct HandleSet;
 struct ProjectRuntime;
 } // namespace detail
 class System;
+class Event;
 
 // A number of the music's parameter.
 class EventParameter {
@@ -38,10 +43,9 @@ public:
 
 private:
     friend struct detail::Engine;
-    friend struct detail::InstanceSlot;
+    friend struct detail::HandleSet;
     EventParameter() = default;
-    detail::Engine* engine_ = nullptr;
-    int instance_ = -1;
+    Event* event_ = nullptr; // the instance's handle it belongs to
     int index_ = -1;
 };
 
@@ -65,10 +69,12 @@ public:
 
 private:
     friend struct detail::Engine;
-    friend struct detail::InstanceSlot;
+    friend struct detail::HandleSet;
+    friend class EventParameter;
     Event() = default;
     detail::Engine* engine_ = nullptr;
     int instance_ = -1;
+    std::uint32_t generation_ = 0; // the slot's generation when this handle was given
 };
 
 // A loaded sound project.
@@ -106,8 +112,11 @@ public:
 
     // A fresh instance of the event at `path` (mode must be EVENT_DEFAULT),
     // its parameters at their initial values. Every call gives a new
-    // instance, also for the music. ERR_EVENT_NOTFOUND for an unknown path,
-    // ERR_EVENT_FAILED when all 1024 instances are in use.
+    // instance, also for the music. ERR_EVENT_NOTFOUND for an unknown path;
+    // ERR_EVENT_FAILED when all 1024 instances are in use, or when the
+    // event's play limits (docs/sound-project-format.md) refuse one: at its
+    // instance limit, or within its minimum interval since it last gave one.
+    // *event is null after any error, so nothing can be started.
     Result getEvent(const char* path, unsigned mode, Event** event);
 
     // Once per frame: takes back finished one-shot instances and sends again
