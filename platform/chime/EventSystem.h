@@ -37,9 +37,9 @@ public:
     // Changes reach the mixer through the queue and are ramped there, so a
     // jump does not click. NaN or infinity: ERR_INVALID_PARAM.
     Result setValue(float value);
-    Result getValue(float* value);
-    Result getRange(float* minimum, float* maximum); // either may be null
-    Result getName(const char** name);               // valid until release
+    [[nodiscard]] Result getValue(float* value);
+    [[nodiscard]] Result getRange(float* minimum, float* maximum); // either may be null
+    [[nodiscard]] Result getName(const char** name);               // valid until release
 
 private:
     friend struct detail::Engine;
@@ -62,10 +62,10 @@ public:
     Result stop();
     Result getParameter(const char* name, EventParameter** parameter);
     Result getParameterByIndex(int index, EventParameter** parameter);
-    Result getNumParameters(int* count);
+    [[nodiscard]] Result getNumParameters(int* count);
     // True from start until the mixer reports the end (seen at an update).
-    Result getPlaying(bool* playing);
-    Result getPath(const char** path); // valid until release
+    [[nodiscard]] Result getPlaying(bool* playing);
+    [[nodiscard]] Result getPath(const char** path); // valid until release
 
 private:
     friend struct detail::Engine;
@@ -80,8 +80,8 @@ private:
 // A loaded sound project.
 class EventProject {
 public:
-    Result getNumEvents(int* count);
-    Result getEventPath(int index, const char** path); // valid until release
+    [[nodiscard]] Result getNumEvents(int* count);
+    [[nodiscard]] Result getEventPath(int index, const char** path); // valid until release
 
 private:
     friend struct detail::Engine;
@@ -92,25 +92,25 @@ private:
 
 class EventSystem {
 public:
-    Result getSystemObject(System** system);
+    [[nodiscard]] Result getSystemObject(System** system);
 
     // Opens the output: maxChannels voices (1..1024; the game asks for 100)
     // are made ready, the device is opened in the speaker mode set on the
     // System. ERR_OUTPUT_CREATEBUFFER (58) if the device cannot be opened in
     // that mode: the event system stays uninitialised and init may be called
-    // again (after setSpeakerMode(SPEAKERMODE_STEREO)). extraDriverData must
-    // be null; flags and eventFlags must be 0.
-    Result init(int maxChannels, unsigned flags, void* extraDriverData, unsigned eventFlags);
+    // again (after setSpeakerMode(SPEAKERMODE_STEREO)). flags,
+    // extraDriverData and eventFlags are fixed (Chime.h).
+    [[nodiscard]] Result init(int maxChannels, unsigned flags, void* extraDriverData, unsigned eventFlags);
 
     // Loads a sound project from the file `name` (relative to the working
-    // directory). info must be null. project may be null. Events of every
+    // directory). info is fixed (Chime.h); project may be null. Events of every
     // loaded project can be fetched; on a path found in two projects the
     // first loaded wins.
-    Result load(const char* name, void* info, EventProject** project);
+    [[nodiscard]] Result load(const char* name, void* info, EventProject** project);
     // The same from bytes in memory (copied; the caller keeps its buffer).
-    Result loadMemory(const void* data, std::size_t size, EventProject** project);
+    [[nodiscard]] Result loadMemory(const void* data, std::size_t size, EventProject** project);
 
-    // A fresh instance of the event at `path` (mode must be EVENT_DEFAULT),
+    // A fresh instance of the event at `path` (mode is fixed: Chime.h),
     // its parameters at their initial values. Every call gives a new
     // instance, also for the music. ERR_EVENT_NOTFOUND for an unknown path;
     // ERR_EVENT_FAILED when all 1024 instances are in use, or when the
@@ -138,6 +138,6 @@ private:
 
 // Creates an event system and the low-level system under it. The output
 // device comes from the device factory (Device.h; SDL unless a test set one).
-Result EventSystem_Create(EventSystem** eventSystem);
+[[nodiscard]] Result EventSystem_Create(EventSystem** eventSystem);
 
 } // namespace chime

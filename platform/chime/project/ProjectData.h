@@ -117,6 +117,6 @@ struct ProjectData {
 };
 
 // OK if the project keeps every rule of the format, else ERR_INVALID_PARAM.
-Result validateProject(const ProjectData& project);
+[[nodiscard]] Result validateProject(const ProjectData& project);
 
 } // namespace chime

@@ -103,7 +103,7 @@ public:
 
     chime::MixStats stats() {
         chime::MixStats s;
-        sys_->getStats(&s);
+        EXPECT_EQ(sys_->getStats(&s), chime::OK);
         return s;
     }
 
