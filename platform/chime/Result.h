@@ -21,7 +21,7 @@ enum Result : int {
     ERR_FILE_READ = 8,            // the file exists but could not be read
     ERR_FILE_TOOLARGE = 9,        // the file is larger than the engine accepts
     ERR_EVENT_NOTFOUND = 10,      // no loaded project has an event by that path
-    ERR_EVENT_FAILED = 11,        // every event instance is in use
+    ERR_EVENT_FAILED = 11,        // no instance now: the pool is full, or the event's limit or interval refused one
     ERR_PARAMETER_NOTFOUND = 12,  // the event has no parameter by that name
     ERR_OUTPUT_INIT = 13,         // the output (SDL's audio subsystem) could not be started
     ERR_OUTPUT_NODRIVERS = 14,    // the device has no driver with that number

@@ -67,6 +67,8 @@ public:
 
     // Any thread; commandsDropped is the game side's and left 0 here.
     MixStats stats() const;
+    // Frames rendered so far: the clock of the events' minimum intervals.
+    std::uint64_t framesMixed() const { return framesMixed_.load(std::memory_order_acquire); }
     int sampleRate() const { return sampleRate_; }
 
 private:

@@ -171,11 +171,7 @@ TEST(EngineEffects, SeventyAtOnceOverTheFullMusicStayBelowFullScale) {
     engine.music(1.0f, 5.0f, 1.0f);
     engine.render(48000);
     for (int k = 0; k < 10; ++k)
-        for (const char* path : kEffects) {
-            chime::Event* e = engine.event(path);
-            ASSERT_NE(e, nullptr);
-            e->start();
-        }
+        for (const char* path : kEffects) engine.oneShot(path);
     const Render r = engine.render(48000 * 2);
     ASSERT_TRUE(measure::allFinite(r.left) && measure::allFinite(r.right));
     EXPECT_LT(r.peak(), 1.0);

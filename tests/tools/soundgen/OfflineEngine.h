@@ -96,15 +96,16 @@ public:
         }
     }
 
-    // What the game does for a one-shot: a fresh instance, started, results unread.
-    void playOneShot(const char* path) {
+    // As the game plays an effect: when its limits give no instance, nothing plays.
+    void oneShot(const char* path) {
         chime::Event* e = nullptr;
-        if (es_->getEvent(path, chime::EVENT_DEFAULT, &e) == chime::OK && e) static_cast<void>(e->start());
+        if (es_->getEvent(path, chime::EVENT_DEFAULT, &e) != chime::OK) return;
+        EXPECT_EQ(e->start(), chime::OK) << path;
     }
 
     chime::MixStats stats() {
         chime::MixStats s;
-        sys_->getStats(&s);
+        EXPECT_EQ(sys_->getStats(&s), chime::OK);
         return s;
     }
 

@@ -40,7 +40,7 @@ Played play(const std::vector<scripted::Frame>& round, bool withEffects) {
     float start = 0.0f, playTime = 0.0f;
     for (const scripted::Frame& f : round) {
         if (withEffects)
-            for (const char* path : f.asks) engine.playOneShot(path);
+            for (const char* path : f.asks) engine.oneShot(path);
         OfflineEngine::set(music, "Density", static_cast<float>(static_cast<double>(f.cells) / 10.0));
         playTime += dt;
         OfflineEngine::set(music, "Time", std::clamp(static_cast<float>(playTime / 120.0), 0.0f, 1.0f));
