@@ -30,8 +30,8 @@ constexpr double kLimitedSettings[][3] = {{1.0, 0.2, 0.0}, {1.0, 1.0, 0.0}, {1.0
 // Where the layers' sum is limited, and the loudest the music may get at any
 // parameter setting: the effects need room over it under the engine's
 // limiter (which starts at -1.9 dBFS).
-constexpr double kBusCeilingDb = -8.5;
-constexpr double kMusicPeakDb = -5.0;
+constexpr double kBusCeilingDb = -10.0;
+constexpr double kMusicPeakDb = -5.5;
 
 double clampTo(const std::vector<MusicParameter>& params, const std::string& name, double v) {
     for (const auto& p : params)

@@ -30,19 +30,21 @@ void fadeTail(Stereo& s, double seconds) {
     }
 }
 
-constexpr double kEffectPeakDb = -10.0;
+constexpr double kEffectPeakDb = -12.0;
 
 // Takes out any offset, sets the loudness (the loudest 400 ms, or the whole
 // effect if it is shorter) and holds the peaks at kEffectPeakDb: the limiter
 // takes the front off the attack, so the level is set again and the peaks
-// held again until both hold.
-void setLoudness(Stereo& s, double lufs) {
+// held again until both hold. Effects that stack or land together (a
+// chain's blips, two at once; the knock, which often comes in the same
+// frame as a blip) hold theirs lower.
+void setLoudness(Stereo& s, double lufs, double peakDb = kEffectPeakDb) {
     dcBlock(s);
     for (int pass = 0; pass < 4; ++pass) {
         const double now = loudness::momentaryMax(s.left, s.right);
         if (!std::isfinite(now)) return;
         s.scale(dbToGain(lufs - now));
-        limitPeaks(s, dbToGain(kEffectPeakDb), 0.0015, 0.012);
+        limitPeaks(s, dbToGain(peakDb), 0.0015, 0.012);
     }
 }
 
@@ -82,7 +84,7 @@ Stereo startGame() {
     }
     reverb(s, 0.6, 0.4, 0.5);
     fadeTail(s, 0.15);
-    setLoudness(s, -15.0);
+    setLoudness(s, -15.5);
     return s;
 }
 
@@ -118,7 +120,7 @@ Stereo hitSpread() {
         s.add(i, v, v);
     }
     fadeTail(s, 0.02);
-    setLoudness(s, -17.5);
+    setLoudness(s, -18.5, -12.5);
     return s;
 }
 
@@ -141,7 +143,7 @@ Stereo hitCellule() {
         s.add(i, v, v);
     }
     fadeTail(s, 0.02);
-    setLoudness(s, -17.5);
+    setLoudness(s, -18.0, -13.0);
     return s;
 }
 
@@ -171,7 +173,7 @@ Stereo destroyBurst() {
         s.add(i, 0.5 * l + 0.5 * holdL, 0.5 * r + 0.5 * holdR);
     }
     fadeTail(s, 0.05);
-    setLoudness(s, -16.5);
+    setLoudness(s, -17.0);
     return s;
 }
 
@@ -194,7 +196,7 @@ Stereo deathGrow() {
         // A pulsing warning that speeds up as it grows.
         pt += (4.0 + 14.0 * x) / kRate;
         const double trem = 0.65 + 0.35 * std::sin(kTwoPi * pt);
-        const double swell = (0.08 + 0.92 * x * x * x) * std::min(1.0, t / 0.02);
+        const double swell = (0.04 + 0.96 * x * x * x * x) * std::min(1.0, t / 0.02);
         // One voice (two detuned oscillators through one filter), swaying a
         // little from side to side with the pulse: the same in both
         // channels, so a mono speaker loses nothing of it.
@@ -203,7 +205,7 @@ Stereo deathGrow() {
         s.add(i, v * pan.l, v * pan.r);
     }
     fadeTail(s, 0.06);
-    setLoudness(s, -16.0);
+    setLoudness(s, -16.5);
     return s;
 }
 
@@ -235,7 +237,7 @@ Stereo vanish() {
     }
     reverb(s, 0.7, 0.3, 0.6);
     fadeTail(s, 0.2);
-    setLoudness(s, -18.0);
+    setLoudness(s, -18.5);
     return s;
 }
 
@@ -245,7 +247,7 @@ std::vector<OneShot> makeOneShots() {
     v.push_back({"Gemmolia/OneShot/Slip_Cellule", slipCellule()});
     v.push_back({"Gemmolia/OneShot/Vanish", vanish()});
     v.push_back({"Gemmolia/OneShot/Destroy", destroyBurst(), {1, chime::LimitBehaviour::Refuse, 0}});
-    v.push_back({"Gemmolia/OneShot/Hit_Spread", hitSpread(), {3, chime::LimitBehaviour::StealOldest, 30}});
+    v.push_back({"Gemmolia/OneShot/Hit_Spread", hitSpread(), {2, chime::LimitBehaviour::StealOldest, 40}});
     v.push_back({"Gemmolia/OneShot/Hit_Cellule", hitCellule(), {0, chime::LimitBehaviour::Refuse, 80}});
     v.push_back({"Gemmolia/OneShot/DeathGrow", deathGrow()});
     return v;

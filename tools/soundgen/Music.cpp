@@ -209,7 +209,7 @@ MusicEvent composeMusic() {
          -24.5,
          {curve("Time", {{0.0f, 0.5f}, {0.15f, 0.5f}, {1.0f, 1.0f}}), curve("Start", {{0.0f, 0.4f}, {1.0f, 1.0f}})}});
     plans.push_back(
-        {"bells", titleArpLayer, -20.0, {curve("Start", {{0.0f, 2.1f}, {0.5f, 2.0f}, {0.75f, 1.5f}, {1.0f, 0.8f}})}});
+        {"bells", titleArpLayer, -20.0, {curve("Start", {{0.0f, 2.1f}, {0.5f, 2.0f}, {0.75f, 1.7f}, {1.0f, 0.8f}})}});
     plans.push_back({"bass", bassLayer, -16.5, {curve("Start", {{0.0f, 0.0f}, {0.2f, 0.4f}, {1.0f, 1.0f}})}});
     plans.push_back({"drums",
                      drumsLayer,
@@ -233,7 +233,7 @@ MusicEvent composeMusic() {
     plans.push_back({"arp_bright",
                      brightArpLayer,
                      -22.5,
-                     {curve("Density", {{0.0f, 0.0f}, {0.1f, 0.0f}, {0.7f, 1.0f}, {4.0f, 1.6f}}), inRound}});
+                     {curve("Density", {{0.0f, 0.0f}, {0.1f, 0.0f}, {0.7f, 1.0f}, {4.0f, 1.8f}}), inRound}});
     plans.push_back({"bubbles",
                      bubblesLayer,
                      -24.0,
