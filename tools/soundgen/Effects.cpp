@@ -30,14 +30,15 @@ void fadeTail(Stereo& s, double seconds) {
     }
 }
 
-constexpr double kEffectPeakDb = -12.0;
+constexpr double kEffectPeakDb = -15.5;
 
 // Takes out any offset, sets the loudness (the loudest 400 ms, or the whole
 // effect if it is shorter) and holds the peaks at kEffectPeakDb: the limiter
 // takes the front off the attack, so the level is set again and the peaks
 // held again until both hold. Effects that stack or land together (a
 // chain's blips, two at once; the knock, which often comes in the same
-// frame as a blip) hold theirs lower.
+// frame as a blip) hold theirs lower; the death warning, which must be
+// heard over everything, a little higher.
 void setLoudness(Stereo& s, double lufs, double peakDb = kEffectPeakDb) {
     dcBlock(s);
     for (int pass = 0; pass < 4; ++pass) {
@@ -65,8 +66,8 @@ void bellTone(Stereo& s, std::int64_t at, double hz, double vel, double decay, d
 
 Stereo startGame() {
     Stereo s = shot(1.2);
-    // F major climbing two octaves, a note every 70 ms, the top note held longest.
-    static const int notes[] = {77, 81, 84, 89, 93};
+    // F major climbing from C6 to F7, a note every 70 ms, the top note held longest.
+    static const int notes[] = {84, 89, 93, 96, 101};
     for (int k = 0; k < 5; ++k) {
         const double decay = k == 4 ? 0.35 : 0.22;
         bellTone(s, static_cast<std::int64_t>(k * 0.07 * kRate), midiHz(notes[k]), 0.6 + 0.1 * k, decay,
@@ -94,7 +95,7 @@ Stereo slipCellule() {
     for (std::int64_t i = 0; i < frames(s); ++i) {
         const double t = static_cast<double>(i) / kRate;
         // The pitch jumps up as the membrane pops, like a bubble surfacing.
-        const double hz = 260.0 + 520.0 * (1.0 - std::exp(-t / 0.018));
+        const double hz = 340.0 + 680.0 * (1.0 - std::exp(-t / 0.018));
         ph += hz / kRate;
         const double a = std::min(1.0, t / 0.0015);
         const double v = std::sin(kTwoPi * ph) * a * std::exp(-t / 0.035) +
@@ -112,7 +113,7 @@ Stereo hitSpread() {
     for (std::int64_t i = 0; i < frames(s); ++i) {
         const double t = static_cast<double>(i) / kRate;
         // An octave-and-a-fifth upward glide in 60 ms.
-        const double hz = 880.0 * std::pow(3.0, std::min(t, 0.06) / 0.06);
+        const double hz = 1175.0 * std::pow(3.0, std::min(t, 0.06) / 0.06);
         ph += hz / kRate;
         const double a = std::min(1.0, t / 0.001);
         const double e = a * std::exp(-t / 0.03);
@@ -120,7 +121,7 @@ Stereo hitSpread() {
         s.add(i, v, v);
     }
     fadeTail(s, 0.02);
-    setLoudness(s, -18.5, -12.5);
+    setLoudness(s, -18.5, -16.0);
     return s;
 }
 
@@ -134,16 +135,16 @@ Stereo hitCellule() {
         const double a = std::min(1.0, t / 0.0008);
         // A small hollow wood block: two modes in the middle of the range,
         // where the music leaves room, over a soft thump that gives it body.
-        const double body = std::sin(kTwoPi * 740.0 * t) * std::exp(-t / 0.022) +
-                            0.55 * std::sin(kTwoPi * 740.0 * 1.93 * t) * std::exp(-t / 0.009) +
-                            0.3 * std::sin(kTwoPi * 240.0 * t) * std::exp(-t / 0.015);
+        const double body = std::sin(kTwoPi * 1050.0 * t) * std::exp(-t / 0.02) +
+                            0.5 * std::sin(kTwoPi * 1050.0 * 1.81 * t) * std::exp(-t / 0.008) +
+                            0.3 * std::sin(kTwoPi * 300.0 * t) * std::exp(-t / 0.012);
         tapFilter.process(rng.bipolar());
         const double tap = tapFilter.band * std::exp(-t / 0.003) * 1.2;
         const double v = (body + tap) * a;
         s.add(i, v, v);
     }
     fadeTail(s, 0.02);
-    setLoudness(s, -18.0, -13.0);
+    setLoudness(s, -18.0, -16.0);
     return s;
 }
 
@@ -205,7 +206,7 @@ Stereo deathGrow() {
         s.add(i, v * pan.l, v * pan.r);
     }
     fadeTail(s, 0.06);
-    setLoudness(s, -16.5);
+    setLoudness(s, -18.0, -14.0);
     return s;
 }
 

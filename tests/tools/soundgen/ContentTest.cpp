@@ -241,7 +241,7 @@ TEST(Effects, AllSevenAreThereAudibleWithinTheirLengthsAndBelowTheMusicHeadroom)
         EXPECT_LE(s.seconds, e.maxSeconds);
         // Loudness, not the peak, says whether it is heard (EffectLevels);
         // the peak leaves room over the music.
-        EXPECT_GT(p, -14.0);
+        EXPECT_GT(p, -17.0);
         EXPECT_LE(p, -9.9);
         // Starts clean: no sample jumps from silence at the first frame.
         EXPECT_LT(std::fabs(o.audio.left.front()), 0.01);
