@@ -29,9 +29,7 @@ Render musicLoop(float start, float density, float time) {
 
 double integrated(const Render& r) { return lu::integrated(r.left, r.right); }
 
-double truePeakDb(const Render& r) {
-    return 20.0 * std::log10(std::max(lu::truePeak(r.left), lu::truePeak(r.right)));
-}
+double truePeakDb(const Render& r) { return 20.0 * std::log10(std::max(lu::truePeak(r.left), lu::truePeak(r.right))); }
 
 struct MusicSetting {
     const char* name;
