@@ -17,7 +17,7 @@ namespace {
 // The round's music level, and the settings (Start, Density, Time) it is
 // measured at: a round's first seconds with two cells, the middle of a
 // round, late in a round with a dozen cells, and a crowded late round.
-constexpr double kRoundLufs = -16.0;
+constexpr double kRoundLufs = -15.8;
 constexpr double kRoundSettings[][3] = {{1.0, 0.2, 0.0}, {1.0, 0.8, 0.5}, {1.0, 1.2, 1.0}, {1.0, 1.7, 1.0}};
 
 // The settings whose sum the layers are limited for: the round's early,

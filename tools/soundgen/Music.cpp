@@ -215,7 +215,7 @@ MusicEvent composeMusic() {
                      drumsLayer,
                      -17.5,
                      {curve("Start", {{0.0f, 0.0f}, {0.3f, 0.35f}, {1.0f, 1.0f}}),
-                      curve("Density", {{0.1f, 0.8f}, {1.0f, 1.0f}})}});
+                      curve("Density", {{0.1f, 0.8f}, {1.0f, 1.0f}, {4.0f, 1.1f}})}});
     // The tune, and later in the round its variation, which the flute harmony joins.
     const GainCurve leadIn = curve("Start", {{0.0f, 0.0f}, {0.4f, 0.0f}, {1.0f, 1.0f}});
     plans.push_back({"lead",
@@ -233,7 +233,7 @@ MusicEvent composeMusic() {
     plans.push_back({"arp_bright",
                      brightArpLayer,
                      -22.5,
-                     {curve("Density", {{0.0f, 0.0f}, {0.1f, 0.0f}, {0.7f, 1.0f}, {4.0f, 1.8f}}), inRound}});
+                     {curve("Density", {{0.0f, 0.0f}, {0.1f, 0.0f}, {0.7f, 1.0f}, {4.0f, 1.4f}}), inRound}});
     plans.push_back({"bubbles",
                      bubblesLayer,
                      -24.0,

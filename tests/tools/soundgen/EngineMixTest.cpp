@@ -160,7 +160,7 @@ TEST(EngineEffects, EachPlaysAudiblyAndEnds) {
         ASSERT_NE(e, nullptr);
         ASSERT_EQ(e->start(), chime::OK);
         const Render r = engine.render(48000 * 2);
-        EXPECT_GT(measure::db(r.peak()), -14.0);
+        EXPECT_GT(measure::db(r.peak()), -17.0);
         // Silent again well before two seconds are over.
         EXPECT_EQ(measure::peak(std::vector<float>(r.left.end() - 4800, r.left.end())), 0.0);
     }

@@ -10,6 +10,7 @@
 #include "tests/tools/soundgen/Measure.h"
 #include "tests/tools/soundgen/OfflineEngine.h"
 #include "tools/soundgen/Loudness.h"
+#include "tools/soundgen/Score.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using offline::Render;
 
 constexpr double kRoundLufs = -16.0;
 
-std::size_t loopFrames() { return 1638400; } // sixteen bars at 112.5 bpm
+std::size_t loopFrames() { return static_cast<std::size_t>(soundgen::kLoopFrames); }
 
 Render musicLoop(float start, float density, float time) {
     OfflineEngine engine;
