@@ -206,7 +206,7 @@ Stereo deathGrow() {
         s.add(i, v * pan.l, v * pan.r);
     }
     fadeTail(s, 0.06);
-    setLoudness(s, -18.0, -14.0);
+    setLoudness(s, -17.5, -13.0);
     return s;
 }
 

@@ -234,10 +234,8 @@ MusicEvent composeMusic() {
                      brightArpLayer,
                      -22.5,
                      {curve("Density", {{0.0f, 0.0f}, {0.1f, 0.0f}, {0.7f, 1.0f}, {4.0f, 1.4f}}), inRound}});
-    plans.push_back({"bubbles",
-                     bubblesLayer,
-                     -24.0,
-                     {curve("Density", {{0.0f, 0.0f}, {0.5f, 0.0f}, {1.0f, 1.0f}, {4.0f, 1.6f}}), inRound}});
+    plans.push_back(
+        {"bubbles", bubblesLayer, -24.0, {curve("Density", {{0.0f, 0.0f}, {0.5f, 0.0f}, {1.0f, 1.0f}}), inRound}});
     plans.push_back(
         {"counter", counterLayer, -21.5, {curve("Density", {{0.0f, 0.0f}, {0.8f, 0.0f}, {1.3f, 1.0f}}), inRound}});
 
