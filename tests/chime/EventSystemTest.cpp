@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <tuple>
 #include <utility>
 #include <gtest/gtest.h>
@@ -309,6 +310,57 @@ TEST(EventSystemLoad, ARefusedProjectSaysWhyOnTheDebugLog) {
     EXPECT_NE(log.lines[0].find(path.string()), std::string::npos) << log.lines[0];
     EXPECT_NE(log.lines[0].find("not a sound project (magic)"), std::string::npos) << log.lines[0];
     EXPECT_NE(log.lines[1].find("fileSize differs"), std::string::npos) << log.lines[1];
+}
+
+TEST(EventSystemLoad, APlayingProjectOutlivesItsFileBeingCutReplacedOrDeleted) {
+    const auto path = std::filesystem::temp_directory_path() / ("chime_live_" + std::to_string(::getpid()) + ".fev");
+    const std::vector<std::uint8_t> bytes = testing::bytesOf(gameLikeProject(4800));
+    auto writeFile = [&](std::size_t n) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, n, f), n);
+        std::fclose(f);
+    };
+    writeFile(bytes.size());
+    OfflineEngine engine(ProjectData{});
+    ASSERT_EQ(engine.es->load(path.c_str(), nullptr, nullptr), OK);
+    Event* music = engine.event(kMusicPath);
+    ASSERT_EQ(engine.parameter(music, "Start")->setValue(1.0f), OK);
+    ASSERT_EQ(music->start(), OK);
+    const std::vector<float> before = engine.render(4800);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"cut to half", [&] { std::filesystem::resize_file(path, bytes.size() / 2); }},
+        {"cut to nothing", [&] { std::filesystem::resize_file(path, 0); }},
+        {"overwritten with zeros in place",
+         [&] {
+             writeFile(bytes.size());
+             std::FILE* f = std::fopen(path.c_str(), "r+b");
+             ASSERT_NE(f, nullptr);
+             const std::vector<std::uint8_t> zeros(bytes.size(), 0);
+             ASSERT_EQ(std::fwrite(zeros.data(), 1, zeros.size(), f), zeros.size());
+             std::fclose(f);
+         }},
+        {"deleted", [&] { std::filesystem::remove(path); }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        for (const char* shot : kOneShotPaths) {
+            Event* e = nullptr;
+            ASSERT_EQ(engine.es->getEvent(shot, EVENT_DEFAULT, &e), OK) << c.what;
+            EXPECT_EQ(e->start(), OK) << c.what;
+        }
+        const std::vector<float> after = engine.render(4800);
+        EXPECT_GT(testing::peakOf(after), 0.1f) << c.what << ": still heard";
+        EXPECT_EQ(engine.es->update(), OK) << c.what;
+        const Result again = engine.es->load(path.c_str(), nullptr, nullptr);
+        EXPECT_TRUE(again == ERR_FILE_BAD || again == ERR_FILE_NOTFOUND) << c.what << ": " << again;
+    }
+    EXPECT_GT(testing::peakOf(before), 0.1f);
 }
 
 TEST(EventSystemEvents, EveryFetchGivesAFreshInstance) {

@@ -109,7 +109,9 @@ private:
     void mixChunk(float* out, int frames, int channels);
     // Adds one playback into the accumulators; false when a one-shot ran out.
     bool mixPlayback(Playback& p, int frames);
-    bool mixBlocks(Playback& p, int frames); // the same for an ADPCM layer
+    // The one playback loop, reading a 16-bit layer or ADPCM blocks (Blocks).
+    template <bool Blocks>
+    bool mixLayer(Playback& p, int frames);
     void setRamp(Playback& p, float target, int frames);
 
     const int maxVoices_;
