@@ -98,7 +98,7 @@ Stereo slipCellule() {
         const double hz = 340.0 + 680.0 * (1.0 - std::exp(-t / 0.018));
         ph += hz / kRate;
         const double a = std::min(1.0, t / 0.0015);
-        const double v = std::sin(kTwoPi * ph) * a * std::exp(-t / 0.035) +
+        const double v = std::sin(kTwoPi * ph) * a * std::exp(-t / 0.045) +
                          0.3 * std::sin(kTwoPi * 2.0 * ph) * a * std::exp(-t / 0.012);
         s.add(i, v, v);
     }
@@ -116,7 +116,7 @@ Stereo hitSpread() {
         const double hz = 1175.0 * std::pow(3.0, std::min(t, 0.06) / 0.06);
         ph += hz / kRate;
         const double a = std::min(1.0, t / 0.001);
-        const double e = a * std::exp(-t / 0.03);
+        const double e = a * std::exp(-t / 0.04);
         const double v = (std::sin(kTwoPi * ph) + 0.2 * std::sin(kTwoPi * 2.0 * ph)) * e;
         s.add(i, v, v);
     }
@@ -135,8 +135,8 @@ Stereo hitCellule() {
         const double a = std::min(1.0, t / 0.0008);
         // A small hollow wood block: two modes in the middle of the range,
         // where the music leaves room, over a soft thump that gives it body.
-        const double body = std::sin(kTwoPi * 1050.0 * t) * std::exp(-t / 0.02) +
-                            0.5 * std::sin(kTwoPi * 1050.0 * 1.81 * t) * std::exp(-t / 0.008) +
+        const double body = std::sin(kTwoPi * 1050.0 * t) * std::exp(-t / 0.028) +
+                            0.5 * std::sin(kTwoPi * 1050.0 * 1.81 * t) * std::exp(-t / 0.011) +
                             0.3 * std::sin(kTwoPi * 300.0 * t) * std::exp(-t / 0.012);
         tapFilter.process(rng.bipolar());
         const double tap = tapFilter.band * std::exp(-t / 0.003) * 1.2;
