@@ -1,0 +1,252 @@
+// The title screen's layout, drawn with real OpenGL through the game's draw
+// hook: every text block's ink stays clear of the other blocks and of the
+// images it must not touch, and lies inside the virtual screen, for the
+// arrows' pulse at its widest and closest and for results of one and of
+// eight digits.
+//
+// The window is 1280 by 900: the virtual screen keeps its scale of 1 and the
+// letterbox leaves a 90-pixel band above and below it, where whatever the
+// title draws beyond the screen's bottom edge still shows.
+#include <algorithm>
+#include <cmath>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/app/GameHarness.h"
+
+namespace {
+
+using harness::Game;
+using Pixels = std::vector<std::uint8_t>;
+
+constexpr int kWidth = 1280, kHeight = 900;
+constexpr int kBand = (kHeight - 720) / 2; // window rows above the virtual screen
+
+// Ink of one thing on the virtual screen: the pixels a picture changes when
+// the thing is left out of it.
+struct Ink {
+    std::string name;
+    std::vector<std::uint8_t> mask; // kWidth x kHeight, window rows
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1; // virtual screen, inclusive
+    int count = 0;
+
+    bool empty() const { return count == 0; }
+    bool at(int x, int wy) const {
+        return x >= 0 && x < kWidth && wy >= 0 && wy < kHeight && mask[static_cast<std::size_t>(wy) * kWidth + x];
+    }
+    std::string describe() const {
+        return name + " rows " + std::to_string(y0) + "-" + std::to_string(y1) + ", columns " + std::to_string(x0) +
+               "-" + std::to_string(x1);
+    }
+};
+
+// The pixels where two pictures differ, limited to the virtual rows
+// [fromY, toY] (a font draws two texts: the rows tell them apart).
+Ink inkBetween(const std::string& name, const Pixels& with, const Pixels& without, int fromY = -kBand,
+               int toY = 720 + kBand) {
+    Ink ink;
+    ink.name = name;
+    ink.mask.assign(static_cast<std::size_t>(kWidth) * kHeight, 0);
+    EXPECT_EQ(with.size(), without.size());
+    EXPECT_EQ(with.size(), ink.mask.size() * 4);
+    for (int wy = 0; wy < kHeight; ++wy) {
+        const int y = wy - kBand;
+        if (y < fromY || y > toY) continue;
+        for (int x = 0; x < kWidth; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(wy) * kWidth + x) * 4;
+            bool differs = false;
+            for (int c = 0; c < 3; ++c) differs = differs || std::abs(int(with[i + c]) - int(without[i + c])) > 2;
+            if (!differs) continue;
+            ink.mask[i / 4] = 1;
+            ++ink.count;
+            ink.x0 = std::min(ink.x0, x);
+            ink.x1 = std::max(ink.x1, x);
+            ink.y0 = std::min(ink.y0, y);
+            ink.y1 = std::max(ink.y1, y);
+        }
+    }
+    return ink;
+}
+
+// The rows between two blocks one above the other: negative when they share
+// rows.
+int rowGap(const Ink& upper, const Ink& lower) { return lower.y0 - upper.y1 - 1; }
+
+bool boxesOverlap(const Ink& a, const Ink& b) {
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+// The smallest distance, in whole pixels along either axis, between an ink
+// pixel of `a` and one of `b`, searched up to `limit`; limit + 1 when none
+// is that close.
+int inkDistance(const Ink& a, const Ink& b, int limit) {
+    int best = limit + 1;
+    for (int wy = a.y0 + kBand; wy <= a.y1 + kBand; ++wy)
+        for (int x = a.x0; x <= a.x1; ++x) {
+            if (!a.at(x, wy)) continue;
+            for (int dy = -limit; dy <= limit; ++dy)
+                for (int dx = -limit; dx <= limit; ++dx)
+                    if (b.at(x + dx, wy + dy)) best = std::min(best, std::max(std::abs(dx), std::abs(dy)));
+        }
+    return best;
+}
+
+struct Title {
+    Ink inTarvo, clickToPlay, results, credits;
+    Ink titleImage1, titleImage2, arrows, scoreImage, creditsImage;
+};
+
+// Draws the title screen as it stands, and then once without each font and
+// each image, and sorts the differences into the blocks.
+Title measure(Game& g) {
+    MainApp& a = g.a();
+    // Leaves the fields out of one picture, put back afterwards.
+    auto without = [&](std::initializer_list<kiln::Texture MainApp::*> images,
+                       std::initializer_list<kiln::Font MainApp::*> fonts) {
+        std::vector<kiln::Texture> keptImages;
+        std::vector<kiln::Font> keptFonts;
+        return g.redraw(
+            [&] {
+                for (auto f : images) keptImages.push_back(std::exchange(a.*f, {}));
+                for (auto f : fonts) keptFonts.push_back(std::exchange(a.*f, {}));
+            },
+            [&] {
+                std::size_t i = 0;
+                for (auto f : images) a.*f = keptImages[i++];
+                i = 0;
+                for (auto f : fonts) a.*f = keptFonts[i++];
+            });
+    };
+    const auto big = &MainApp::bigFont, small = &MainApp::smallFont;
+    Title t;
+    // bigFont draws "in Tarvo" high up and the results low down; smallFont
+    // "Click to Play" under the arrows and the credits at the bottom.
+    const Pixels full = g.redraw();
+    const Pixels noBig = without({}, {big});
+    const Pixels noSmall = without({}, {small});
+    t.inTarvo = inkBetween("\"in Tarvo\"", full, noBig, -kBand, 359);
+    t.results = inkBetween("results", full, noBig, 360, 720 + kBand);
+    t.clickToPlay = inkBetween("\"Click to Play\"", full, noSmall, -kBand, 559);
+    t.credits = inkBetween("credits", full, noSmall, 560, 720 + kBand);
+    // The texts and the score heading are placed from the headings' sizes:
+    // an image is measured with the texts, and with what is placed from its
+    // size, left out of both pictures.
+    const Pixels noText = without({}, {big, small});
+    auto image = [&](const char* name, kiln::Texture MainApp::*field) {
+        return inkBetween(name, noText, without({field}, {big, small}));
+    };
+    t.titleImage1 = image("titleImage1", &MainApp::titleImage1);
+    t.titleImage2 = image("titleImage2", &MainApp::titleImage2);
+    t.arrows = image("arrows", &MainApp::arrowImage);
+    t.scoreImage = image("scoreImage", &MainApp::scoreImage);
+    const Pixels noTextNoScore = without({&MainApp::scoreImage}, {big, small});
+    t.creditsImage = inkBetween("creditsImage", noTextNoScore,
+                                without({&MainApp::scoreImage, &MainApp::creditsImage}, {big, small}));
+    return t;
+}
+
+struct TitleCase {
+    const char* name;
+    float titleTime;
+    int best, last;
+};
+
+class TitleLayout : public testing::TestWithParam<TitleCase> {
+protected:
+    static void SetUpTestSuite() {
+        game = std::make_unique<Game>(true);
+        game->driver->resizeTo(kWidth, kHeight);
+        game->driver->frame();
+    }
+    static void TearDownTestSuite() { game.reset(); }
+    static std::unique_ptr<Game> game;
+};
+std::unique_ptr<Game> TitleLayout::game;
+
+TEST_P(TitleLayout, NoTextTouchesAnotherBlockOrLeavesTheScreen) {
+    const TitleCase& c = GetParam();
+    MainApp& a = game->a();
+    ASSERT_EQ(a.state, 0);
+    ASSERT_EQ(letterboxScale, 1.0f);
+    a.titleTime = c.titleTime;
+    a.bestScore = c.best;
+    a.lastScore = c.last;
+    const Title t = measure(*game);
+
+    const Ink* texts[] = {&t.inTarvo, &t.clickToPlay, &t.results, &t.credits};
+    const Ink* images[] = {&t.titleImage1, &t.titleImage2, &t.arrows, &t.scoreImage, &t.creditsImage};
+    for (const Ink* text : texts) {
+        std::printf("[%s] %s\n", c.name, text->describe().c_str());
+        ASSERT_GT(text->count, 200) << text->name << " drew no ink";
+        // Inside the screen, clear of its edges.
+        EXPECT_GE(text->y0, 0) << text->describe();
+        EXPECT_LT(text->y1, 716) << text->describe();
+        EXPECT_GT(text->x0, 0) << text->describe();
+        EXPECT_LT(text->x1, 1279) << text->describe();
+    }
+    for (const Ink* image : images) ASSERT_GT(image->count, 200) << image->name << " drew no ink";
+
+    // No two text blocks share a pixel of their bounding boxes.
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        for (std::size_t j = i + 1; j < std::size(texts); ++j)
+            EXPECT_FALSE(boxesOverlap(*texts[i], *texts[j])) << texts[i]->describe() << " / " << texts[j]->describe();
+    // The results stand above the credits with rows of air between them.
+    EXPECT_GE(rowGap(t.results, t.credits), 4) << t.results.describe() << " / " << t.credits.describe();
+    // "Click to Play" lies below the arrows' rows at every pulse.
+    EXPECT_GE(rowGap(t.arrows, t.clickToPlay), 2) << t.arrows.describe() << " / " << t.clickToPlay.describe();
+
+    // No text's ink comes within two pixels of an image's ink: "in Tarvo"
+    // sits between the two title words, the results beside the score
+    // heading, the credits beside theirs.
+    for (const Ink* text : texts)
+        for (const Ink* image : images)
+            EXPECT_GT(inkDistance(*text, *image, 2), 2) << text->describe() << " touches " << image->describe();
+}
+
+constexpr float kQuarterTurn = 3.14159265f / 8.0f; // cos(4 t) = 0: the tips meet
+
+INSTANTIATE_TEST_SUITE_P(Pulses, TitleLayout,
+                         testing::Values(TitleCase{"first frame, no results yet", 0.0f, 0, 0},
+                                         TitleCase{"tips together, no results yet", kQuarterTurn, 0, 0},
+                                         TitleCase{"tips widest, eight digits", 2 * kQuarterTurn, 99999999, 88888888},
+                                         TitleCase{"tips together, eight digits", kQuarterTurn, 40404040, 99999999},
+                                         TitleCase{"first frame, eight digits then one", 0.0f, 12345678, 0}),
+                         [](const testing::TestParamInfo<TitleCase>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
+
+// The counters at the top of the game screen keep every glyph inside it.
+TEST(GameScreenLayout, TheCountersKeepTheirWholeGlyphsInsideTheScreen) {
+    Game g(true);
+    g.driver->resizeTo(kWidth, kHeight);
+    g.driver->frame();
+    MainApp& a = g.a();
+    const Pixels playing = g.redraw(
+        [&] {
+            a.state = 1;
+            a.hudAlpha = 1.0f;
+            a.colony.score = 98765432;
+            a.colony.combo = 123;
+        },
+        [&] { a.state = 0; });
+    const Pixels title = g.redraw();
+    const Ink counters = inkBetween("counters", playing, title);
+    std::printf("%s\n", counters.describe().c_str());
+    ASSERT_GT(counters.count, 200);
+    EXPECT_GE(counters.y0, 1) << counters.describe();
+    EXPECT_GT(counters.x0, 0) << counters.describe();
+    EXPECT_LT(counters.x1, 1279) << counters.describe();
+}
+
+} // namespace
