@@ -72,7 +72,8 @@ TranslatedEvent EventTranslator::translate(const SDL_Event& event, Uint16 curren
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            const SDL_Keycode sym = event.key.keysym.sym;
+            // Enter on the keypad is Enter, as players expect.
+            const SDL_Keycode sym = event.key.keysym.sym == SDLK_KP_ENTER ? SDLK_RETURN : event.key.keysym.sym;
             out.kind = event.type == SDL_KEYDOWN ? Kind::KeyDown : Kind::KeyUp;
             out.key = KeyEvent(int(sym), translateModifiers(event.key.keysym.mod), event.key.repeat != 0, keyChar(sym));
             break;

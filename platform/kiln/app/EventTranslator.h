@@ -7,7 +7,8 @@
 //                kMiddleButton 0x4; other buttons are ignored
 //   motion       with any of those buttons held -> MouseDrag, else MouseMove
 //   wheel        MouseWheel, increment positive away from the user
-//   keys         the SDL keycode (SDLK_RETURN 13, SDLK_ESCAPE 27), the
+//   keys         the SDL keycode (SDLK_RETURN 13, SDLK_ESCAPE 27; keypad
+//                Enter is SDLK_RETURN), the
 //                modifiers Shift 0x08, Alt 0x10, Ctrl 0x20, GUI 0x40, and
 //                KeyEvent::isRepeat() for auto-repeat
 //   drops        the files of one drop (SDL_DROPBEGIN .. SDL_DROPCOMPLETE)

@@ -165,6 +165,11 @@ TEST(EventTranslator, KeysCarryTheirCodeModifiersAndRepeat) {
         {SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT, 0, Kind::KeyDown, 13, kiln::kAltDown, false},
         {SDL_KEYDOWN, SDLK_RETURN, KMOD_RALT, 1, Kind::KeyDown, 13, kiln::kAltDown, true},
         {SDL_KEYUP, SDLK_RETURN, KMOD_LALT, 0, Kind::KeyUp, 13, kiln::kAltDown, false},
+        // Keypad Enter is Enter, with Alt too, held or not.
+        {SDL_KEYDOWN, SDLK_KP_ENTER, KMOD_NONE, 0, Kind::KeyDown, 13, 0, false},
+        {SDL_KEYDOWN, SDLK_KP_ENTER, KMOD_LALT, 0, Kind::KeyDown, 13, kiln::kAltDown, false},
+        {SDL_KEYDOWN, SDLK_KP_ENTER, KMOD_RALT | KMOD_NUM, 1, Kind::KeyDown, 13, kiln::kAltDown, true},
+        {SDL_KEYUP, SDLK_KP_ENTER, KMOD_NONE, 0, Kind::KeyUp, 13, 0, false},
         {SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT, 0, Kind::KeyDown, 'a', kiln::kShiftDown, false},
         {SDL_KEYDOWN, SDLK_F4, KMOD_LALT, 0, Kind::KeyDown, SDLK_F4, kiln::kAltDown, false},
     };
