@@ -34,7 +34,7 @@ constexpr int kBand = (kHeight - 720) / 2; // window rows above the virtual scre
 // the thing is left out of it.
 struct Ink {
     std::string name;
-    std::vector<std::uint8_t> mask; // kWidth x kHeight, window rows
+    std::vector<std::uint8_t> mask;                   // kWidth x kHeight, window rows
     int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1; // virtual screen, inclusive
     int count = 0;
 
@@ -80,9 +80,7 @@ Ink inkBetween(const std::string& name, const Pixels& with, const Pixels& withou
 // rows.
 int rowGap(const Ink& upper, const Ink& lower) { return lower.y0 - upper.y1 - 1; }
 
-bool boxesOverlap(const Ink& a, const Ink& b) {
-    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
-}
+bool boxesOverlap(const Ink& a, const Ink& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
 
 // The smallest distance, in whole pixels along either axis, between an ink
 // pixel of `a` and one of `b`, searched up to `limit`; limit + 1 when none
