@@ -172,7 +172,7 @@ std::unique_ptr<Game> TitleLayout::game;
 TEST_P(TitleLayout, NoTextTouchesAnotherBlockOrLeavesTheScreen) {
     const TitleCase& c = GetParam();
     MainApp& a = game->a();
-    ASSERT_EQ(a.state, 0);
+    ASSERT_EQ(a.state, GameState::Title);
     ASSERT_EQ(letterboxScale, 1.0f);
     a.titleTime = c.titleTime;
     a.bestScore = c.best;
@@ -217,9 +217,9 @@ INSTANTIATE_TEST_SUITE_P(Pulses, TitleLayout,
                                          TitleCase{"tips widest, eight digits", 2 * kQuarterTurn, 99999999, 88888888},
                                          TitleCase{"tips together, eight digits", kQuarterTurn, 40404040, 99999999},
                                          TitleCase{"first frame, eight digits then one", 0.0f, 12345678, 0}),
-                         [](const testing::TestParamInfo<TitleCase>& info) {
+                         [](const testing::TestParamInfo<TitleCase>& testInfo) {
                              std::string n;
-                             for (const char* p = info.param.name; *p; ++p)
+                             for (const char* p = testInfo.param.name; *p; ++p)
                                  n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return n;
                          });
@@ -232,12 +232,12 @@ TEST(GameScreenLayout, TheCountersKeepTheirWholeGlyphsInsideTheScreen) {
     MainApp& a = g.a();
     const Pixels playing = g.redraw(
         [&] {
-            a.state = 1;
+            a.state = GameState::Playing;
             a.hudAlpha = 1.0f;
             a.colony.score = 98765432;
             a.colony.combo = 123;
         },
-        [&] { a.state = 0; });
+        [&] { a.state = GameState::Title; });
     const Pixels title = g.redraw();
     const Ink counters = inkBetween("counters", playing, title);
     std::printf("%s\n", counters.describe().c_str());

@@ -86,8 +86,8 @@ TEST_P(Golden, ReplayMatchesTheRecordedTrace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Traces, Golden, ::testing::Values("first-slip", "vanish", "chain-spikes", "spawn"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& testInfo) {
+                             std::string name = testInfo.param;
                              for (char& c : name)
                                  if (c == '-') c = '_';
                              return name;
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                 1, "'\\x7F\\x9B1'"},
         BadLine{"backslash", "click 0 \\x1B\n", 1, "'\\\\x1B'"},
         BadLine{"controlInAWord", "re\x01set\n", 1, "unknown command 're\\x01set'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // The whole command line of a run through the shell: stdout, stderr and the
 // status (124 when it had to be stopped after 30 seconds).

@@ -12,9 +12,9 @@
 #include <system_error>
 #include <vector>
 
+#include "app/EffectSounds.h"
 #include "platform/kiln/core/Ticks.h"
 #include "sim/Colony.h"
-#include "sim/Effects.h"
 
 namespace {
 
@@ -63,6 +63,7 @@ cannot write the output: ..." goes to standard error and the status is 1.
 
 constexpr std::size_t kMaxLine = 4096;
 constexpr std::size_t kMaxEffects = std::size_t{1} << 20;
+constexpr float kDt = 1.0f / 60.0f;
 
 // The effects played since the last dump: one byte per effect, an index into
 // a table of the distinct paths met so far.
@@ -90,7 +91,11 @@ struct EffectLog {
 
 EffectLog effectLog;
 
-void recordEffect(const char* path, void*) { effectLog.record(path); }
+// One colony step, its effects logged under the events the game plays them as.
+void stepAndLog(Colony& colony, bool frozen) {
+    colony.step(kDt, frozen);
+    for (const sim::Effect effect : colony.effects) effectLog.record(effectEventPath(effect));
+}
 
 struct Failure {
     std::string reason;
@@ -342,8 +347,6 @@ void expectArguments(const std::vector<std::string_view>& words, std::size_t cou
                   (count == 1 ? " argument, " : " arguments, ") + std::to_string(given) + " given"};
 }
 
-constexpr float kDt = 1.0f / 60.0f;
-
 void run(Colony& colony, std::string_view line) {
     const std::size_t hash = line.find('#');
     if (hash != std::string_view::npos) line = line.substr(0, hash);
@@ -361,7 +364,7 @@ void run(Colony& colony, std::string_view line) {
         expectArguments(words, 1);
         const std::uint32_t n = parseCount(words[1], "step count");
         const bool frozen = command == "frozen";
-        for (std::uint32_t i = 0; i < n; ++i) colony.step(kDt, frozen);
+        for (std::uint32_t i = 0; i < n; ++i) stepAndLog(colony, frozen);
     } else if (command == "click") {
         expectArguments(words, 2);
         const float x = parseCoordinate(words[1], "x");
@@ -377,7 +380,7 @@ void run(Colony& colony, std::string_view line) {
         if (every == 0) throw Failure{"click interval must be at least 1"};
         for (std::uint32_t i = 0; i < n; ++i) {
             if (i % every == 0) clickReady(colony);
-            colony.step(kDt, false);
+            stepAndLog(colony, false);
         }
     } else if (command == "stats") {
         expectArguments(words, 0);
@@ -415,7 +418,6 @@ std::string escaped(std::string_view text) {
 // that did not reach its file must not look like success.
 int streamFailure(const char* what, int error) {
     std::fprintf(stderr, "colony-replay: %s: %s\n", what, error != 0 ? std::strerror(error) : "stream error");
-    sim::setEffectPlayer(nullptr, nullptr);
     return 1;
 }
 
@@ -432,7 +434,6 @@ int main(int argc, char** argv) {
     }
 
     kiln::setTickCountOverride(0u);
-    sim::setEffectPlayer(recordEffect, nullptr);
     Colony colony;
     colony.setup();
 
@@ -467,7 +468,6 @@ int main(int argc, char** argv) {
             if (std::fflush(stdout) != 0 || std::ferror(stdout)) return streamFailure("cannot write the output", errno);
             std::fprintf(stderr, "line %llu: %s\n", static_cast<unsigned long long>(number),
                          escaped(failure.reason).c_str());
-            sim::setEffectPlayer(nullptr, nullptr);
             return 2;
         }
         // A full disk shows as soon as the buffer goes out, not at the end.
@@ -475,6 +475,5 @@ int main(int argc, char** argv) {
         if (ch == EOF) break;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) return streamFailure("cannot write the output", errno);
-    sim::setEffectPlayer(nullptr, nullptr);
     return 0;
 }

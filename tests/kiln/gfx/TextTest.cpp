@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FigureGroup{"four_digits", {"1000", "1110", "1470", "1980", "1230", "1560"}},
                       FigureGroup{"eight_digits", {"90000009", "91111119", "98765439", "93456789", "97777779"}},
                       FigureGroup{"after_a_word", {"Last 101", "Last 111", "Last 141", "Last 171"}}),
-    [](const ::testing::TestParamInfo<FigureGroup>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FigureGroup>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(TextTest, EveryDigitAdvancesByTheSameWidth) {
     const float one = gfx::measureString("0", font40).x;
