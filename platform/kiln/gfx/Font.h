@@ -1,8 +1,9 @@
 // Font: the kit's shared font handle, TrueType data at a size.
 //
-// A size is the height of a line's body in model-view units, as the game's
-// layouts were drawn for; the font's em square is kEmPerSize of it. At a
-// scale of 1 on a window projection a size of 40 gives an em of 26 pixels
+// A size names the font's body in model-view units; its em square is
+// kEmPerSize of it (the game's screens were laid out for a face whose lines
+// are much shorter for their size than a modern face's lines at its em). At
+// a scale of 1 on a window projection a size of 40 gives an em of 26 pixels
 // (capitals are then about 20 pixels tall in a typical face, and a line
 // takes ascent - descent + line gap, some 1.1 to 1.3 em, so 29 to 34
 // pixels). The text drawing rasterises glyphs at the size they appear on

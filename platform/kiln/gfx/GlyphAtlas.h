@@ -33,10 +33,9 @@ public:
     GlyphAtlas(const FontFace& face, int pixelSize);
 
     int pixelSize() const { return pixelSize_; }
-    float scale() const { return scale_; }                 // font units to pixels
-    float ascent() const { return ascent_; }               // pixels, > 0
-    float lineHeight() const { return lineHeight_; }       // pixels, > 0
-    float figureAdvance() const { return figureAdvance_; } // pixels, every digit's
+    float scale() const { return scale_; }           // font units to pixels
+    float ascent() const { return ascent_; }         // pixels, > 0
+    float lineHeight() const { return lineHeight_; } // pixels, > 0
 
     // Makes sure every codepoint has its glyph in the atlas. When the atlas
     // has to grow, the pending batch is submitted first (the texture
