@@ -19,6 +19,17 @@
 //     space of the mouse events) for the client size.
 //   - The images of the resource table in place when the loop starts are
 //     decoded on threads while the window opens (see gfx/ImageDecode.h).
+//   - X11: SDL's automatic mouse capture grabs the pointer while a button is
+//     held. After a press on an unfocused window (the window manager takes
+//     it to focus the window and passes it on), dragged out and released
+//     over the desktop, that grab could keep the release and every pointer
+//     event after it from the window. X's own implicit grab of a press
+//     already brings the motion and the release outside the window, so the
+//     capture is turned off there.
+//   - A release the window never saw leaves SDL believing the button held;
+//     SDL would drop its next press. When focus or the pointer returns, the
+//     translator checks SDL's belief against the pointer's real buttons and
+//     makes sure the next press arrives (see EventTranslator.h).
 //   - KILN_EXIT_AFTER_FIRST_FRAME=1 in the environment makes the loop quit
 //     after its first presented frame (start-up benchmarks).
 #include <algorithm>
@@ -133,6 +144,10 @@ int WindowBackend::run() {
     }
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+#ifdef SDL_HINT_MOUSE_AUTO_CAPTURE
+    if (const char* video = SDL_GetCurrentVideoDriver(); video && std::strcmp(video, "x11") == 0)
+        SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0"); // see the quirks above
+#endif
 
     Uint32 flags = SDL_WINDOW_SHOWN; // not SDL_WINDOW_ALLOW_HIGHDPI: see the quirks above
     if (settings_.isResizable()) flags |= SDL_WINDOW_RESIZABLE;
@@ -221,12 +236,28 @@ void WindowBackend::planVsync() {
 void WindowBackend::handleEvents() {
     SDL_Event event;
     while (!stopping() && SDL_PollEvent(&event)) dispatch(event);
+    // A button SDL wrongly holds (its release went unseen): its next press
+    // would be dropped by SDL, so the kit looks for it itself.
+    if ((translator_.staleButtons() | translator_.suspectButtons()) != 0 && !stopping()) {
+        int x = 0, y = 0;
+        const Uint32 believed = SDL_GetMouseState(&x, &y);
+        const Uint32 real = SDL_GetGlobalMouseState(nullptr, nullptr);
+        const TranslatedEvent t = translator_.pollButtons(believed, real, x, y, Uint16(SDL_GetModState()));
+        if (t.kind == TranslatedEvent::Kind::MouseDown) app_->mouseDown(t.mouse);
+    }
 }
 
 void WindowBackend::dispatch(const SDL_Event& event) {
     using Kind = TranslatedEvent::Kind;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
         planVsync(); // another display may refresh at another rate
+
+    if (event.type == SDL_WINDOWEVENT &&
+        (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_ENTER)) {
+        // Focus or the pointer is back: what SDL believes held may have been
+        // released elsewhere, unseen.
+        translator_.resyncButtons(SDL_GetMouseState(nullptr, nullptr), SDL_GetGlobalMouseState(nullptr, nullptr));
+    }
 
     TranslatedEvent t = translator_.translate(event, Uint16(SDL_GetModState()));
     if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
@@ -238,6 +269,7 @@ void WindowBackend::dispatch(const SDL_Event& event) {
             app_->mouseDown(t.mouse);
             break;
         case Kind::MouseUp:
+            if (t.pressFirst) app_->mouseDown(t.press);
             app_->mouseUp(t.mouse);
             break;
         case Kind::MouseMove:

@@ -27,6 +27,8 @@ GlyphAtlas::GlyphAtlas(const FontFace& face, int pixelSize)
     : face_(face), pixelSize_(pixelSize), scale_(face.scaleForEm(static_cast<float>(pixelSize))) {
     ascent_ = static_cast<float>(face.ascent()) * scale_;
     lineHeight_ = std::max(1.0f, static_cast<float>(face.ascent() - face.descent() + face.lineGap()) * scale_);
+    for (char32_t d = U'0'; d <= U'9'; ++d)
+        figureAdvance_ = std::max(figureAdvance_, face.advance(face.glyphIndex(d), scale_));
     // Room for a few dozen glyphs in cells of about the line height; most texts
     // use fewer distinct characters, and the atlas grows when they do not.
     const float cell = std::max(lineHeight_, static_cast<float>(pixelSize)) + 2 * kPad;
@@ -76,6 +78,12 @@ GlyphAtlas::Glyph& GlyphAtlas::add(char32_t codepoint) {
     g.index = face_.glyphIndex(codepoint);
     g.advance = face_.advance(g.index, scale_);
     FontFace::Bitmap bm = face_.rasterise(g.index, scale_);
+    if (codepoint >= U'0' && codepoint <= U'9') {
+        // Centred in the common width, on a whole pixel like the pen.
+        g.figure = true;
+        bm.xoff += static_cast<int>(std::lround((figureAdvance_ - g.advance) * 0.5f));
+        g.advance = figureAdvance_;
+    }
     if (bm.width > 0) {
         int x = 0, y = 0;
         while (!place(bm.width, bm.height, x, y)) {
@@ -115,6 +123,7 @@ const GlyphAtlas::Glyph& GlyphAtlas::glyph(char32_t codepoint) {
 }
 
 float GlyphAtlas::kerning(const Glyph& left, const Glyph& right) const {
+    if (left.figure || right.figure) return 0.0f;
     return face_.kerning(left.index, right.index, scale_);
 }
 
