@@ -17,10 +17,13 @@
 # under build-windows/logs) and leaves no zip behind.
 #
 # Settings, from the environment: QB_JOBS (parallel jobs, default: all
-# cores), QB_HOST_TOOLS (a native build tree to take the generators from).
+# cores), QB_HOST_TOOLS (a native build tree to take the generators from),
+# QB_WINDOWS_OUT (instead of build-windows/), QB_WINDOWS_SOURCES (where the
+# fetched sources go, instead of .deps/src), QB_SDL2_VERSION and
+# QB_EPOXY_VERSION (the Debian versions to fetch), QB_MINGW_CXX (the compiler).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-out="$root/build-windows"
+out="${QB_WINDOWS_OUT:-$root/build-windows}"
 deps="$out/deps"
 prefix="$deps/prefix"
 logs="$out/logs"
@@ -33,9 +36,10 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
 fail() { echo "build-windows: $*" >&2; exit 1; }
 step() { echo "== $* ($(date -u +%H:%M:%S))"; }
+shown() { echo "${1#"$root"/}"; } # a path as the messages show it
 run_logged() { # log name, what failed (for the message), command...
   local log="$logs/$1.log" what="$2"; shift 2
-  "$@" >"$log" 2>&1 || fail "$what failed (log: ${log#"$root"/})"
+  "$@" >"$log" 2>&1 || fail "$what failed (log: $(shown "$log"))"
 }
 
 mkdir -p "$logs"
@@ -68,15 +72,15 @@ done
 
 # -- 2. Sources -------------------------------------------------------------------
 step "sources"
-src="$root/.deps/src"
+src="${QB_WINDOWS_SOURCES:-$root/.deps/src}"
 "$root/scripts/fetch-debian-source.sh" libsdl2 "$sdl2_version" "$src/sdl2-$sdl2_version" >"$logs/fetch-sdl2.log" 2>&1 \
-  || fail "downloading SDL2's source (libsdl2 $sdl2_version) failed (log: build-windows/logs/fetch-sdl2.log)"
+  || fail "downloading SDL2's source (libsdl2 $sdl2_version) failed (log: $(shown "$logs/fetch-sdl2.log"))"
 # libepoxy: Debian's mirror here serves the package's upstream tarball but not
 # always its Debian part, which only packages it; the upstream tarball is all
 # the build needs, and apt checks it against the signed index all the same.
 "$root/scripts/fetch-windows-upstream-source.sh" libepoxy "$epoxy_version" "$src/epoxy-$epoxy_version" \
   >"$logs/fetch-epoxy.log" 2>&1 \
-  || fail "downloading libepoxy's source (libepoxy $epoxy_version) failed (log: build-windows/logs/fetch-epoxy.log)"
+  || fail "downloading libepoxy's source (libepoxy $epoxy_version) failed (log: $(shown "$logs/fetch-epoxy.log"))"
 
 # -- 3. SDL2 and libepoxy for Windows -----------------------------------------------
 sdl2_stamp="$deps/.sdl2-$sdl2_version" epoxy_stamp="$deps/.epoxy-$epoxy_version"
@@ -128,7 +132,7 @@ EOF
 
 # -- 4. The generators, natively ------------------------------------------------------
 host="${QB_HOST_TOOLS:-$out/host}"
-step "native generators in ${host#"$root"/}"
+step "native generators in $(shown "$host")"
 run_logged host-configure "configuring the native generators" \
   cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF -DQB_BUILD_BENCH=OFF
 run_logged host-build "building the native generators" \
@@ -157,4 +161,4 @@ cp "$root/scripts/windows-README.txt" "$stage/quembrite/README.txt"
 sed -i 's/$/\r/' "$stage/quembrite/"*.txt
 (cd "$stage" && zip -q -X -r "$zip.tmp" quembrite) || fail "packing the zip failed"
 mv "$zip.tmp" "$zip"
-echo "Wrote ${zip#"$root"/} ($(stat -c %s "$zip") bytes)"
+echo "Wrote $(shown "$zip") ($(stat -c %s "$zip") bytes)"
