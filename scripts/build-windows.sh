@@ -49,22 +49,8 @@ rm -f "$zip" "$zip.tmp"
 # -- 1. Packages ------------------------------------------------------------------
 step "packages"
 "$root/scripts/deps.sh" play || fail "installing the packages of packages-play.txt failed"
-missing=()
-while read -r pkg; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done < <(grep -hv '^\s*#' "$root/scripts/packages-windows.txt" | sed 's/\s*$//' | grep -v '^$')
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  as_root=()
-  if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || fail "packages ${missing[*]} are missing and there is no sudo to install them"
-    as_root=(sudo)
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq || fail "apt-get update failed"
-  "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" \
-    || fail "installing ${missing[*]} failed"
-fi
+"$root/scripts/package-deps.sh" "$root/scripts/packages-windows.txt" >"$logs/packages.log" 2>&1 \
+  || fail "installing the packages of packages-windows.txt failed (log: $(shown "$logs/packages.log"))"
 command -v "$cxx" >/dev/null || fail "the MinGW-w64 C++ compiler $cxx is missing (package g++-mingw-w64-x86-64-posix)"
 for tool in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-windres icotool meson ninja zip; do
   command -v "$tool" >/dev/null || fail "$tool is missing (see scripts/packages-windows.txt)"

@@ -10,7 +10,8 @@
 #    made afresh once a run in build-windows/wine-prefix;
 # 4. builds the Linux packages and tests them (scripts/package-linux.sh,
 #    tests/packaging/packages-test.sh).
-# Prints the time each part took; exits non-zero if any part failed.
+# Prints the time each part took; exits non-zero if any part failed. The
+# tests need the native tree's Gemmolia.fev and program (build/bin).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 native="$(realpath "${1:-$root/build}")"
@@ -36,4 +37,11 @@ if [ -f "$zip" ]; then
   timed "Windows release under Wine" "$root/tests/windows/wine-e2e.sh" "$zip" "$prefix"
 fi
 timed "Windows build failures" "$root/tests/windows/build-failure-test.sh"
+
+timed "Linux packages" "$root/scripts/package-linux.sh"
+deb="$(ls "$root"/build-package/quembrite_*.deb 2>/dev/null | head -1)"
+tgz="$(ls "$root"/build-package/quembrite-*.tar.gz 2>/dev/null | head -1)"
+if [ -n "$deb" ] && [ -n "$tgz" ]; then
+  timed "Linux packages' contents and start" "$root/tests/packaging/packages-test.sh" "$deb" "$tgz" "$native/bin"
+fi
 exit "$fail"

@@ -25,3 +25,5 @@ run_suite build-fuzz fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_FUZZ=ON -DQB_BU
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 # The main suite last, so its summary closes the run.
 run_suite build "" -DCMAKE_BUILD_TYPE=Release
+# The Windows release under Wine and the Linux packages, against the main build.
+"$root/scripts/test-windows.sh" "$root/build"

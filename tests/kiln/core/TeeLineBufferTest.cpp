@@ -49,13 +49,14 @@ TEST_P(TeeLineBufferTest, HandsOverWholeLinesAndPassesEveryCharacterOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, TeeLineBufferTest,
-    ::testing::Values(Case{"OneLine", {{"Chime error! (23) File not found.\n"}}, {"Chime error! (23) File not found.\n"}},
-                      Case{"LineInPieces", {{"Chime "}, {"error"}, {"!\n"}}, {"Chime error!\n"}},
-                      Case{"TwoLinesInOneWrite", {{"first\nsecond\n"}}, {"first\n", "second\n"}},
-                      Case{"NoNewlineWaitsForTheFlush", {{"partial"}}, {}},
-                      Case{"FlushHandsOverTheRest", {{"one\ntwo"}, {nullptr}}, {"one\n", "two"}},
-                      Case{"FlushWithNothingWaitingSaysNothing", {{"line\n"}, {nullptr}, {nullptr}}, {"line\n"}},
-                      Case{"EmptyLines", {{"\n\n"}}, {"\n", "\n"}}),
+    ::testing::Values(
+        Case{"OneLine", {{"Chime error! (23) File not found.\n"}}, {"Chime error! (23) File not found.\n"}},
+        Case{"LineInPieces", {{"Chime "}, {"error"}, {"!\n"}}, {"Chime error!\n"}},
+        Case{"TwoLinesInOneWrite", {{"first\nsecond\n"}}, {"first\n", "second\n"}},
+        Case{"NoNewlineWaitsForTheFlush", {{"partial"}}, {}},
+        Case{"FlushHandsOverTheRest", {{"one\ntwo"}, {nullptr}}, {"one\n", "two"}},
+        Case{"FlushWithNothingWaitingSaysNothing", {{"line\n"}, {nullptr}, {nullptr}}, {"line\n"}},
+        Case{"EmptyLines", {{"\n\n"}}, {"\n", "\n"}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(TeeLineBuffer, EndlHandsOverOneLineAndFlushesTheNextBuffer) {
@@ -79,7 +80,8 @@ TEST(TeeLineBuffer, WorksWithoutANextBuffer) {
 
 TEST(TeeLineBuffer, AFailingNextBufferFailsTheStream) {
     handed.clear();
-    struct Refusing : std::streambuf {} refusing; // the base class accepts no characters
+    struct Refusing : std::streambuf {
+    } refusing; // the base class accepts no characters
     kiln::TeeLineBuffer buffer(&refusing, record);
     std::ostream out(&buffer);
     out << "lost\n";
