@@ -7,7 +7,7 @@
 # Both hold: usr/games/quembrite, usr/share/games/quembrite/Gemmolia.fev,
 # the desktop entry, the icons, the manual page, and the copyright and
 # changelog under usr/share/doc/quembrite.
-if(WIN32 OR NOT TARGET quembrite)
+if(WIN32)
   return()
 endif()
 

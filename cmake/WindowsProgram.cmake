@@ -4,7 +4,7 @@
 # run-times linked in, so the program needs no MinGW DLL beside it.
 # The icon group is made at build time from the same PNGs as the Linux icons
 # (resources/icons, painted by quembrite-artgen), with icotool from icoutils.
-if(NOT WIN32 OR NOT TARGET quembrite)
+if(NOT WIN32)
   return()
 endif()
 enable_language(RC)

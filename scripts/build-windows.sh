@@ -20,7 +20,8 @@
 # cores), QB_HOST_TOOLS (a native build tree to take the generators from),
 # QB_WINDOWS_OUT (instead of build-windows/), QB_WINDOWS_SOURCES (where the
 # fetched sources go, instead of .deps/src), QB_SDL2_VERSION and
-# QB_EPOXY_VERSION (the Debian versions to fetch), QB_MINGW_CXX (the compiler).
+# QB_EPOXY_VERSION (the Debian versions to fetch), QB_MINGW_CXX (the compiler),
+# QB_WARNINGS_AS_ERRORS=ON (as the test command builds).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${QB_WINDOWS_OUT:-$root/build-windows}"
@@ -130,7 +131,7 @@ step "quembrite.exe"
 run_logged win-configure "configuring the Windows build" \
   cmake -S "$root" -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DQB_WINDOWS_PREFIX="$prefix" -DQB_HOST_TOOLS="$host" -DSTB_INCLUDE_DIR=/usr/include/stb \
-  -DQB_BUILD_TESTS=OFF -DQB_BUILD_BENCH=OFF
+  -DQB_BUILD_TESTS=OFF -DQB_BUILD_BENCH=OFF -DQB_WARNINGS_AS_ERRORS="${QB_WARNINGS_AS_ERRORS:-OFF}"
 run_logged win-build "building quembrite.exe" cmake --build "$win" --parallel "$jobs" --target quembrite gemmolia_fev
 
 step "quembrite-windows.zip"

@@ -23,7 +23,7 @@ timed() {   # name, command...: runs it, prints its time, remembers a failure
   echo "---- $name took $((SECONDS - start)) s"
 }
 
-timed "Windows build" env QB_HOST_TOOLS="$native" "$root/scripts/build-windows.sh"
+timed "Windows build" env QB_HOST_TOOLS="$native" QB_WARNINGS_AS_ERRORS=ON "$root/scripts/build-windows.sh"
 zip="$root/build-windows/quembrite-windows.zip"
 if [ -f "$zip" ]; then
   timed "Windows release contents" "$root/tests/windows/release-contents-test.sh" "$zip" "$native/bin"

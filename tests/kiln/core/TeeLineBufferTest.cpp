@@ -25,6 +25,8 @@ struct Case {
     std::vector<std::string> lines; // the sink's calls, in order
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class TeeLineBufferTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override { handed.clear(); }
@@ -57,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FlushHandsOverTheRest", {{"one\ntwo"}, {nullptr}}, {"one\n", "two"}},
         Case{"FlushWithNothingWaitingSaysNothing", {{"line\n"}, {nullptr}, {nullptr}}, {"line\n"}},
         Case{"EmptyLines", {{"\n\n"}}, {"\n", "\n"}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 TEST(TeeLineBuffer, EndlHandsOverOneLineAndFlushesTheNextBuffer) {
     handed.clear();
