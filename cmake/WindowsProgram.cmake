@@ -1,6 +1,6 @@
 # The Windows program file: a GUI-subsystem program (no console window; the
-# MinGW start-up code still calls main), with its icon group and application
-# manifest as Windows resources (app/quembrite.rc), and the C and C++
+# MinGW start-up code still calls main), with its icon group, application
+# manifest and version block as Windows resources (app/quembrite.rc), and the C and C++
 # run-times linked in, so the program needs no MinGW DLL beside it.
 # The icon group is made at build time from the same PNGs as the Linux icons
 # (resources/icons, painted by quembrite-artgen), with icotool from icoutils.
@@ -31,7 +31,8 @@ set(qb_rc ${CMAKE_SOURCE_DIR}/app/quembrite.rc)
 # The properties belong to the folder that defines the program.
 set_source_files_properties(${qb_rc} DIRECTORY ${CMAKE_SOURCE_DIR}/app PROPERTIES
   OBJECT_DEPENDS "${qb_icon};${CMAKE_SOURCE_DIR}/app/quembrite.manifest"
-  INCLUDE_DIRECTORIES "${CMAKE_CURRENT_BINARY_DIR}/windows;${CMAKE_SOURCE_DIR}/app")
+  INCLUDE_DIRECTORIES "${CMAKE_CURRENT_BINARY_DIR}/windows;${CMAKE_SOURCE_DIR}/app"
+  COMPILE_DEFINITIONS "QB_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};QB_VERSION_MINOR=${PROJECT_VERSION_MINOR}")
 target_sources(quembrite PRIVATE ${qb_rc})
 add_dependencies(quembrite quembrite_icon)
 set_target_properties(quembrite PROPERTIES WIN32_EXECUTABLE ON)

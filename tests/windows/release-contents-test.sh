@@ -8,7 +8,8 @@
 # - its icon group holds the 16, 32, 48 and 256 px icons, each the same
 #   picture as resources/icons (compared pixel by pixel), and its manifest
 #   asks for the invoking user's rights, per-monitor DPI awareness and names
-#   the supported Windows versions;
+#   the supported Windows versions; its version block names the game and
+#   the project's version;
 # - Gemmolia.fev is byte for byte the native build's, and every file of
 #   resources/resources.list is embedded byte for byte in both programs.
 set -uo pipefail
@@ -72,6 +73,14 @@ check "the program file has a manifest asking for the invoking user's rights" \
 check "the manifest declares per-monitor DPI awareness" grep -q '<dpiAwareness[^>]*>PerMonitorV2' "$work/manifest.xml"
 check "the manifest names Windows 10 and 7 among the supported systems" bash -c \
   "grep -q '8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a' '$work/manifest.xml' && grep -q '35138b9a-5d96-4fbd-8e2d-a2440225f93a' '$work/manifest.xml'"
+
+# The version block is UTF-16 text: read its strings as words.
+wrestool -x --raw -t 16 "$exe" 2>/dev/null | python3 -c \
+  'import sys; print(sys.stdin.buffer.read().decode("utf-16le", "replace"))' | tr -c '[:print:]' '\n' >"$work/version.txt"
+version="$(sed -n 's/^project(Quembrite VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+check "the program file has a version block naming the game and its version $version" bash -c \
+  "grep -qx 'Vornak Quembrite in Tarvo' '$work/version.txt' && grep -qx 'quembrite.exe' '$work/version.txt' \
+   && [ \"\$(grep -cx '$version' '$work/version.txt')\" = 2 ]"
 
 # -- The same content as the native build --------------------------------------------
 check "Gemmolia.fev is byte for byte the native build's" cmp -s "$game/Gemmolia.fev" "$native/Gemmolia.fev"
