@@ -53,7 +53,7 @@ step "packages"
 "$root/scripts/package-deps.sh" "$root/scripts/packages-windows.txt" >"$logs/packages.log" 2>&1 \
   || fail "installing the packages of packages-windows.txt failed (log: $(shown "$logs/packages.log"))"
 command -v "$cxx" >/dev/null || fail "the MinGW-w64 C++ compiler $cxx is missing (package g++-mingw-w64-x86-64-posix)"
-for tool in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-windres icotool meson ninja zip; do
+for tool in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-windres icotool convert meson ninja zip; do
   command -v "$tool" >/dev/null || fail "$tool is missing (see scripts/packages-windows.txt)"
 done
 

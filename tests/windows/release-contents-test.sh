@@ -5,8 +5,9 @@
 #   licences and README.txt, in one folder, with text files in CR LF;
 # - quembrite.exe is a 64-bit GUI program that imports only Windows' own
 #   DLLs and the two it ships (the C and C++ run-times are linked in);
-# - its icon group holds the 16, 32, 48 and 256 px icons, each the same
-#   picture as resources/icons (compared pixel by pixel), and its manifest
+# - its icon group holds 16, 32 and 48 px icons at 4, 8 and 32 bits per pixel
+#   and a 256 px one, the 32-bit ones pixel for pixel resources/icons and the
+#   paletted ones close to them, and its manifest
 #   asks for the invoking user's rights, per-monitor DPI awareness and names
 #   the supported Windows versions; its version block names the game and
 #   the project's version;
@@ -21,6 +22,7 @@ native="$(realpath "$2")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail=0
+more_than() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a > b)}'; }
 check() {   # message, then the command to test
   local msg="$1"; shift
   if "$@"; then echo "ok   - $msg"; else echo "FAIL - $msg"; fail=1; fi
@@ -57,15 +59,31 @@ done
 # -- Resources ------------------------------------------------------------------------
 wrestool -x -t 14 "$exe" >"$work/group.ico" 2>/dev/null
 check "the program file has an icon group" test -s "$work/group.ico"
-sizes="$(icotool -l "$work/group.ico" 2>/dev/null | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')"
-check "the icon group holds 16, 32, 48 and 256 px icons (got: $sizes)" test "$sizes" = "16 32 48 256 "
+entries="$(icotool -l "$work/group.ico" 2>/dev/null | sed -n 's/.*--width=\([0-9]*\).*--bit-depth=\([0-9]*\).*/\1x\2/p' | sort -V | tr '\n' ' ')"
+check "the icon group holds 16, 32 and 48 px at 4, 8 and 32 bits and 256 px at 32 bits (got: $entries)" \
+  test "$entries" = "16x4 16x8 16x32 32x4 32x8 32x32 48x4 48x8 48x32 256x32 "
 mkdir -p "$work/icons"
 icotool -x -o "$work/icons" "$work/group.ico" 2>/dev/null
 for size in 16 32 48 256; do
-  icon="$(ls "$work/icons"/*_"${size}x${size}x"*.png 2>/dev/null | head -1)"
+  icon="$(ls "$work/icons"/*_"${size}x${size}x32.png" 2>/dev/null | head -1)"
   diff_px="$( [ -n "$icon" ] && compare -metric AE "$icon" "$root/resources/icons/quembrite-$size.png" null: 2>&1 | sed 's/[^0-9].*//')"
-  check "the $size px icon is resources/icons/quembrite-$size.png (${diff_px:-no icon} differing pixels)" \
+  check "the $size px 32-bit icon is resources/icons/quembrite-$size.png (${diff_px:-no icon} differing pixels)" \
     test "${diff_px:-x}" = 0
+done
+# The paletted icons keep the picture: on black, their root-mean-square
+# difference from the art stays well below that of the art turned upside down
+# (about 0.36 for these icons).
+for size in 16 32 48; do
+  for depth in 4 8; do
+    icon="$(ls "$work/icons"/*_"${size}x${size}x${depth}.png" 2>/dev/null | head -1)"
+    rmse=1
+    if [ -n "$icon" ]; then
+      convert "$icon" -background black -flatten "$work/paletted.png"
+      convert "$root/resources/icons/quembrite-$size.png" -background black -flatten "$work/art.png"
+      rmse="$(compare -metric RMSE "$work/paletted.png" "$work/art.png" null: 2>&1 | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')"
+    fi
+    check "the $size px $depth-bit icon shows the same picture (difference ${rmse:-?})" more_than 0.2 "${rmse:-1}"
+  done
 done
 wrestool -x --raw -t 24 "$exe" >"$work/manifest.xml" 2>/dev/null
 check "the program file has a manifest asking for the invoking user's rights" \
