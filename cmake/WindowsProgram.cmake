@@ -66,4 +66,5 @@ set_source_files_properties(${qb_rc} DIRECTORY ${CMAKE_SOURCE_DIR}/app PROPERTIE
 target_sources(quembrite PRIVATE ${qb_rc})
 add_dependencies(quembrite quembrite_icon)
 set_target_properties(quembrite PROPERTIES WIN32_EXECUTABLE ON)
-target_link_options(quembrite PRIVATE -static)
+# No link time in the PE header, so the same sources give the same program.
+target_link_options(quembrite PRIVATE -static -Wl,--no-insert-timestamp)

@@ -76,7 +76,8 @@ if [ ! -f "$sdl2_stamp" ]; then
   rm -rf "$deps/sdl2-build"
   run_logged sdl2-configure "configuring SDL2 for Windows" \
     cmake -S "$src/sdl2-$sdl2_version" -B "$deps/sdl2-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF \
+    -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp
   run_logged sdl2-build "building SDL2 for Windows" cmake --build "$deps/sdl2-build" --parallel "$jobs"
   run_logged sdl2-install "installing SDL2 for Windows" cmake --install "$deps/sdl2-build"
   # The kit has its own entry: MinGW's start-up calls main. SDL2main and its
@@ -94,6 +95,9 @@ c = 'x86_64-w64-mingw32-gcc-posix'
 ar = 'x86_64-w64-mingw32-gcc-ar-posix'
 strip = 'x86_64-w64-mingw32-strip'
 windres = 'x86_64-w64-mingw32-windres'
+
+[built-in options]
+c_link_args = ['-Wl,--no-insert-timestamp']
 
 [host_machine]
 system = 'windows'
@@ -139,13 +143,20 @@ stage="$out/stage"
 rm -rf "$stage"
 mkdir -p "$stage/quembrite"
 cp "$win/bin/quembrite.exe" "$win/bin/Gemmolia.fev" "$prefix/bin/SDL2.dll" "$prefix/bin/libepoxy-0.dll" "$stage/quembrite/"
-x86_64-w64-mingw32-strip "$stage/quembrite/quembrite.exe" "$stage/quembrite/SDL2.dll" "$stage/quembrite/libepoxy-0.dll"
+# The same sources give the same zip: every file dated by the last commit
+# (or SOURCE_DATE_EPOCH), which strip also writes into the programs' headers
+# (they are linked without a time of their own), files stored in name order
+# without extra attributes.
+epoch="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 946684800)}"
+SOURCE_DATE_EPOCH="$epoch" x86_64-w64-mingw32-strip \
+  "$stage/quembrite/quembrite.exe" "$stage/quembrite/SDL2.dll" "$stage/quembrite/libepoxy-0.dll"
 cp "$src/sdl2-$sdl2_version/LICENSE.txt" "$stage/quembrite/LICENSE-SDL2.txt"
 cp "$src/epoxy-$epoxy_version/COPYING" "$stage/quembrite/LICENSE-libepoxy.txt"
 cp "$root/resources/font-LICENSE.txt" "$stage/quembrite/LICENSE-font.txt"
 cp "$root/scripts/windows-README.txt" "$stage/quembrite/README.txt"
 # Windows' own tools read text files with CR LF line ends.
 sed -i 's/$/\r/' "$stage/quembrite/"*.txt
-(cd "$stage" && zip -q -X -r "$zip.tmp" quembrite) || fail "packing the zip failed"
+find "$stage" -exec touch -h -d "@$epoch" {} +
+(cd "$stage" && find quembrite | LC_ALL=C sort | TZ=UTC zip -q -X -D "$zip.tmp" -@) || fail "packing the zip failed"
 mv "$zip.tmp" "$zip"
 echo "Wrote $(shown "$zip") ($(stat -c %s "$zip") bytes)"
