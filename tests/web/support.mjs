@@ -1,0 +1,100 @@
+// What the browser tests share: the local server, headless Chromium and
+// small helpers that read the page and the canvas.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '../..');
+export const site = process.env.QB_WEB_SITE || path.join(root, 'build-web/site');
+
+// Serves the site on 127.0.0.1 on a free port; resolves to { url, stop }.
+export function startServer(folder = site) {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', ['-u', path.join(root, 'web/serve.py'), folder, '0'], {
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = out.match(/at (http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (m) resolve({ url: m[1], stop: () => server.kill() });
+    });
+    server.on('exit', (code) => reject(new Error('the web server ended (' + code + '): ' + out)));
+  });
+}
+
+export function findChromium() {
+  const named = process.env.CHROMIUM || process.env.CHROME_PATH;
+  if (named) return named;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-headless-shell', 'chromium-browser']) {
+      const p = path.join(dir, name);
+      if (existsSync(p)) return p;
+    }
+  }
+  throw new Error('no Chromium on PATH (set CHROMIUM to its path)');
+}
+
+// Headless Chromium with WebGL 2 on SwiftShader, in an empty profile, with
+// none of its own network traffic.
+export async function launchBrowser() {
+  const profile = mkdtempSync(path.join(tmpdir(), 'qb-chromium-'));
+  const args = [
+    '--headless', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-gpu-sandbox',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
+    '--disable-quic', '--disable-features=Translate,MediaRouter', '--no-default-browser-check',
+    '--user-data-dir=' + profile,
+  ];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(), headless: true, args, ignoreDefaultArgs: ['--user-data-dir'],
+    protocolTimeout: 120000,
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+// A page that records its errors; the canvas comes out 1280 by 720 page
+// units under the page's 40-unit bar.
+export async function openPage(browser, url, { scale = 1, intercept } = {}) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  await page.setViewport({ width: 1280, height: 760, deviceScaleFactor: scale, hasTouch: true });
+  if (intercept) {
+    await page.setRequestInterception(true);
+    page.on('request', (r) => intercept(r) || r.continue());
+  }
+  await page.goto(url);
+  return { page, errors };
+}
+
+// Waits until the game has drawn `count` more frames than it had.
+export async function framesLater(page, count) {
+  const now = await page.evaluate(() => (window.Module && Module.kilnFrames) || 0);
+  await page.waitForFunction((n) => (window.Module && Module.kilnFrames) >= n, { timeout: 60000 }, now + count);
+}
+
+// The canvas as RGBA pixels at page units (a screenshot of its box).
+export async function canvasPixels(page) {
+  const box = await (await page.$('#canvas')).boundingBox();
+  const png = await page.screenshot({ clip: box, encoding: 'base64' });
+  return page.evaluate(async (data) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + data;
+    await img.decode();
+    const c = new OffscreenCanvas(img.width, img.height);
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    return { width: img.width, height: img.height, data: Array.from(g.getImageData(0, 0, img.width, img.height).data) };
+  }, png);
+}
