@@ -5,8 +5,9 @@
 # serves it on this machine.
 #
 # Installs what is missing (Debian's emscripten and what the desktop build
-# needs), builds the generators for this machine (build-web/host: the
-# embedded art and Gemmolia.fev are the desktop's, byte for byte), SDL2 for
+# needs), builds the generators for this machine (build-web/host, or the
+# desktop tree QB_HOST_BUILD names: the embedded art and Gemmolia.fev are the
+# desktop's, byte for byte), SDL2 for
 # the web once (.deps/, reused by later runs), then the game with emscripten
 # (build-web/wasm), and colony-replay for Node (build-web/wasm/bin).
 set -euo pipefail
@@ -47,8 +48,13 @@ if [ ! -w "$(em-config CACHE)" ]; then
 fi
 
 # -- the generators, for this machine ----------------------------------------
-cmake -S "$root" -B "$out/host" -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF -DQB_BUILD_BENCH=OFF >/dev/null
-cmake --build "$out/host" --parallel "$jobs" --target kiln-embed gemmolia_fev
+# A desktop build tree named by QB_HOST_BUILD (the test command's) serves as
+# it is; otherwise build-web/host is one of the generators alone.
+host="${QB_HOST_BUILD:-$out/host}"
+if [ -z "${QB_HOST_BUILD:-}" ]; then
+  cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF -DQB_BUILD_BENCH=OFF >/dev/null
+fi
+cmake --build "$host" --parallel "$jobs" --target kiln-embed gemmolia_fev
 
 # -- SDL2 for the web, once ---------------------------------------------------
 sdl="$root/.deps/web-sdl2-2.26.5"
@@ -56,12 +62,12 @@ sdl="$root/.deps/web-sdl2-2.26.5"
 
 # -- the game -------------------------------------------------------------------
 emcmake cmake -S "$root" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release \
-  -DQB_WEB_SDL2="$sdl" -DQB_HOST_BIN="$out/host/bin" >/dev/null
+  -DQB_WEB_SDL2="$sdl" -DQB_HOST_BIN="$host/bin" >/dev/null
 cmake --build "$out/wasm" --parallel "$jobs" --target quembrite
 
 rm -rf "$out/site.tmp"
 mkdir -p "$out/site.tmp"
-for f in index.html page.css page.js quembrite.js quembrite.wasm quembrite.data; do
+for f in index.html page.css page.js icon.png quembrite.js quembrite.wasm quembrite.data; do
   cp "$out/wasm/site/$f" "$out/site.tmp/$f"
 done
 rm -rf "$out/site"

@@ -25,3 +25,4 @@ run_suite build-fuzz fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_FUZZ=ON -DQB_BU
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 # The main suite last, so its summary closes the run.
 run_suite build "" -DCMAKE_BUILD_TYPE=Release
+QB_HOST_BUILD="$root/build" QB_JOBS="$jobs" "$root/scripts/web-tests.sh" # the web build in headless Chromium

@@ -64,8 +64,9 @@ export async function launchBrowser() {
 
 // A page that records its errors; the canvas comes out 1280 by 720 page
 // units under the page's 40-unit bar.
-export async function openPage(browser, url, { scale = 1, intercept } = {}) {
+export async function openPage(browser, url, { scale = 1, intercept, before } = {}) {
   const page = await browser.newPage();
+  if (before) await before(page);
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -84,10 +85,8 @@ export async function framesLater(page, count) {
   await page.waitForFunction((n) => (window.Module && Module.kilnFrames) >= n, { timeout: 60000 }, now + count);
 }
 
-// The canvas as RGBA pixels at page units (a screenshot of its box).
-export async function canvasPixels(page) {
-  const box = await (await page.$('#canvas')).boundingBox();
-  const png = await page.screenshot({ clip: box, encoding: 'base64' });
+// A PNG (base64) as { width, height, data: RGBA bytes }, decoded by the page.
+export function decodePng(page, base64) {
   return page.evaluate(async (data) => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + data;
@@ -96,5 +95,71 @@ export async function canvasPixels(page) {
     const g = c.getContext('2d');
     g.drawImage(img, 0, 0);
     return { width: img.width, height: img.height, data: Array.from(g.getImageData(0, 0, img.width, img.height).data) };
-  }, png);
+  }, base64);
+}
+
+// What the canvas shows, as RGBA pixels at page units (a screenshot of its
+// box: reading the WebGL canvas back gives nothing, as SDL does not keep its
+// drawing buffer).
+export async function canvasPixels(page) {
+  const box = await (await page.$('#canvas')).boundingBox();
+  const png = await page.screenshot({ clip: box, encoding: 'base64' });
+  return decodePng(page, png);
+}
+
+// Pixels of light grey text (the game's counters and the title's scores) in
+// a rectangle: bright, with the channels close together. Cells are green,
+// spikes red and the background dark, so only text counts.
+export function greyTextPixels(img, x0, y0, x1, y1) {
+  let n = 0;
+  for (let y = y0; y < y1; ++y) {
+    for (let x = x0; x < x1; ++x) {
+      const i = 4 * (y * img.width + x);
+      const [r, g, b] = [img.data[i], img.data[i + 1], img.data[i + 2]];
+      if (Math.min(r, g, b) > 60 && Math.max(r, g, b) - Math.min(r, g, b) < 30) ++n;
+    }
+  }
+  return n;
+}
+
+// Mean absolute difference of two pictures' colour channels in a rectangle,
+// from 0 (the same) to 1.
+export function meanDifference(a, b, x0, y0, x1, y1) {
+  let sum = 0;
+  let n = 0;
+  for (let y = y0; y < y1; ++y) {
+    for (let x = x0; x < x1; ++x) {
+      const i = 4 * (y * a.width + x);
+      const j = 4 * (y * b.width + x);
+      for (let c = 0; c < 3; ++c) sum += Math.abs(a.data[i + c] - b.data[j + c]);
+      n += 3;
+    }
+  }
+  return sum / (n * 255);
+}
+
+// Which screen the game shows, from its picture: the counters at the top
+// centre in a round, the title's "Best"/"Last" scores on the title screen.
+// The places are on the virtual screen, found in the canvas through the
+// game's letterbox.
+export async function screenShown(page) {
+  const img = await canvasPixels(page);
+  const scale = Math.min(img.width / 1280, img.height / 720);
+  const left = (img.width - 1280 * scale) / 2;
+  const top = (img.height - 720 * scale) / 2;
+  const count = (x0, y0, x1, y1) =>
+    greyTextPixels(img, Math.round(left + x0 * scale), Math.round(top + y0 * scale), Math.round(left + x1 * scale),
+                   Math.round(top + y1 * scale));
+  const enough = 1000 * scale * scale; // text pixels; the lit regions hold several thousand
+  return { counters: count(440, 0, 840, 150) > enough, title: count(230, 520, 490, 720) > enough };
+}
+
+// Waits, frame by frame, until the game shows the screen asked for.
+export async function waitForScreen(page, want, frames = 600) {
+  for (let seen = 0; seen < frames; seen += 15) {
+    const shown = await screenShown(page);
+    if (shown.counters === want.counters && shown.title === want.title) return shown;
+    await framesLater(page, 15);
+  }
+  throw new Error('the game did not show ' + JSON.stringify(want) + ' within ' + frames + ' frames');
 }
