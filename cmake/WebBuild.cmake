@@ -38,6 +38,8 @@ set_target_properties(glm::glm PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${qb_shi
 
 add_executable(kiln-embed IMPORTED GLOBAL)
 set_target_properties(kiln-embed PROPERTIES IMPORTED_LOCATION ${QB_HOST_BIN}/kiln-embed)
+# The sound project is the host's; the game's data file packs it.
+add_custom_target(gemmolia_fev)
 
 set(QB_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(QB_BUILD_BENCH OFF CACHE BOOL "" FORCE)
