@@ -9,6 +9,20 @@
 namespace kiln {
 namespace {
 
+// The page's view of the frames run so far. EM_ASM names its arguments $0,
+// $1, which clang takes for identifiers with a dollar sign.
+void publishFrameStats(double frames, double busyMs) {
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+    EM_ASM(
+        {
+            Module['kilnFrames'] = $0;
+            Module['kilnFrameMs'] = $1;
+        },
+        frames, busyMs);
+#pragma clang diagnostic pop
+}
+
 struct FrameStats {
     double frames = 0.0;
     double busyMs = 0.0;
@@ -27,7 +41,7 @@ void onAnimationFrame(void* user) {
     loop->runFrame();
     stats.frames += 1.0;
     stats.busyMs += emscripten_get_now() - start;
-    EM_ASM({ Module['kilnFrames'] = $0; Module['kilnFrameMs'] = $1; }, stats.frames, stats.busyMs);
+    publishFrameStats(stats.frames, stats.busyMs);
 }
 
 } // namespace

@@ -40,16 +40,17 @@ bool isFullScreen() {
     return EM_ASM_INT({ return document.fullscreenElement ? 1 : 0; }) != 0;
 }
 
+// The scripts avoid arrow functions, which the C++ formatter would break.
 void setFullScreen(bool fullScreen) {
     if (fullScreen) {
         EM_ASM({
             const canvas = Module['canvas'] || document.getElementById('canvas');
             const target = canvas.parentElement || canvas;
-            if (target.requestFullscreen) target.requestFullscreen().catch(() => {});
+            if (target.requestFullscreen) target.requestFullscreen().catch(function(){});
         });
     } else {
         EM_ASM({
-            if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() => {});
+            if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function(){});
         });
     }
 }

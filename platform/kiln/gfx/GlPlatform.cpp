@@ -63,7 +63,8 @@ void texImage(PixelFormat format, int width, int height, const void* pixels) {
         }
         case PixelFormat::Alpha8: {
 #ifdef KILN_GL_ES
-            const std::vector<std::uint8_t> rgba = whiteWithAlpha(width, height, static_cast<const std::uint8_t*>(pixels));
+            const std::vector<std::uint8_t> rgba =
+                whiteWithAlpha(width, height, static_cast<const std::uint8_t*>(pixels));
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 #else

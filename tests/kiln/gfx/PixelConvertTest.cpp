@@ -29,18 +29,17 @@ struct HalfCase {
 
 TEST(PixelConvert, HalfOfKnownChannels) {
     const HalfCase cases[] = {
-        {0, 0x0000},      // black
-        {65535, 0x3c00},  // 1.0
-        {32768, 0x3800},  // just over a half rounds to 0.5
-        {1, 0x0100},      // 1/65535 is subnormal: 256 steps of 2^-24
-        {3, 0x0300},      // still subnormal
-        {4, 0x0400},      // 4/65535 is past 2^-14: the smallest normal
-        {16384, 0x3400},  // a quarter, nearly
-        {65534, 0x3c00},  // within half a step of 1.0
-        {49151, 0x3a00},  // three quarters, nearly
+        {0, 0x0000},     // black
+        {65535, 0x3c00}, // 1.0
+        {32768, 0x3800}, // just over a half rounds to 0.5
+        {1, 0x0100},     // 1/65535 is subnormal: 256 steps of 2^-24
+        {3, 0x0300},     // still subnormal
+        {4, 0x0400},     // 4/65535 is past 2^-14: the smallest normal
+        {16384, 0x3400}, // a quarter, nearly
+        {65534, 0x3c00}, // within half a step of 1.0
+        {49151, 0x3a00}, // three quarters, nearly
     };
-    for (const HalfCase& c : cases)
-        EXPECT_EQ(halfFromUnorm16(c.unorm), c.half) << "channel " << c.unorm;
+    for (const HalfCase& c : cases) EXPECT_EQ(halfFromUnorm16(c.unorm), c.half) << "channel " << c.unorm;
 }
 
 TEST(PixelConvert, EveryChannelIsTheNearestHalf) {
