@@ -59,7 +59,9 @@ function(qb_web_link)
   set_property(TARGET quembrite APPEND PROPERTY LINK_DEPENDS ${QB_HOST_BIN}/Gemmolia.fev)
   if(TARGET colony-replay)
     set_target_properties(colony-replay PROPERTIES SUFFIX ".js")
-    target_link_options(colony-replay PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1)
+    # Node has fetch, which the loader would try on a file path: compile at once.
+    target_link_options(colony-replay PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+      -sWASM_ASYNC_COMPILATION=0)
   endif()
   foreach(page index.html page.css page.js)
     configure_file(${CMAKE_SOURCE_DIR}/web/${page} ${site}/${page} COPYONLY)

@@ -63,7 +63,7 @@ sdl="$root/.deps/web-sdl2-2.26.5"
 # -- the game -------------------------------------------------------------------
 emcmake cmake -S "$root" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release \
   -DQB_WEB_SDL2="$sdl" -DQB_HOST_BIN="$host/bin" >/dev/null
-cmake --build "$out/wasm" --parallel "$jobs" --target quembrite
+cmake --build "$out/wasm" --parallel "$jobs" --target quembrite colony-replay
 
 rm -rf "$out/site.tmp"
 mkdir -p "$out/site.tmp"

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "sim/Effects.h"
+#include "sim/PortableMath.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr float kGrowthRate = 0.1f;
 // Ease-out quartic of growth: q = 1 - (growth - 1)^4.
 float easeOut(float growth) {
     const float t = growth - 1.0f;
-    return 1.0f - std::pow(t, 4.0f);
+    return 1.0f - sim::portablePow(t, 4);
 }
 
 } // namespace
