@@ -5,7 +5,7 @@
 #   - runs the browser tests (tests/web: node --test, puppeteer-core driving
 #     the system's headless Chromium) against the site served on 127.0.0.1,
 #     comparing the title screen with the desktop build's drawing of it when
-#     that build has its screenshot tool (build/bin/app_screenshots).
+#     that build has its screenshot tool (build/bin/app-screenshots).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 started=$SECONDS
@@ -39,10 +39,10 @@ fi
 
 desktop="${QB_HOST_BUILD:-$root/build}"
 reference=""
-if [ -x "$desktop/bin/app_screenshots" ]; then
+if [ -x "$desktop/bin/app-screenshots" ]; then
   reference="$(mktemp -d "${TMPDIR:-/tmp}/qb-web-reference.XXXXXX")"
   trap 'rm -rf "$reference"' EXIT
-  (cd "$desktop/bin" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ./app_screenshots "$reference" >/dev/null)
+  (cd "$desktop/bin" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ./app-screenshots "$reference" >/dev/null)
   export QB_DESKTOP_TITLE="$reference/title.png"
 fi
 

@@ -32,18 +32,18 @@ struct TrigCase {
 // Each the float nearest the true value.
 constexpr TrigCase kTrig[] = {
     {0x0p+0f, 0x0p+0f, 0x1p+0f},
-    {0x1.5798eep-27f, 0x1.5798eep-27f, 0x1p+0f},              // 1e-8: sin x = x, cos x = 1
-    {0x1.657184p-3f, 0x1.63a1a8p-3f, 0x1.f838b8p-1f},         // 10 degrees, the narrowest slip
-    {0x1.0c1524p-1f, 0x1p-1f, 0x1.bb67aep-1f},                // 30 degrees
-    {0x1.921fb6p-1f, 0x1.6a09e6p-1f, 0x1.6a09e6p-1f},         // 45 degrees, the kernels' edge
-    {0x1p+0f, 0x1.aed548p-1f, 0x1.14a28p-1f},                 // 1
-    {0x1.921fb6p+0f, 0x1p+0f, -0x1.777a5cp-25f},              // 90 degrees as a float, the widest slip
-    {0x1p+1f, 0x1.d18f6ep-1f, -0x1.aa2266p-2f},               // second quadrant
-    {0x1.921fb6p+1f, -0x1.777a5cp-24f, -0x1p+0f},             // pi as a float: just past it
-    {-0x1p-1f, -0x1.eaee88p-2f, 0x1.c1528p-1f},               // negative
-    {0x1.4p+3f, -0x1.1689fp-1f, -0x1.ad9ac8p-1f},             // 10: third quadrant
-    {0x1.9p+6f, -0x1.03425cp-1f, 0x1.b981dcp-1f},             // 100: many turns away
-    {0x1.9999b4p-4f, 0x1.98eb06p-4f, 0x1.fd713p-1f},          // a near-halfway sine some C libraries round up
+    {0x1.5798eep-27f, 0x1.5798eep-27f, 0x1p+0f},      // 1e-8: sin x = x, cos x = 1
+    {0x1.657184p-3f, 0x1.63a1a8p-3f, 0x1.f838b8p-1f}, // 10 degrees, the narrowest slip
+    {0x1.0c1524p-1f, 0x1p-1f, 0x1.bb67aep-1f},        // 30 degrees
+    {0x1.921fb6p-1f, 0x1.6a09e6p-1f, 0x1.6a09e6p-1f}, // 45 degrees, the kernels' edge
+    {0x1p+0f, 0x1.aed548p-1f, 0x1.14a28p-1f},         // 1
+    {0x1.921fb6p+0f, 0x1p+0f, -0x1.777a5cp-25f},      // 90 degrees as a float, the widest slip
+    {0x1p+1f, 0x1.d18f6ep-1f, -0x1.aa2266p-2f},       // second quadrant
+    {0x1.921fb6p+1f, -0x1.777a5cp-24f, -0x1p+0f},     // pi as a float: just past it
+    {-0x1p-1f, -0x1.eaee88p-2f, 0x1.c1528p-1f},       // negative
+    {0x1.4p+3f, -0x1.1689fp-1f, -0x1.ad9ac8p-1f},     // 10: third quadrant
+    {0x1.9p+6f, -0x1.03425cp-1f, 0x1.b981dcp-1f},     // 100: many turns away
+    {0x1.9999b4p-4f, 0x1.98eb06p-4f, 0x1.fd713p-1f},  // a near-halfway sine some C libraries round up
 };
 
 TEST(PortableMath, SineAndCosineOfKnownAngles) {
@@ -89,14 +89,13 @@ constexpr PowCase kPow[] = {
     {3.0f, 0, 1.0f},
     {1.5f, 3, 3.375f},
     {2.0f, 10, 1024.0f},
-    {-0x1p-24f, 4, 0x1p-96f},               // the growth step nearest full growth
-    {-0x1.003c34p-1f, 4, 0x1.00f124p-4f},   // a fourth power some C libraries round up
+    {-0x1p-24f, 4, 0x1p-96f},             // the growth step nearest full growth
+    {-0x1.003c34p-1f, 4, 0x1.00f124p-4f}, // a fourth power some C libraries round up
     {-0x1.00442cp-1f, 4, 0x1.01111cp-4f},
 };
 
 TEST(PortableMath, PowersOfKnownBases) {
-    for (const PowCase& c : kPow)
-        EXPECT_EQ(bitsOf(portablePow(c.base, c.n)), bitsOf(c.result)) << c.base << "^" << c.n;
+    for (const PowCase& c : kPow) EXPECT_EQ(bitsOf(portablePow(c.base, c.n)), bitsOf(c.result)) << c.base << "^" << c.n;
 }
 
 // t^4 rounded once to the nearest float (ties to even). t^2 is exact in

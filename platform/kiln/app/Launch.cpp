@@ -239,10 +239,9 @@ glm::ivec2 WindowBackend::clientSize() const {
 
 void WindowBackend::planVsync() {
 #ifdef __EMSCRIPTEN__
-    // The page calls a frame on every display refresh; the pacer lets a
-    // frame start up to a quarter period early, which a 60 Hz display's
-    // jitter needs, and holds faster displays to the frame rate.
-    pacer_ = FramePacer(settings_.getFrameRate(), 0.25 / settings_.getFrameRate());
+    // The page calls back on every display refresh; the pacer holds faster
+    // displays to the frame rate.
+    pacer_ = FramePacer::forRefreshCallbacks(settings_.getFrameRate());
     return;
 #endif
     int refresh = 0;
