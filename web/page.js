@@ -78,6 +78,7 @@
   function watchFirstFrame() {
     if ((window.Module && Module.kilnFrames) > 0) {
       page.phase = 'running';
+      page.firstFrameAt = performance.now(); // milliseconds since the page began to load
       overlay.classList.add('hidden');
       canvas.focus();
       return;
