@@ -70,6 +70,15 @@
     return all.buffer;
   }
 
+  // The game reads Enter, Escape and Alt (for Alt+Enter); SDL would take
+  // every key from the browser, F5, F11 and Ctrl+W among them. Other keys go
+  // past the game to the browser.
+  const gameKeys = new Set(['Enter', 'NumpadEnter', 'Escape', 'AltLeft', 'AltRight', 'ShiftLeft', 'ShiftRight',
+                            'ControlLeft', 'ControlRight', 'MetaLeft', 'MetaRight']);
+  function keepBrowserKeys(e) {
+    if (!gameKeys.has(e.code)) e.stopImmediatePropagation();
+  }
+
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
@@ -94,6 +103,7 @@
     }
     document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    for (const kind of ['keydown', 'keyup', 'keypress']) window.addEventListener(kind, keepBrowserKeys, true);
 
     let data;
     try {

@@ -139,6 +139,25 @@ describe('the page', () => {
     await page.close();
   });
 
+  // SDL would keep F1-F12 and every Ctrl combination from the browser; the
+  // game needs none of them (Enter and Escape still reach it: see above and
+  // below).
+  test('leaves the browser its own keys', async () => {
+    const { page, errors } = await running();
+    const taken = await page.evaluate(() => {
+      const press = (key, code, ctrlKey = false) => {
+        const e = new KeyboardEvent('keydown', { key, code, ctrlKey, bubbles: true, cancelable: true });
+        document.getElementById('canvas').dispatchEvent(e);
+        return e.defaultPrevented;
+      };
+      return { f5: press('F5', 'F5'), f11: press('F11', 'F11'), f12: press('F12', 'F12'), ctrlR: press('r', 'KeyR', true),
+               ctrlW: press('w', 'KeyW', true), tab: press('Tab', 'Tab') };
+    });
+    assert.deepEqual(taken, { f5: false, f11: false, f12: false, ctrlR: false, ctrlW: false, tab: false });
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   test('switches full screen with Alt+Enter, and Escape only leaves it', async () => {
     const { page, errors } = await running();
     await page.keyboard.down('Alt');
