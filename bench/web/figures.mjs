@@ -1,6 +1,8 @@
 // Figures of the web build, in headless Chromium on this machine (WebGL 2 on
 // SwiftShader, a software rasteriser: frame rates are the CPU's, not a GPU's):
-//   node bench/web/figures.mjs        (after scripts/build-web.sh)
+//   node bench/web/figures.mjs        (after scripts/web-tests.sh, which
+//                                      builds the site and installs the
+//                                      browser tests' npm packages)
 // prints the sizes of the site's files raw and gzip-compressed, the time from
 // page load to the first drawn frame of the title screen on 127.0.0.1, and
 // the frame rate and main-thread time per frame on the title and in a round.

@@ -47,6 +47,13 @@ describe('the page', () => {
     for (const scale of [1, 2]) {
       const { page, errors } = await running({ scale });
       assert.equal(await page.title(), kTitle);
+      // The loading bar counted the data file's bytes as they came.
+      const loaded = await page.evaluate(() => ({
+        received: window.quembritePage.received, total: window.quembritePage.total,
+        shown: document.getElementById('bytes').textContent,
+      }));
+      assert.ok(loaded.total > 1000000 && loaded.received === loaded.total, JSON.stringify(loaded));
+      assert.match(loaded.shown, /^[\d.]+ MB of [\d.]+ MB$/);
       const size = await page.evaluate(() => {
         const c = document.getElementById('canvas');
         return { width: c.width, height: c.height, cssWidth: c.clientWidth, cssHeight: c.clientHeight };
