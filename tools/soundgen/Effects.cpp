@@ -228,9 +228,9 @@ std::vector<OneShot> makeOneShots() {
     v.push_back({"Gemmolia/OneShot/Start_Game", startGame()});
     v.push_back({"Gemmolia/OneShot/Slip_Cellule", slipCellule()});
     v.push_back({"Gemmolia/OneShot/Vanish", vanish()});
-    v.push_back({"Gemmolia/OneShot/Destroy", destroyBurst()});
-    v.push_back({"Gemmolia/OneShot/Hit_Spread", hitSpread()});
-    v.push_back({"Gemmolia/OneShot/Hit_Cellule", hitCellule()});
+    v.push_back({"Gemmolia/OneShot/Destroy", destroyBurst(), {1, chime::LimitBehaviour::Refuse, 0}});
+    v.push_back({"Gemmolia/OneShot/Hit_Spread", hitSpread(), {3, chime::LimitBehaviour::StealOldest, 30}});
+    v.push_back({"Gemmolia/OneShot/Hit_Cellule", hitCellule(), {0, chime::LimitBehaviour::Refuse, 80}});
     v.push_back({"Gemmolia/OneShot/DeathGrow", deathGrow()});
     return v;
 }

@@ -60,6 +60,13 @@ public:
         return e;
     }
 
+    // As the game plays an effect: when its limits give no instance, nothing plays.
+    void oneShot(const char* path) {
+        chime::Event* e = nullptr;
+        if (es_->getEvent(path, chime::EVENT_DEFAULT, &e) != chime::OK) return;
+        EXPECT_EQ(e->start(), chime::OK) << path;
+    }
+
     // Starts the music with its parameters set first.
     chime::Event* music(float start, float density, float time) {
         chime::Event* m = event(kMusic);
@@ -96,7 +103,7 @@ public:
 
     chime::MixStats stats() {
         chime::MixStats s;
-        sys_->getStats(&s);
+        EXPECT_EQ(sys_->getStats(&s), chime::OK);
         return s;
     }
 
@@ -251,11 +258,7 @@ TEST(EngineEffects, SeventyAtOnceOverTheFullMusicStayBelowFullScale) {
     engine.music(1.0f, 5.0f, 1.0f);
     engine.render(48000);
     for (int k = 0; k < 10; ++k)
-        for (const char* path : kEffects) {
-            chime::Event* e = engine.event(path);
-            ASSERT_NE(e, nullptr);
-            e->start();
-        }
+        for (const char* path : kEffects) engine.oneShot(path);
     const Render r = engine.render(48000 * 2);
     ASSERT_TRUE(measure::allFinite(r.left) && measure::allFinite(r.right));
     EXPECT_LT(r.peak(), 1.0);
