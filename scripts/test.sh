@@ -27,3 +27,4 @@ run_suite fuzz
 run_suite release
 # The Windows release under Wine and the Linux packages, against the main build.
 "$root/scripts/test-windows.sh" "$root/build"
+QB_HOST_BUILD="$root/build" QB_JOBS="$jobs" "$root/scripts/web-tests.sh" # the web build in headless Chromium

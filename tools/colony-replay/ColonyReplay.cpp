@@ -2,8 +2,10 @@
 // audio), and prints its state as JSON lines. Used to record and compare
 // scripted games bit for bit. Run with --help for the commands.
 #include <charconv>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -317,9 +319,32 @@ std::uint32_t parseCount(std::string_view word, std::string_view what) {
     return static_cast<std::uint32_t>(value);
 }
 
+// A float as std::from_chars reads it. A standard library without the
+// floating-point from_chars (the web build's libc++) reads it with strtof,
+// having first refused what from_chars would: a '+' sign, leading space and
+// hexadecimal.
+std::from_chars_result readFloat(std::string_view word, float& value) {
+#if defined(__cpp_lib_to_chars)
+    return std::from_chars(word.data(), word.data() + word.size(), value);
+#else
+    const std::string text(word);
+    if (text.empty() || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0])) ||
+        text.find_first_of("xX") != std::string::npos)
+        return {word.data(), std::errc::invalid_argument};
+    errno = 0;
+    char* end = nullptr;
+    const float read = std::strtof(text.c_str(), &end);
+    const auto used = end - text.c_str();
+    if (used == 0) return {word.data(), std::errc::invalid_argument};
+    if (errno == ERANGE) return {word.data() + used, std::errc::result_out_of_range};
+    value = read;
+    return {word.data() + used, std::errc()};
+#endif
+}
+
 float parseCoordinate(std::string_view word, std::string_view what) {
     float value = 0.0f;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    const auto [end, error] = readFloat(word, value);
     if (error == std::errc::result_out_of_range)
         throw Failure{std::string(what) + " out of the float range: " + std::string(word)};
     if (error != std::errc() || end != word.data() + word.size())

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include "platform/kiln/app/GlWindow.h"
+#include "platform/kiln/gfx/GlPlatform.h"
 #ifdef KILN_HAVE_GFX
 #include "platform/kiln/gfx/Gfx.h"
 #endif

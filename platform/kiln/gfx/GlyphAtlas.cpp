@@ -5,8 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <epoxy/gl.h>
-
+#include "platform/kiln/gfx/GlPlatform.h"
 #include "platform/kiln/gfx/Batch.h"
 #include "platform/kiln/gfx/FontFace.h"
 #include "platform/kiln/gfx/TextureImpl.h"
@@ -137,9 +136,7 @@ const Texture& GlyphAtlas::texture() {
         // batch may keep this texture.
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, impl->id);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RED, GL_UNSIGNED_BYTE, pixels_.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        texSubImageAlpha(width_, height_, pixels_.data());
         dirty_ = false;
     }
     return texture_;
