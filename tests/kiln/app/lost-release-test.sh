@@ -64,7 +64,10 @@ xdotool mousemove --sync $((x0 + 320)) $((y0 + 330))
 sleep 0.1
 xdotool mouseup 1
 expect_line "up 1 0 320 330 0"
-sleep 0.2
+# A last motion, once it is reported, shows everything before it was handled.
+from="$(mark)"
+xdotool mousemove --sync $((x0 + 330)) $((y0 + 340))
+expect_line "move 330 340"
 [ "$(count_since "$m" 'down 1 .*')" -eq 1 ] || fail "a drag out and back in made up a press"
 [ "$(count_since "$m" 'up 1 .*')" -eq 1 ] || fail "a drag out and back in released twice"
 

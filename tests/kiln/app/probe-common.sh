@@ -38,12 +38,15 @@ fail() {
 since() { tail -n "+$(($1 + 1))" "$log"; }
 mark() { wc -l <"$log"; }
 
-# await_output SHOWN MISSING GREP-ARGUMENTS...: waits up to 20 s for a line
-# after the mark that grep accepts; fails with MISSING if none comes, or at
-# once if the probe ends.
+# How long a wait may take: long enough for a loaded machine with two cores.
+patience=60
+
+# await_output SHOWN MISSING GREP-ARGUMENTS...: waits up to $patience s for a
+# line after the mark that grep accepts; fails with MISSING if none comes, or
+# at once if the probe ends.
 await_output() {
   local shown="$1" missing="$2"; shift 2
-  local deadline=$((SECONDS + 20))
+  local deadline=$((SECONDS + patience))
   until since "$from" | grep -q "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || fail "$missing"
     kill -0 "$pid" 2>/dev/null || fail "the probe ended while waiting for '$shown'"
@@ -56,19 +59,36 @@ expect_line() { await_output "$1" "no line '$1'" -xF -- "$1"; }
 expect_match() { await_output "$1" "no line matching '$1'" -E -- "^$1\$"; }
 
 # Starts the probe with the given environment and waits for its window.
+# While SDL starts, windows come and go; xdotool's own --sync wait stops at
+# the first one that vanishes under it, so the search is polled instead.
 start_probe() {
   env "$@" "$probe" >"$log" 2>"$work/err.log" &
   pid=$!
-  wid="$(timeout 30 xdotool search --sync --onlyvisible --name "^${title}\$" | head -n 1)" \
-    || fail "the window did not appear"
+  local deadline=$((SECONDS + patience))
+  wid=""
+  until wid="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)" && [ -n "$wid" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the window did not appear"
+    kill -0 "$pid" 2>/dev/null || fail "the probe ended before its window appeared"
+    sleep 0.05
+  done
 }
-focus_probe() { xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"; }
+# Activates the window and waits until it has the keyboard focus, so keys
+# sent next reach it.
+focus_probe() {
+  xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+  local deadline=$((SECONDS + patience))
+  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the window did not get the keyboard focus"
+    sleep 0.05
+  done
+}
 
-# After the action that ends it: the probe ends within 20 s, with status 0,
-# its shut-down hook the last thing it printed. WHEN completes the messages.
+# After the action that ends it: the probe ends within $patience s, with
+# status 0, its shut-down hook the last thing it printed. WHEN completes the
+# messages.
 expect_clean_exit() {
   local status=0
-  timeout 20 tail --pid="$pid" -f /dev/null || fail "the probe did not end $1"
+  timeout "$patience" tail --pid="$pid" -f /dev/null || fail "the probe did not end $1"
   wait "$pid" || status=$?
   pid=""
   [ "$status" -eq 0 ] || fail "exit status $status $1"

@@ -31,7 +31,7 @@ m="$(mark)"; from="$m"
 double_click_title
 expect_match "resize (1[3-9][0-9][0-9]) ([0-9]+)"
 # The resize names the size the client area now has.
-timeout 20 sh -c "until [ \"\$(xwininfo -id $wid | awk '/Width:/{print \$NF}')\" != 1280 ]; do sleep 0.05; done" \
+timeout "$patience" sh -c "until [ \"\$(xwininfo -id $wid | awk '/Width:/{print \$NF}')\" != 1280 ]; do sleep 0.05; done" \
   || fail "the window did not grow"
 size="$(since "$m" | grep -E '^resize ' | tail -n 1)"
 [ "$size" = "resize $(geometry 'Width:') $(geometry 'Height:')" ] || fail "'$size' is not the maximised client size"

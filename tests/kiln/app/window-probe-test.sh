@@ -66,7 +66,7 @@ expect_line "resize 1920 1080"
 expect_line "key 13 16 repeat"
 xdotool keyup alt+Return
 expect_line "keyup 13 0"
-timeout 20 sh -c "until xwininfo -id $wid | grep -q 'Width: 1920$'; do sleep 0.05; done" \
+timeout "$patience" sh -c "until xwininfo -id $wid | grep -q 'Width: 1920$'; do sleep 0.05; done" \
   || fail "the window did not become 1920 wide"
 [ "$(since "$m" | grep -c '^resize ')" -eq 1 ] || fail "a held Alt+Enter switched more than once"
 from="$(mark)"
