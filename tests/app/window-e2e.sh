@@ -36,14 +36,21 @@ check() {   # message, then the command to test
 }
 
 # -- Helpers -------------------------------------------------------------------
-find_window() {   # waits for the game's window; prints its id
-  for _ in $(seq 100); do
-    local id
-    id="$(xdotool search --name "^${title}\$" 2>/dev/null | head -1)"
-    [ -n "$id" ] && { echo "$id"; return 0; }
+patience=60      # seconds a wait may take: enough for a loaded machine with two cores
+within() {        # seconds, then a command: polls the command until it succeeds
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  return 1
+}
+find_window() {   # waits for the game's window; prints its id
+  local id="" deadline=$((SECONDS + patience))
+  until id="$(xdotool search --name "^${title}\$" 2>/dev/null | head -1)" && [ -n "$id" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+  echo "$id"
 }
 geometry() {      # prints WIDTHxHEIGHT of the window's client area
   xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'
@@ -61,6 +68,20 @@ differing() {     # pixels that differ between two images, with a little toleran
   compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | sed 's/[^0-9.e+].*//'
 }
 more_than() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a > b)}'; }
+settled() {       # window, file, crop: the crop shows a picture that stays put
+  grab "$1" "$2" "$3" && sleep 0.3 && grab "$1" "$work/again.png" "$3" || return 1
+  [ "$(convert "$2" -format '%[fx:standard_deviation > 0.01]' info:)" = 1 ] &&
+    [ "$(differing "$2" "$work/again.png")" -lt 100 ] 2>/dev/null
+}
+changed() {       # window, reference, file, crop, pixels: the crop differs by more
+  grab "$1" "$3" "$4" && more_than "$(differing "$2" "$3")" "$5"
+}
+alike() {         # window, reference, file, crop, pixels: the crop differs by fewer
+  grab "$1" "$3" "$4" && [ "$(differing "$2" "$3")" -lt "$5" ] 2>/dev/null
+}
+audio_since() {   # bytes: the disk driver wrote more than that since the round began
+  more_than "$(($(stat -c %s "$audio" 2>/dev/null || echo 0) - roundStart))" "$1"
+}
 wait_for_exit() { # pid, seconds; sets status (or "timeout")
   for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$1" 2>/dev/null; then status=timeout; return; fi
@@ -74,7 +95,7 @@ audio="$work/audio.raw"
 gpid=$!
 wid="$(find_window)" || { echo "FAIL - the window did not open"; cat "$work/game.err"; exit 1; }
 check "the window opens with its title" test "$(xdotool getwindowname "$wid")" = "$title"
-sleep 1
+within "$patience" test "$(geometry "$wid")" = "1280x720"
 check "the window is 1280 by 720" test "$(geometry "$wid")" = "1280x720"
 # Not resizable by dragging: the size hints pin the minimum and the maximum.
 hints="$(xprop -id "$wid" WM_NORMAL_HINTS)"
@@ -84,38 +105,35 @@ check "its edges cannot be dragged (minimum = maximum = 1280 by 720)" \
 # The top centre, where the counters go; the title's first word covers it on
 # the title screen.
 region="220x100+530+0"
-grab "$wid" "$work/title.png" "$region"
+within "$patience" settled "$wid" "$work/title.png" "$region"
 [ -n "$shots" ] && import -window "$wid" "$shots/title.png"
 
 roundStart="$(stat -c %s "$audio" 2>/dev/null || echo 0)"
-xdotool mousemove --window "$wid" 640 360 click 1
-sleep 1.5
-grab "$wid" "$work/round.png" "$region"
+xdotool mousemove --sync --window "$wid" 640 360 click 1
+within "$patience" changed "$wid" "$work/title.png" "$work/round.png" "$region" 2000
+within "$patience" audio_since 48000 # a round's worth of sound, however slow the mix
 check "a click on the centre cell starts a round: the top centre changes" \
   more_than "$(differing "$work/title.png" "$work/round.png")" 2000
 [ -n "$shots" ] && import -window "$wid" "$shots/round-window.png"
 
 roundEnd="$(stat -c %s "$audio" 2>/dev/null || echo 0)"
 xdotool key --window "$wid" Return
-sleep 0.7
-grab "$wid" "$work/back.png" "$region"
+within "$patience" alike "$wid" "$work/title.png" "$work/back.png" "$region" 600
 check "Enter returns to the title: the top centre is the title's again" \
   test "$(differing "$work/title.png" "$work/back.png")" -lt 600 2>/dev/null
 
 xdotool key --window "$wid" alt+Return
-for _ in $(seq 30); do [ "$(geometry "$wid")" = "1920x1080" ] && break; sleep 0.1; done
+within "$patience" test "$(geometry "$wid")" = "1920x1080"
 check "Alt+Enter switches to full screen, 1920 by 1080" test "$(geometry "$wid")" = "1920x1080"
-sleep 0.7
 fsregion="330x150+795+0"
-grab "$wid" "$work/fs-title.png" "$fsregion"
-xdotool mousemove --window "$wid" 960 540 click 1
-sleep 1.5
-grab "$wid" "$work/fs-round.png" "$fsregion"
+within "$patience" settled "$wid" "$work/fs-title.png" "$fsregion"
+xdotool mousemove --sync --window "$wid" 960 540 click 1
+within "$patience" changed "$wid" "$work/fs-title.png" "$work/fs-round.png" "$fsregion" 3000
 check "in full screen a click on the cell at the centre of the screen starts a round" \
   more_than "$(differing "$work/fs-title.png" "$work/fs-round.png")" 3000
 
 xdotool key --window "$wid" Escape
-wait_for_exit "$gpid" 10
+wait_for_exit "$gpid" "$patience"
 gpid=""
 check "Escape ends the process with status 0 (got $status)" test "$status" = 0
 
@@ -131,7 +149,7 @@ empty="$work/empty"
 mkdir -p "$empty"
 (cd "$empty" && SDL_AUDIODRIVER=dummy exec "$bin/quembrite") >"$work/nofev.out" 2>"$work/nofev.err" &
 gpid=$!
-wait_for_exit "$gpid" 20
+wait_for_exit "$gpid" "$patience"
 gpid=""
 check "without Gemmolia.fev the program ends with status 255 (got $status)" test "$status" = 255
 check "and writes the engine's error line" grep -q '^Chime error! (' "$work/nofev.err" "$work/nofev.out"

@@ -43,14 +43,21 @@ check() {   # message, then the command to test
 }
 
 # -- Helpers -------------------------------------------------------------------
-find_window() {   # waits for the game's window; prints its id
-  for _ in $(seq 300); do
-    local id
-    id="$(xdotool search --name "^${title}\$" 2>/dev/null | head -1)"
-    [ -n "$id" ] && { echo "$id"; return 0; }
+patience=90      # seconds a wait may take: enough for Wine on a loaded machine with two cores
+within() {        # seconds, then a command: polls the command until it succeeds
+  local deadline=$((SECONDS + $1)); shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
-  return 1
+}
+find_window() {   # waits for the game's window; prints its id
+  local id="" deadline=$((SECONDS + patience))
+  until id="$(xdotool search --name "^${title}\$" 2>/dev/null | head -1)" && [ -n "$id" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+  echo "$id"
 }
 geometry() {      # prints WIDTHxHEIGHT of the window's client area
   xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'
@@ -71,6 +78,23 @@ bright() {        # pixels of an image brighter than a tenth of white
   convert "$1" -colorspace Gray -threshold 10% -format '%[fx:int(mean*w*h)]' info:
 }
 more_than() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a > b)}'; }
+settled() {       # window, file, crop: the crop shows a picture that stays put
+  grab "$1" "$2" "$3" && sleep 0.3 && grab "$1" "$work/again.png" "$3" || return 1
+  [ "$(convert "$2" -format '%[fx:standard_deviation > 0.01]' info:)" = 1 ] &&
+    [ "$(differing "$2" "$work/again.png")" -lt 100 ] 2>/dev/null
+}
+changed() {       # window, reference, file, crop, pixels: the crop differs by more
+  grab "$1" "$3" "$4" && more_than "$(differing "$2" "$3")" "$5"
+}
+alike() {         # window, reference, file, crop, pixels: the crop differs by fewer
+  grab "$1" "$3" "$4" && [ "$(differing "$2" "$3")" -lt "$5" ] 2>/dev/null
+}
+lit() {           # file, crop: the window shows more than 20000 bright pixels
+  grab "$wid" "$1" "$2" && more_than "$(bright "$1")" 20000
+}
+audio_since() {   # bytes: the disk driver wrote more than that since the round began
+  more_than "$(($(stat -c %s "$game/audio.raw" 2>/dev/null || echo 0) - roundStart))" "$1"
+}
 wait_for_exit() { # pid, seconds; sets status (or "timeout")
   for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$1" 2>/dev/null; then status=timeout; return; fi
@@ -87,42 +111,39 @@ audio="$work/audio.raw"
 gpid=$!
 wid="$(find_window)" || { echo "FAIL - the window did not open"; cat "$work/game.err"; exit 1; }
 check "the window opens with its title" test "$(xdotool getwindowname "$wid")" = "$title"
-sleep 2
+within "$patience" test "$(geometry "$wid")" = "1280x720"
 check "its client area is 1280 by 720" test "$(geometry "$wid")" = "1280x720"
-grab "$wid" "$work/whole.png" "1280x720+0+0"
+within "$patience" lit "$work/whole.png" "1280x720+0+0"
 lit="$(bright "$work/whole.png")"
 check "the picture is not black ($lit bright pixels)" more_than "$lit" 20000
 
 region="220x100+530+0"
-grab "$wid" "$work/title.png" "$region"
+within "$patience" settled "$wid" "$work/title.png" "$region"
 roundStart="$(stat -c %s "$game/audio.raw" 2>/dev/null || echo 0)"
-xdotool mousemove --window "$wid" 640 360 click 1
-sleep 2
-grab "$wid" "$work/round.png" "$region"
+xdotool mousemove --sync --window "$wid" 640 360 click 1
+within "$patience" changed "$wid" "$work/title.png" "$work/round.png" "$region" 2000
+within "$patience" audio_since 48000 # a round's worth of sound, however slow the mix
 check "a click on the centre cell starts a round: the top centre changes" \
   more_than "$(differing "$work/title.png" "$work/round.png")" 2000
 
 roundEnd="$(stat -c %s "$game/audio.raw" 2>/dev/null || echo 0)"
 xdotool key --window "$wid" Return
-sleep 1
-grab "$wid" "$work/back.png" "$region"
+within "$patience" alike "$wid" "$work/title.png" "$work/back.png" "$region" 600
 check "Enter returns to the title: the top centre is the title's again" \
   test "$(differing "$work/title.png" "$work/back.png")" -lt 600 2>/dev/null
 
 xdotool key --window "$wid" alt+Return
-for _ in $(seq 50); do [ "$(geometry "$wid")" = "1920x1080" ] && break; sleep 0.1; done
+within "$patience" test "$(geometry "$wid")" = "1920x1080"
 check "Alt+Enter switches to full screen, 1920 by 1080 (got $(geometry "$wid"))" test "$(geometry "$wid")" = "1920x1080"
-sleep 1
 fsregion="330x150+795+0"
-grab "$wid" "$work/fs-title.png" "$fsregion"
-xdotool mousemove --window "$wid" 960 540 click 1
-sleep 2
-grab "$wid" "$work/fs-round.png" "$fsregion"
+within "$patience" settled "$wid" "$work/fs-title.png" "$fsregion"
+xdotool mousemove --sync --window "$wid" 960 540 click 1
+within "$patience" changed "$wid" "$work/fs-title.png" "$work/fs-round.png" "$fsregion" 3000
 check "in full screen a click on the cell at the centre of the screen starts a round" \
   more_than "$(differing "$work/fs-title.png" "$work/fs-round.png")" 3000
 
 xdotool key --window "$wid" Escape
-wait_for_exit "$gpid" 20
+wait_for_exit "$gpid" "$patience"
 gpid=""
 check "Escape ends the process with status 0 (got $status)" test "$status" = 0
 
@@ -138,7 +159,7 @@ mkdir -p "$empty"
 (cd "$empty" && WINEDEBUG=-all,+debugstr SDL_AUDIODRIVER=dummy exec "$wine" "$game/quembrite.exe") \
   >"$work/nofev.out" 2>"$work/nofev.err" &
 gpid=$!
-wait_for_exit "$gpid" 60
+wait_for_exit "$gpid" "$patience"
 gpid=""
 check "without Gemmolia.fev the program ends with status 255 (got $status)" test "$status" = 255
 check "and writes the engine's error line to standard error" grep -q '^Chime error! (' "$work/nofev.err"
@@ -151,7 +172,7 @@ grep -h '^Chime error' "$work/nofev.err" | head -1 | sed 's/^/     /'
 (cd "$game" && MESA_GL_VERSION_OVERRIDE=3.0 SDL_AUDIODRIVER=dummy exec "$wine" ./quembrite.exe) \
   >"$work/nogl.out" 2>"$work/nogl.err" &
 gpid=$!
-wait_for_exit "$gpid" 60
+wait_for_exit "$gpid" "$patience"
 gpid=""
 check "offered OpenGL 3.0 the program ends with a failure status (got $status)" \
   bash -c "[ '$status' != timeout ] && [ '$status' != 0 ]"
