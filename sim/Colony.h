@@ -53,7 +53,6 @@ public:
     void freeDeparted();
 
     void draw(); // drawn by render/
-    void drawLayer(const kiln::Texture& texture, float scrollFactor, float tileScale);
 
     // Fields in declared order.
     int width = 0;

@@ -132,8 +132,8 @@ Difference compare(const Picture& a, const Picture& b, int width) {
 }
 
 std::string describe(const Difference& d) {
-    return "largest difference " + std::to_string(d.most) + " at (" + std::to_string(d.x) + ", " +
-           std::to_string(d.y) + ") channel " + std::to_string(d.channel);
+    return "largest difference " + std::to_string(d.most) + " at (" + std::to_string(d.x) + ", " + std::to_string(d.y) +
+           ") channel " + std::to_string(d.channel);
 }
 
 int litPixels(const Picture& p) {
@@ -196,7 +196,9 @@ TEST_F(TiledLayerTest, MatchesDrawingEveryTileOfEveryLayerInTurn) {
          {{&a, {0.3f, 1, 0.5f, 0.6f}, {-5.1f, 2.0f}, 3.0f},
           {&c, {1, 1, 1, 0.9f}, {1.5f, -0.5f}, 5.0f},
           {&b, {0.2f, 0.4f, 1, 1}, {0, 0}, 2.0f}}},
-        {"the same texture twice", {{0.0f, 0.0f}, 0.75f}, {{&a, {1, 0, 0, 1}, {0, 0}, 6.0f}, {&a, {0, 0, 1, 0.5f}, {2.2f, 3.1f}, 3.0f}}},
+        {"the same texture twice",
+         {{0.0f, 0.0f}, 0.75f},
+         {{&a, {1, 0, 0, 1}, {0, 0}, 6.0f}, {&a, {0, 0, 1, 0.5f}, {2.2f, 3.1f}, 3.0f}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -217,8 +219,8 @@ TEST_F(TiledLayerTest, MatchesTheThreePassBackgroundOfTheGame) {
         int width, height;
         float letterbox;
     };
-    for (const Case& k : {Case{0.0f, 320, 180, 0.25f}, Case{-127.9f, 320, 180, 0.25f},
-                          Case{-1000.3f, 480, 270, 0.375f}, Case{-77777.0f, 480, 300, 0.375f}}) {
+    for (const Case& k : {Case{0.0f, 320, 180, 0.25f}, Case{-127.9f, 320, 180, 0.25f}, Case{-1000.3f, 480, 270, 0.375f},
+                          Case{-77777.0f, 480, 300, 0.375f}}) {
         SCOPED_TRACE(k.cameraY);
         // As the game tiles them: the offset is the remainder of the camera's
         // height times the scroll factor over the tile's height.
@@ -268,7 +270,9 @@ TEST_F(TiledLayerTest, LayersWithoutATextureAreLeftOut) {
     EXPECT_EQ(compare(withGaps, alone, 64).most, 0);
     EXPECT_EQ(withGaps.drawCalls, 1);
 
-    const Picture empty = render(64, 64, black, true, [&] { drawInOnePass({{&none, {1, 1, 1, 1}, {0, 0}, 1.0f}}, {}); });
+    const Picture empty = render(64, 64, black, true, [&] {
+        drawInOnePass({{&none, {1, 1, 1, 1}, {0, 0}, 1.0f}}, {});
+    });
     EXPECT_EQ(empty.drawCalls, 0);
     EXPECT_EQ(litPixels(empty), 0);
 
