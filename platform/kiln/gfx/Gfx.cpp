@@ -281,18 +281,24 @@ void draw(const Texture& texture, glm::vec2 pos) {
     if (!impl || impl->id == 0 || !detail::isCurrent(impl->context)) return;
     const auto& s = state();
     const Affine& m = s.matrix();
+    // Only the part of the texture that can show: the rest would blend
+    // nothing, at the full cost of its pixels.
+    if (impl->inkX1 <= impl->inkX0 || impl->inkY1 <= impl->inkY0) return;
     const float w = static_cast<float>(impl->width), h = static_cast<float>(impl->height);
-    const glm::vec2 p[4] = {m.apply(pos.x, pos.y), m.apply(pos.x + w, pos.y), m.apply(pos.x + w, pos.y + h),
-                            m.apply(pos.x, pos.y + h)};
+    const float x0 = static_cast<float>(impl->inkX0), x1 = static_cast<float>(impl->inkX1);
+    const float y0 = static_cast<float>(impl->inkY0), y1 = static_cast<float>(impl->inkY1);
+    const glm::vec2 p[4] = {m.apply(pos.x + x0, pos.y + y0), m.apply(pos.x + x1, pos.y + y0),
+                            m.apply(pos.x + x1, pos.y + y1), m.apply(pos.x + x0, pos.y + y1)};
     const float pixels = detail::screenPixels(p);
     if (pixels < 0) return; // off screen
+    const float u0 = x0 / w, u1 = x1 / w, v0 = y0 / h, v1 = y1 / h;
     std::uint8_t slot = 0;
     Vertex* v = Batch::instance().quad(impl->id, slot, pixels);
     using detail::Mode;
-    detail::writeVertex(v[0], p[0], 0, 0, s.color, Mode::Texture, slot);
-    detail::writeVertex(v[1], p[1], 1, 0, s.color, Mode::Texture, slot);
-    detail::writeVertex(v[2], p[2], 1, 1, s.color, Mode::Texture, slot);
-    detail::writeVertex(v[3], p[3], 0, 1, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[0], p[0], u0, v0, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[1], p[1], u1, v0, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[2], p[2], u1, v1, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[3], p[3], u0, v1, s.color, Mode::Texture, slot);
 }
 
 // -- [tiled layers] -------------------------------------------------------------

@@ -2,7 +2,9 @@
 // queries.
 #include "platform/kiln/gfx/TextureImpl.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
 
 #include <epoxy/gl.h>
@@ -25,6 +27,34 @@ int Texture::getHeight() const { return impl_ ? impl_->height : 0; }
 unsigned Texture::glId() const { return impl_ ? impl_->id : 0; }
 
 namespace gfx::detail {
+namespace {
+
+// The box of the texels with alpha above 0, grown by one texel and kept
+// inside the texture (see Texture::Impl); empty when there are none.
+template <class Channel>
+void findInk(Texture::Impl& t, const Channel* rgba) {
+    int x0 = t.width, y0 = t.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < t.height; ++y) {
+        const Channel* row = rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width) * 4;
+        for (int x = 0; x < t.width; ++x) {
+            if (row[x * 4 + 3] == 0) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (x1 < 0) {
+        t.inkX0 = t.inkY0 = t.inkX1 = t.inkY1 = 0;
+        return;
+    }
+    t.inkX0 = std::max(x0 - 1, 0);
+    t.inkY0 = std::max(y0 - 1, 0);
+    t.inkX1 = std::min(x1 + 2, t.width);
+    t.inkY1 = std::min(y1 + 2, t.height);
+}
+
+} // namespace
 
 Texture makeTexture(int width, int height, PixelFormat format, const void* pixels) {
     const ContextTag context = currentContext();
@@ -32,6 +62,10 @@ Texture makeTexture(int width, int height, PixelFormat format, const void* pixel
     auto impl = std::make_shared<Texture::Impl>();
     impl->width = width;
     impl->height = height;
+    impl->inkX1 = width;
+    impl->inkY1 = height;
+    if (pixels && format == PixelFormat::Rgba8) findInk(*impl, static_cast<const std::uint8_t*>(pixels));
+    if (pixels && format == PixelFormat::Rgba16) findInk(*impl, static_cast<const std::uint16_t*>(pixels));
     impl->context = context;
     glGenTextures(1, &impl->id);
     glActiveTexture(GL_TEXTURE0);
