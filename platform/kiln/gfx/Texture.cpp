@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <epoxy/gl.h>
 
@@ -54,6 +55,31 @@ void findInk(Texture::Impl& t, const Channel* rgba) {
     t.inkY1 = std::min(y1 + 2, t.height);
 }
 
+// True when every texel's colour is full white, so that only its alpha tells
+// the texels apart.
+template <class Channel>
+bool allWhite(const Channel* rgba, std::size_t texels, Channel full) {
+    for (std::size_t i = 0; i < texels; ++i) {
+        const Channel* t = rgba + i * 4;
+        if (t[0] != full || t[1] != full || t[2] != full) return false;
+    }
+    return true;
+}
+
+// The alpha channel alone, one value a texel.
+template <class Channel>
+std::vector<Channel> alphaOf(const Channel* rgba, std::size_t texels) {
+    std::vector<Channel> alpha(texels);
+    for (std::size_t i = 0; i < texels; ++i) alpha[i] = rgba[i * 4 + 3];
+    return alpha;
+}
+
+// Samples as white with the red channel's value as alpha.
+void swizzleAlpha() {
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+}
+
 } // namespace
 
 Texture makeTexture(int width, int height, PixelFormat format, const void* pixels) {
@@ -76,22 +102,41 @@ Texture makeTexture(int width, int height, PixelFormat format, const void* pixel
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    switch (format) {
-        case PixelFormat::Rgba8:
+    // A white image is kept as its alpha alone, in the same precision: it
+    // samples to the same values and a rasteriser without a GPU filters one
+    // channel instead of four (the background layers and the spikes are such
+    // images).
+    const std::size_t texels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (pixels && format == PixelFormat::Rgba8) {
+        const auto* rgba = static_cast<const std::uint8_t*>(pixels);
+        if (allWhite<std::uint8_t>(rgba, texels, 0xff)) {
+            const std::vector<std::uint8_t> alpha = alphaOf(rgba, texels);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+            swizzleAlpha();
+        } else {
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-            break;
-        case PixelFormat::Rgba16:
+        }
+    } else if (format == PixelFormat::Rgba8) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    } else if (pixels && format == PixelFormat::Rgba16) {
+        const auto* rgba = static_cast<const std::uint16_t*>(pixels);
+        if (allWhite<std::uint16_t>(rgba, texels, 0xffff)) {
+            const std::vector<std::uint16_t> alpha = alphaOf(rgba, texels);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, width, height, 0, GL_RED, GL_UNSIGNED_SHORT, alpha.data());
+            swizzleAlpha();
+        } else {
             glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, width, height, 0, GL_RGBA, GL_UNSIGNED_SHORT, pixels);
-            break;
-        case PixelFormat::Alpha8: {
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
-            const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-            break;
         }
+    } else if (format == PixelFormat::Rgba16) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, width, height, 0, GL_RGBA, GL_UNSIGNED_SHORT, nullptr);
+    } else {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+        swizzleAlpha();
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     return Texture(std::move(impl));

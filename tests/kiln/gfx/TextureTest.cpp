@@ -415,3 +415,55 @@ TEST_F(TextureTest, TransparentMarginsDrawNothingAndChangeNothing) {
     gfx::flush();
     EXPECT_EQ(gfx::frameStats().drawCalls, 0);
 }
+
+// A white image keeps only its alpha, at its own precision, and still draws
+// white with that alpha; an image with any other colour keeps every channel.
+TEST_F(TextureTest, WhiteImagesKeepTheirAlphaAloneAndDrawTheSame) {
+    struct Case {
+        const char* name;
+        bool sixteen;
+        std::uint16_t red; // of every texel, in the image's own range
+        GLint format;
+    };
+    for (const Case& c : {Case{"white, 8 bits", false, 0xff, GL_R8}, Case{"white, 16 bits", true, 0xffff, GL_R16},
+                          Case{"almost white, 8 bits", false, 0xfe, GL_RGBA8},
+                          Case{"almost white, 16 bits", true, 0xfffe, GL_RGBA16}}) {
+        SCOPED_TRACE(c.name);
+        // An alpha ramp across the image, one step a texel.
+        const int w = 16, h = 2;
+        std::vector<std::uint8_t> png;
+        if (c.sixteen) {
+            std::vector<std::uint16_t> px;
+            for (int i = 0; i < w * h; ++i)
+                px.insert(px.end(), {c.red, 0xffff, 0xffff, static_cast<std::uint16_t>((i % w) * 4369)});
+            png = kiln::test::encodePng16(w, h, px);
+        } else {
+            std::vector<std::uint8_t> px;
+            for (int i = 0; i < w * h; ++i)
+                px.insert(px.end(),
+                          {static_cast<std::uint8_t>(c.red), 0xff, 0xff, static_cast<std::uint8_t>((i % w) * 17)});
+            png = kiln::test::encodePng8(w, h, px);
+        }
+        const kiln::Resource table[] = {{"IMAGE", 202, png.data(), png.size()}};
+        kiln::setResourceTable(table);
+        const kiln::Texture tex = kiln::loadTextureResource(202, "IMAGE");
+        ASSERT_TRUE(tex);
+        glBindTexture(GL_TEXTURE_2D, tex.glId());
+        GLint format = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(format, c.format);
+
+        Canvas canvas(w, h);
+        gfx::clear({0, 0, 0, 1});
+        gfx::color(1.0f, 0.5f, 0.25f, 1.0f);
+        gfx::draw(tex, {0, 0});
+        canvas.read();
+        for (int x = 0; x < w; ++x) {
+            const float alpha = static_cast<float>(x) / 15.0f;
+            const kiln::test::Pixel p = canvas.at(x, 1);
+            EXPECT_NEAR(p.r, 255.0f * alpha, 1.0f) << x;
+            EXPECT_NEAR(p.g, 127.5f * alpha, 1.0f) << x;
+            EXPECT_NEAR(p.b, 63.75f * alpha, 1.0f) << x;
+        }
+    }
+}
