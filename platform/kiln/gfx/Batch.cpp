@@ -118,6 +118,14 @@ void main() {
     return s;
 }
 
+// The composed layers, copied texel for pixel from the cache.
+const char* kCopyFragmentShader = R"(
+out vec4 fragColor;
+uniform sampler2D uCache;
+uniform ivec2 uOrigin;
+void main() { fragColor = texelFetch(uCache, ivec2(gl_FragCoord.xy) - uOrigin, 0); }
+)";
+
 unsigned compile(GLenum kind, const std::string& body) {
     const GLuint shader = glCreateShader(kind);
     const std::string source = versioned(body.c_str());
@@ -157,6 +165,9 @@ bool Batch::ensureGl() {
     vao_ = vbo_ = ibo_ = 0;
     vboStore_ = false;
     vboCursor_ = 0;
+    layerFbo_ = layerTexture_ = 0;
+    layerW_ = layerH_ = 0;
+    haveLastLayers_ = layersCached_ = cacheBroken_ = false;
     glContext_ = now;
 
     GLint units = 0;
@@ -203,12 +214,13 @@ bool Batch::ensureGl() {
 Batch::Program& Batch::program(int index) {
     Program& p = programs_[static_cast<std::size_t>(index)];
     if (p.id != 0) return p;
-    const bool layers = index == kLayerProgram;
-    const int slots = index == 0 ? 0 : layers ? kMaxLayers : 1 << (index - 1);
+    const bool layers = index == kLayerProgram, copy = index == kCopyProgram;
+    const int slots = index == 0 ? 0 : layers ? kMaxLayers : copy ? 0 : 1 << (index - 1);
     // Every program shares the one vertex shader: it is compiled once.
     if (vertexShader_ == 0) vertexShader_ = compile(GL_VERTEX_SHADER, kVertexShader);
     const GLuint fs = compile(GL_FRAGMENT_SHADER, index == 0 ? std::string(kShapeFragmentShader)
                                                   : layers   ? layerFragmentShader()
+                                                  : copy     ? std::string(kCopyFragmentShader)
                                                              : textureFragmentShader(slots));
     p.id = glCreateProgram();
     glAttachShader(p.id, vertexShader_);
@@ -235,6 +247,10 @@ Batch::Program& Batch::program(int index) {
         layerTint_ = glGetUniformLocation(p.id, "uTint");
         layerMap_ = glGetUniformLocation(p.id, "uMap");
         layerBlended_ = glGetUniformLocation(p.id, "uBlended");
+    }
+    if (copy) {
+        glUniform1i(glGetUniformLocation(p.id, "uCache"), 0);
+        copyOrigin_ = glGetUniformLocation(p.id, "uOrigin");
     }
     return p;
 }
@@ -276,6 +292,8 @@ void Batch::destroyGl() {
             if (p.id) glDeleteProgram(p.id);
         }
         if (vertexShader_) glDeleteShader(vertexShader_);
+        if (layerFbo_) glDeleteFramebuffers(1, &layerFbo_);
+        if (layerTexture_) glDeleteTextures(1, &layerTexture_);
         glDeleteBuffers(1, &vbo_);
         glDeleteBuffers(1, &ibo_);
         glDeleteVertexArrays(1, &vao_);
@@ -285,6 +303,9 @@ void Batch::destroyGl() {
     vao_ = vbo_ = ibo_ = 0;
     vboStore_ = false;
     vboCursor_ = 0;
+    layerFbo_ = layerTexture_ = 0;
+    layerW_ = layerH_ = 0;
+    haveLastLayers_ = layersCached_ = cacheBroken_ = false;
     glContext_ = {};
 }
 
@@ -444,12 +465,21 @@ void Batch::flush() {
 }
 
 // -- [layers] -------------------------------------------------------------------
-void Batch::drawLayers(const LayerPass& pass) {
-    flush();
-    if (pass.count <= 0 || !ensureGl()) return;
+bool operator==(const LayerPass& a, const LayerPass& b) {
+    if (a.count != b.count || a.blended != b.blended) return false;
+    for (int k = 0; k < 4; ++k)
+        if (a.corners[k] != b.corners[k]) return false;
+    for (int i = 0; i < a.count && i < kMaxLayers; ++i) {
+        if (a.textures[i] != b.textures[i] || a.serials[i] != b.serials[i] || a.tints[i] != b.tints[i]) return false;
+        for (int j = 0; j < 6; ++j)
+            if (a.maps[i][j] != b.maps[i][j]) return false;
+    }
+    return true;
+}
+
+void Batch::drawLayerQuad(const LayerPass& pass) {
     const int count = std::min(pass.count, kMaxLayers);
-    Program& p = program(kLayerProgram);
-    useProgram(p);
+    useProgram(program(kLayerProgram));
     glUniform1i(layerCount_, count);
     glUniform1i(layerBlended_, pass.blended ? 1 : 0);
     glUniform4fv(layerTint_, count, &pass.tints[0][0]);
@@ -471,9 +501,86 @@ void Batch::drawLayers(const LayerPass& pass) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
         glBindTexture(GL_TEXTURE_2D, pass.textures[i]);
     }
+    glDrawElementsBaseVertex(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, baseVertex);
+}
+
+// Renders the pass into the cache texture, with blending off, so that it
+// holds what the layer program writes: the premultiplied composition (or,
+// with the kit's blending off, the last layer). 8 bits a channel: over the
+// black the game clears to, the copy blends to what the pass itself would.
+bool Batch::composeLayers(const LayerKey& key) {
+    const int w = key.viewport[2], h = key.viewport[3];
+    if (cacheBroken_ || w <= 0 || h <= 0) return false;
+    GLint drawFbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+    if (layerFbo_ == 0) {
+        glGenFramebuffers(1, &layerFbo_);
+        glGenTextures(1, &layerTexture_);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, layerTexture_);
+    if (w != layerW_ || h != layerH_) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        layerW_ = w;
+        layerH_ = h;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTexture_, 0);
+    const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        // The same projection over a viewport of the same size at the corner.
+        glViewport(0, 0, w, h);
+        const GLboolean blending = glIsEnabled(GL_BLEND);
+        glDisable(GL_BLEND);
+        drawLayerQuad(key.pass);
+        if (blending) glEnable(GL_BLEND);
+        glViewport(key.viewport[0], key.viewport[1], w, h);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
+    if (!complete) cacheBroken_ = true;
+    return complete;
+}
+
+void Batch::drawLayers(const LayerPass& pass) {
+    flush();
+    if (pass.count <= 0 || !ensureGl()) return;
+    LayerKey key;
+    key.pass = pass;
+    key.projection = projection_;
+    glGetIntegerv(GL_VIEWPORT, key.viewport);
+
+    // Drawn directly the first time; composed into the cache the second
+    // time in a row; copied from it after that.
+    const bool same = haveLastLayers_ && key == lastLayers_;
+    if (!same) {
+        lastLayers_ = key;
+        haveLastLayers_ = true;
+        layersCached_ = false;
+    } else if (!layersCached_) {
+        layersCached_ = composeLayers(key);
+    }
+
     // The program's colour is premultiplied; the kit's blending is restored after.
     if (pass.blended) glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDrawElementsBaseVertex(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, baseVertex);
+    if (layersCached_) {
+        useProgram(program(kCopyProgram));
+        glUniform2i(copyOrigin_, key.viewport[0], key.viewport[1]);
+        Vertex quad[4];
+        for (int k = 0; k < 4; ++k) {
+            quad[k] = Vertex{};
+            quad[k].x = pass.corners[k].x;
+            quad[k].y = pass.corners[k].y;
+        }
+        const int baseVertex = upload(quad, 4);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, layerTexture_);
+        glDrawElementsBaseVertex(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, baseVertex);
+    } else {
+        drawLayerQuad(pass);
+    }
     if (pass.blended) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     ++drawCalls_;
     vertices_ += 4;

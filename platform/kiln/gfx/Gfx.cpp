@@ -327,6 +327,7 @@ void drawTiledLayers(std::span<const TiledLayer> layers) {
         map[3] = static_cast<float>(m.a / det / h);
         map[5] = static_cast<float>(((m.b * tx - m.a * ty) / det - layer.origin.y) / h);
         pass.textures[pass.count] = impl.id;
+        pass.serials[pass.count] = impl.serial;
         pass.tints[pass.count] = layer.tint;
         ++pass.count;
     }

@@ -90,6 +90,8 @@ Texture makeTexture(int width, int height, PixelFormat format, const void* pixel
     impl->height = height;
     impl->inkX1 = width;
     impl->inkY1 = height;
+    static std::uint64_t serials = 0;
+    impl->serial = ++serials;
     if (pixels && format == PixelFormat::Rgba8) findInk(*impl, static_cast<const std::uint8_t*>(pixels));
     if (pixels && format == PixelFormat::Rgba16) findInk(*impl, static_cast<const std::uint16_t*>(pixels));
     impl->context = context;

@@ -285,3 +285,43 @@ TEST_F(TiledLayerTest, LayersWithoutATextureAreLeftOut) {
     const Picture pastTheLimit = render(64, 64, black, true, [&] { drawInOnePass(many, {}); });
     EXPECT_EQ(compare(pastTheLimit, upToTheLimit, 64).most, 0);
 }
+
+// A pass drawn again unchanged is composed once and then copied: frame after
+// frame, over whatever lies under it, it is still the picture of the layers
+// drawn tile by tile (within 1/255 over black, as the game draws it; over
+// colours within 2/255, as the copy holds the composition at 8 bits); a
+// changed tint or a texture made anew shows at once.
+TEST_F(TiledLayerTest, APassDrawnAgainStaysTheSamePictureAndFollowsChanges) {
+    kiln::Texture a = patterned(8, 8, 7);
+    const kiln::Texture b = patterned(12, 6, 8);
+    std::vector<gfx::TiledLayer> layers = {{&a, {1, 1, 1, 0.8f}, {0.3f, -5.3f}, 4.0f},
+                                           {&b, {0.2f, 0.9f, 0.5f, 0.7f}, {1.1f, 2.3f}, 3.0f}};
+    const Placement at{{5.0f, 3.0f}, 1.25f};
+    auto expectLikeTileByTile = [&](const gfx::ColorA& under, const char* what) {
+        const int tolerance = under == gfx::ColorA(0, 0, 0, 1) ? 1 : 2;
+        SCOPED_TRACE(what);
+        const Picture reference = render(
+            128, 80, under, true, [&] { drawTileByTile(layers, at, 128, 80); }, Canvas::Format::Float32);
+        const Picture drawn = render(128, 80, under, true, [&] { drawInOnePass(layers, at); });
+        const Difference d = compare(drawn, reference, 128);
+        EXPECT_LE(d.most, tolerance) << describe(d);
+        EXPECT_EQ(drawn.drawCalls, 1);
+        return drawn;
+    };
+    // Drawn directly, then composed, then copied, over changing colours.
+    expectLikeTileByTile({0, 0, 0, 1}, "first");
+    expectLikeTileByTile({0.6f, 0.2f, 0.1f, 1}, "second");
+    expectLikeTileByTile({0.1f, 0.5f, 0.9f, 1}, "third");
+    const Picture copied = expectLikeTileByTile({0, 0, 0, 1}, "fourth");
+
+    layers[1].tint = {1.0f, 0.2f, 0.2f, 0.7f};
+    const Picture retinted = expectLikeTileByTile({0, 0, 0, 1}, "new tint");
+    expectLikeTileByTile({0, 0, 0, 1}, "new tint again");
+    EXPECT_GT(compare(retinted, copied, 128).most, 20) << "the new tint did not show";
+
+    // The first texture goes and a new one is made, under its GL name or another.
+    a = kiln::Texture();
+    a = patterned(8, 8, 9);
+    expectLikeTileByTile({0, 0, 0, 1}, "new texture");
+    expectLikeTileByTile({0, 0, 0, 1}, "new texture again");
+}
