@@ -18,7 +18,7 @@
 // every second (untimed), as cells die at the spikes and age.
 //
 // Run from build/bin/ (the sound project is loaded from there):
-//   cd build/bin && SDL_VIDEODRIVER=offscreen ./bench_app_frame
+//   cd build/bin && SDL_VIDEODRIVER=offscreen ./bench-app-frame
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -1,6 +1,6 @@
 // StartupBench: the game's whole start-up (window, OpenGL, the sound engine
 // and Gemmolia.fev, the embedded images and font) until its first presented
-// frame, against the bare SDL2 + OpenGL program bare_gl_window, which only
+// frame, against the bare SDL2 + OpenGL program bare-gl-window, which only
 // opens a window and presents one frame.
 //
 // Each iteration spawns both, one after the other, with
@@ -11,7 +11,7 @@
 //   bare_rss_MiB, game_rss_MiB, rss_diff_MiB   peak resident set (wait4)
 // Both programs are found next to this one; the game runs in that folder,
 // where Gemmolia.fev is. It needs a display:
-//   cd build/bin && ../../tests/support/xvfb-session.sh ./bench_app_startup
+//   cd build/bin && ../../tests/support/xvfb-session.sh ./bench-app-startup
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -22,7 +22,7 @@ namespace {
 
 void Startup(benchmark::State& state) {
     const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    const std::filesystem::path bare = here / "bare_gl_window";
+    const std::filesystem::path bare = here / "bare-gl-window";
     const std::filesystem::path game = here / "quembrite";
     double bareS = 0, gameS = 0, bareRss = 0, gameRss = 0;
     int runs = 0;

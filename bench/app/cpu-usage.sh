@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cpu-usage.sh: what the game costs a machine with no GPU, against a bare
 # SDL2 + OpenGL 3.3 program that clears and presents at the same 60 fps
-# pacing (bare_paced_window), in the same X server, interleaved.
+# pacing (bare-paced-window), in the same X server, interleaved.
 #
 #   tests/support/xvfb-session.sh bench/app/cpu-usage.sh [BUILD_DIR] [SECONDS] [REPEATS]
 #   (BUILD_DIR defaults to build, SECONDS of each measurement to 5, REPEATS to 3)
@@ -24,7 +24,7 @@ seconds="${2:-5}"
 repeats="${3:-3}"
 bin="$build/bin"
 preload="$build/lib/libbench_swap_counter.so"
-for f in "$bin/quembrite" "$bin/bare_paced_window" "$preload"; do
+for f in "$bin/quembrite" "$bin/bare-paced-window" "$preload"; do
   [ -e "$f" ] || { echo "cpu-usage: $f is missing (build the benchmarks first)" >&2; exit 2; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "cpu-usage: no DISPLAY; run it under tests/support/xvfb-session.sh" >&2; exit 2; }
@@ -79,7 +79,7 @@ click_centre() {
 
 for ((r = 1; r <= repeats; ++r)); do
   for size in 1280x720 1920x1080; do
-    if [ "$size" = 1280x720 ]; then start bare ./bare_paced_window; else start bare ./bare_paced_window --fullscreen; fi
+    if [ "$size" = 1280x720 ]; then start bare ./bare-paced-window; else start bare ./bare-paced-window --fullscreen; fi
     sleep 2
     measure "bare-$size" "$work/bare.frames"
     stop

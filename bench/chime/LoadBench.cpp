@@ -1,6 +1,6 @@
 // LoadBench: time to load a sound project and its size, and the output
 // device's buffer and latency.
-//   bench_audio_load [project.fev]
+//   bench-chime-load [project.fev]
 // The project comes from the argument, else $CHIME_BENCH_PROJECT, else
 // ./Gemmolia.fev or build/bin/Gemmolia.fev if one exists; failing all of
 // these a generated project of similar size (about 20 MB: a minute of music

@@ -2,7 +2,7 @@
 // with 100 voices playing (the game's channel count), for plain, curve-driven
 // and resampled layers, and for ADPCM layers (decoded block by block as they play). Each iteration renders one second offline in 512-frame
 // callbacks, so the time per iteration is the cost of one second of audio.
-//   bench_audio_mixer [--benchmark_filter=...]
+//   bench-chime-mixer [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <numbers>

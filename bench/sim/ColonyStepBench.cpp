@@ -1,5 +1,5 @@
 // Colony::step on live colonies of 10 to 1000 cells with 40 spikes: time per
-// step and heap allocations per step. Run: build/bin/bench_sim_step
+// step and heap allocations per step. Run: build/bin/bench-sim-step
 //
 // The colony is built so that it stays alive during the measurement: cells of
 // growth 0.05 to 0.4 in a band around the camera, all ready but with no

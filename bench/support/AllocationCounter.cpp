@@ -1,6 +1,6 @@
 // AllocationCounter: the replaced global operators new and delete. This file
 // must be in exactly one translation unit of an executable (the OBJECT
-// library bench_allocation_counter sees to that).
+// library bench::allocation_counter sees to that).
 //
 // The sized and array forms all end in malloc and free, which GCC cannot see
 // through when it inlines them.

@@ -1,7 +1,7 @@
 // AllocationCounter: counts every heap allocation the process makes (all
 // threads, every form of operator new), for benchmarks that report
 // allocations per frame or per step. Link the executable with the OBJECT
-// library bench_allocation_counter, which replaces the global operators.
+// library bench::allocation_counter, which replaces the global operators.
 #pragma once
 #include <atomic>
 

@@ -4,7 +4,7 @@
 // pixel where the cell is drawn, the inverse of windowToWorld), hovers over
 // cells, presses Enter now and then, switches full screen and minimises.
 // It reports the frame time (for reading; nothing is asserted about speed).
-//   app_soak <frames>       216000 frames are an hour of game time at 60 fps
+//   app-bot-soak <frames>       216000 frames are an hour of game time at 60 fps
 // Runs in build/bin/ (the sound project), without a window or OpenGL.
 #include <algorithm>
 #include <chrono>

@@ -36,8 +36,8 @@ INSTANTIATE_TEST_SUITE_P(WindowSizes, LetterboxSizes,
                                          LetterboxCase{1920, 1017, static_cast<float>(1017.0 / 720.0), 112, 0},
                                          LetterboxCase{0, 0, 0.0f, 0, 0}, LetterboxCase{0, 720, 0.0f, 0, 720},
                                          LetterboxCase{1280, 0, 0.0f, 1280, 0}),
-                         [](const testing::TestParamInfo<LetterboxCase>& info) {
-                             return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         [](const testing::TestParamInfo<LetterboxCase>& testInfo) {
+                             return std::to_string(testInfo.param.width) + "x" + std::to_string(testInfo.param.height);
                          });
 
 TEST(Letterbox, RatiosRoundToAHairAboveTheirExactValues) {

@@ -1,5 +1,5 @@
 // Draws the README's screenshots with the real draw hook, offscreen:
-//   app_screenshots <folder>   writes <folder>/title.png and <folder>/round.png
+//   app-screenshots <folder>   writes <folder>/title.png and <folder>/round.png
 // title.png is the first frame after start; round.png is a round a few
 // seconds after a bot has set off a few chains, with the pointer resting on a
 // ready cell (its slip preview shows). Runs in build/bin/ (the sound project).

@@ -83,7 +83,7 @@ TEST_P(SdlDevice, OpensAndMixesOnItsOwnThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SdlDevice, ::testing::Values(SdlDriverCase{"dummy"}, SdlDriverCase{"disk"}),
-                         [](const auto& info) { return std::string(info.param.driver); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.driver); });
 
 TEST(NoSoundOutput, MixesOnATimerThread) {
     EventSystem* es = nullptr;

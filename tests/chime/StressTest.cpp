@@ -101,7 +101,7 @@ TEST_P(Stress, GameThreadFiresWhileADeviceMixes) {
 INSTANTIATE_TEST_SUITE_P(Outputs, Stress,
                          ::testing::Values(StressCase{"NullDeviceThread", OUTPUTTYPE_NOSOUND, nullptr},
                                            StressCase{"SdlDisk", OUTPUTTYPE_AUTODETECT, "disk"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
 } // namespace chime

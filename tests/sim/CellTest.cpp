@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FrozenCell,
                          ::testing::Values(FrozenCase{"young", 0.0f, false}, FrozenCase{"vanishing", 0.95f, false},
                                            FrozenCase{"dying", 0.4f, true},
                                            FrozenCase{"dyingWhileVanishing", 0.97f, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Cell, VanishEffectPlaysOnceOnTheFirstUpdateAboveNinetyPercent) {
     simtest::EffectRecorder effects;

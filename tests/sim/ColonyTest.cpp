@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Pick,
                                            PickCase{"tieGoesToTheEarlier", {{-3, 0}, {3, 0}}, {0, 0}, 0},
                                            PickCase{"tieGoesToTheEarlierEitherOrder", {{3, 0}, {-3, 0}}, {0, 0}, 0},
                                            PickCase{"sameCentre", {{2, 2}, {2, 2}}, {2, 3}, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 struct SlipCase {
     const char* name;
@@ -239,7 +239,7 @@ TEST_P(SlipDaughters, StandSideBySideAndHeadApart) {
 INSTANTIATE_TEST_SUITE_P(Table, SlipDaughters,
                          ::testing::Values(SlipCase{"resetCell", 0.0f, 10.0f, 0.0f, 10.0f},
                                            SlipCase{"halfGrown", 0.5f, 50.0f, 0.25f, 22.5f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Slip, TurnsTheDaughtersAcrossAnyHeading) {
     Colony colony;
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SlipRefusal,
                                                            c.slipTimer = 0.0f;
                                                            c.spreadTimer = 0.0f;
                                                        }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Slip, RefusesCellsOutsideTheColony) {
     Colony colony;

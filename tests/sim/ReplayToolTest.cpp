@@ -86,8 +86,8 @@ TEST_P(Golden, ReplayMatchesTheRecordedTrace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Traces, Golden, ::testing::Values("first-slip", "vanish", "chain-spikes", "spawn"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& testInfo) {
+                             std::string name = testInfo.param;
                              for (char& c : name)
                                  if (c == '-') c = '_';
                              return name;
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"clickJunk", "click 0 1x\n", 1, "not a number"}, BadLine{"playZero", "play 10 0\n", 1, "at least 1"},
         BadLine{"longLine", "reset\n" + std::string(5000, ' ') + "dump\n", 2, "longer than 4096"},
         BadLine{"lastLineNoNewline", "reset\nstep 1\nwhat", 3, "unknown command"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Malformed, OutputBeforeTheBadLineIsKept) {
     const Outcome run = runScript(REPLAY_BIN, "reset\nclick 0 0\nstep x\ndump\n");

@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Walls,
                                            WallCase{"rightJustTouching", 630, 0.6f, 0.6f, false},
                                            WallCase{"dyingIsLeftAlone", -635, -0.6f, -0.6f, true},
                                            WallCase{"middle", 0, -0.6f, -0.6f, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Step, CellsFallenBehindTheViewGoSilently) {
     Cell* stays = simtest::addCell(colony, {-300, 369.5f}); // 360 + radius 10 is the limit
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The largest share (6/7) against a heading along the line of
                       // centres: what is left to normalise is still 1/7 long.
                       CollisionCase{"smallestHeadOnIntoLargest", 0, 0.999f, {1, 0}, {-1, 0}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Step, EqualRadiiOverlappingByTwoMoveOneApartEach) {
     Cell* j = simtest::addCell(colony, {0, 0});
@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SameCentre,
                          ::testing::Values(SameCentreCase{"equal", 0, 0, {0, -1}, {0, -1}},
                                            SameCentreCase{"unequal", 0.8f, 0.1f, {0, -1}, {0, -1}},
                                            SameCentreCase{"closing", 0.5f, 0.5f, {1, 0}, {-1, 0}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // --- Spikes against cells --------------------------------------------------------
 

@@ -18,7 +18,7 @@
 // sdl_calls (geometry and copy calls the frame makes; SDL batches them).
 //
 // Run headless:
-//   SDL_VIDEODRIVER=offscreen build/bin/bench_kit_frame
+//   SDL_VIDEODRIVER=offscreen build/bin/bench-kiln-frame
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -1,11 +1,11 @@
-// bare_paced_window: the least a program can do to show a window at 60 fps,
+// bare-paced-window: the least a program can do to show a window at 60 fps,
 // for the whole-program CPU benchmark (bench/app/cpu-usage.sh) to measure the
 // game against. SDL2 opens an OpenGL 3.3 core window, 1280x720 or full screen
 // on the desktop's size, and clears and presents it every frame, paced as the
 // kit paces its frame loop (kiln::FramePacer with the same swap plan), until
 // it is closed or killed.
 //
-//   bare_paced_window [--fullscreen]
+//   bare-paced-window [--fullscreen]
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +37,7 @@ void waitFor(const kiln::FramePacer& pacer) {
 int main(int argc, char** argv) {
     const bool fullscreen = argc > 1 && std::strcmp(argv[1], "--fullscreen") == 0;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "bare_paced_window: no display is available: %s\n", SDL_GetError());
+        std::fprintf(stderr, "bare-paced-window: no display is available: %s\n", SDL_GetError());
         return 1;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -47,15 +47,15 @@ int main(int argc, char** argv) {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* window =
-        SDL_CreateWindow("bare_paced_window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, flags);
+        SDL_CreateWindow("bare-paced-window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, flags);
     if (!window) {
-        std::fprintf(stderr, "bare_paced_window: could not open a window: %s\n", SDL_GetError());
+        std::fprintf(stderr, "bare-paced-window: could not open a window: %s\n", SDL_GetError());
         SDL_Quit();
         return 1;
     }
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
-        std::fprintf(stderr, "bare_paced_window: OpenGL 3.3 core is not available: %s\n", SDL_GetError());
+        std::fprintf(stderr, "bare-paced-window: OpenGL 3.3 core is not available: %s\n", SDL_GetError());
         SDL_DestroyWindow(window);
         SDL_Quit();
         return 1;

@@ -3,17 +3,17 @@
 //
 // Each program is fork/exec'd once an iteration with
 // KILN_EXIT_AFTER_FIRST_FRAME=1 (kit applications quit after their first
-// swap; bare_gl_window always does) and standard output discarded. Reported:
+// swap; bare-gl-window always does) and standard output discarded. Reported:
 // wall time spawn to exit (manual time), and the child's peak resident set
 // (wait4's ru_maxrss) as the counter peak_rss_MiB.
 //
 // The programs: the arguments left after Google Benchmark's own flags, or the
-// colon-separated list in KILN_STARTUP_PROGRAMS, or by default bare_gl_window,
+// colon-separated list in KILN_STARTUP_PROGRAMS, or by default bare-gl-window,
 // kiln-window-probe and kiln-gfx-showcase from this program's directory
 // (those that exist). It needs a display; run it by hand, for example:
-//   tests/support/xvfb-session.sh build/bin/kit_startup_bench --benchmark_min_time=2
-//   tests/support/xvfb-session.sh build/bin/kit_startup_bench
-//       build/bin/bare_gl_window build/bin/kiln-gfx-showcase   (one line)
+//   tests/support/xvfb-session.sh build/bin/bench-kiln-startup --benchmark_min_time=2
+//   tests/support/xvfb-session.sh build/bin/bench-kiln-startup
+//       build/bin/bare-gl-window build/bin/kiln-gfx-showcase   (one line)
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -59,7 +59,7 @@ std::vector<std::string> programsToRun(int argc, char** argv) {
     }
     if (programs.empty()) {
         const std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-        for (const char* name : {"bare_gl_window", "kiln-window-probe", "kiln-gfx-showcase"}) {
+        for (const char* name : {"bare-gl-window", "kiln-window-probe", "kiln-gfx-showcase"}) {
             if (std::filesystem::exists(here / name)) programs.push_back((here / name).string());
         }
     }

@@ -1,15 +1,7 @@
-// PngWrite: the one place the stb_image_write implementation is compiled.
-// Its functions are kept static so no other library's copy can clash.
+// PngWrite: test captures written through stb_image_write.
 #include "platform/kiln/app/PngWrite.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace kiln {
 

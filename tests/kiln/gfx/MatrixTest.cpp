@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     },
                                     {0, 0},
                                     {0, 10}}),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& testInfo) {
+        std::string n = testInfo.param.name;
         for (char& ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;

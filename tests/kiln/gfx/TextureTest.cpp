@@ -231,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"undecodable", 130, "IMAGE", "Failed to load resource: #130 type: IMAGE"},
                       FailureCase{"truncated", 131, "IMAGE", "Failed to load resource: #131 type: IMAGE"},
                       FailureCase{"empty", 132, "IMAGE", "Failed to load resource: #132 type: IMAGE"}),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& testInfo) {
+        std::string n = testInfo.param.name;
         for (char& ch : n)
             if (ch == ' ') ch = '_';
         return n;

@@ -34,8 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Utf8Test,
                                            Utf8Case{
                                                "beyond U+10FFFF", "\xF4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
                                            Utf8Case{"empty", "", {}}),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
+                         [](const auto& testInfo) {
+                             std::string n = testInfo.param.name;
                              for (char& ch : n)
                                  if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return n;

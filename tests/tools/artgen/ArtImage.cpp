@@ -4,8 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
 #include <stb_image.h>
 
 namespace arttest {

@@ -6,7 +6,6 @@
 
 #include "tests/tools/artgen/ArtImage.h"
 
-#define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
 namespace {

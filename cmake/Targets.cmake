@@ -1,0 +1,46 @@
+# How targets are named and how they see each other's headers.
+#
+# Libraries are called <namespace>_<name> and always linked through their
+# ALIAS <namespace>::<name> (kiln::core, chime::engine, quembrite::sim, ...),
+# so a misspelt dependency stops the configuration instead of becoming a
+# plain "-l" flag. Executables carry lower-case hyphenated names
+# (quembrite, colony-replay, sim-tests, bench-sim-step).
+#
+# Every header is included by its path from the top of the tree
+# ("platform/kiln/core/Random.h", "sim/Colony.h"), but no target sees the
+# whole tree: each one gets an include root of its own in the build folder,
+# include/<target>/, holding symbolic links to just the folders (or files)
+# it owns. A target reaches another's headers only by linking it, so a
+# layer that includes a header above it fails to compile.
+
+# qb_library(<namespace> <name> <STATIC|OBJECT|INTERFACE> [sources...])
+# Adds the library <namespace>_<name> and its ALIAS <namespace>::<name>.
+function(qb_library ns name type)
+  set(target ${ns}_${name})
+  add_library(${target} ${type} ${ARGN})
+  add_library(${ns}::${name} ALIAS ${target})
+  if(NOT type STREQUAL "INTERFACE")
+    qb_warnings(${target})
+  endif()
+endfunction()
+
+# qb_headers(<target> <PUBLIC|PRIVATE|INTERFACE> <path>...)
+# Gives <target> the include root include/<target>/ in which each <path>
+# (a folder or a file, relative to the top of the tree) appears under its
+# own name.
+function(qb_headers target scope)
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  foreach(path IN LISTS ARGN)
+    set(source ${CMAKE_SOURCE_DIR}/${path})
+    if(NOT EXISTS ${source})
+      message(FATAL_ERROR "qb_headers(${target}): ${path} does not exist")
+    endif()
+    set(link ${root}/${path})
+    if(NOT IS_SYMLINK ${link})
+      get_filename_component(parent ${link} DIRECTORY)
+      file(MAKE_DIRECTORY ${parent})
+      file(CREATE_LINK ${source} ${link} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
