@@ -9,9 +9,7 @@
 #pragma once
 #include <glm/vec2.hpp>
 
-inline constexpr float kVirtualWidth = 1280.0f;
-inline constexpr float kVirtualHeight = 720.0f;
-inline constexpr glm::vec2 kVirtualCentre{640.0f, 360.0f};
+#include "render/VirtualScreen.h"
 
 // Window pixels per virtual-screen unit; 0 until the first resize event and
 // while the window has no area (minimised).

@@ -1,29 +1,12 @@
-// MainApp: set-up, the per-frame update, input and the return to the title.
+// MainApp: set-up, the per-frame update, the drawing's inputs, input and
+// the return to the title.
 #include "app/MainApp.h"
 
 #include "app/Assets.h"
+#include "app/EffectSounds.h"
 #include "audio/SoundSystem.h"
 #include "platform/kiln/gfx/Gfx.h"
-#include "sim/Effects.h"
-
-namespace {
-
-constexpr const char* kStartGameEffect = "Gemmolia/OneShot/Start_Game";
-constexpr const char* kSlipEffect = "Gemmolia/OneShot/Slip_Cellule";
-
-} // namespace
-
-MainApp::~MainApp() {
-    // The screens' images and fonts go first, last declared first; the colony
-    // (its cells, spikes and textures) follows as the members are destroyed.
-    creditsImage.reset();
-    scoreImage.reset();
-    arrowImage.reset();
-    smallFont.reset();
-    bigFont.reset();
-    titleImage2.reset();
-    titleImage1.reset();
-}
+#include "render/GameScreen.h"
 
 void MainApp::prepareSettings(kiln::Settings* settings) {
     settings->setWindowSize(1280, 720);
@@ -35,20 +18,18 @@ void MainApp::prepareSettings(kiln::Settings* settings) {
 void MainApp::setup() {
     SoundSystem& sound = SoundSystem::instance();
     sound.init();
-    // Every one-shot of the game, the simulation's (vanish, destroy, hits)
-    // and the clicks', goes to the sound system through this one player.
-    sim::setEffectPlayer(&SoundSystem::playEffect, &sound);
     if (sound.music) sound.music->start();
     sound.playing = false;
     sound.playTime = 0.0f;
 
-    state = 0;
+    state = GameState::Title;
     hudAlpha = 0.0f;
     bestScore = 0;
     lastScore = 0;
     lastCombo = 0;
 
-    colony.setup(loader_.texture);
+    colony.setup();
+    worldTextures = render::loadWorldTextures(loader_.texture);
     colony.reset();
 
     titleImage1 = loadImage(assets::kTitleImage1);
@@ -66,7 +47,7 @@ kiln::Texture MainApp::loadImage(int id) const {
     return loader_.texture ? loader_.texture(id, assets::kImage) : kiln::Texture();
 }
 
-void MainApp::playEffect(const char* path) { sim::playOneShot(path); }
+void MainApp::playEffect(const char* path) { SoundSystem::instance().playOneShot(path); }
 
 void MainApp::update() {
     // A fixed step: one over the frame-rate setting, never a measured time.
@@ -75,7 +56,7 @@ void MainApp::update() {
     hoveredCell = colony.pick(windowToWorld(mousePos));
 
     float target = 0.0f;
-    if (state == 1) {
+    if (state == GameState::Playing) {
         if (colony.cells.empty()) {
             lastScore = colony.score;
             if (lastScore > bestScore) bestScore = lastScore;
@@ -91,7 +72,8 @@ void MainApp::update() {
     hudAlpha = hudAlpha + (target - hudAlpha) * 0.05f;
 
     // The frame that ends a round already steps the reset colony frozen.
-    colony.step(dt, state != 1);
+    colony.step(dt, state != GameState::Playing);
+    for (const sim::Effect effect : colony.effects) playEffect(effectEventPath(effect));
 
     SoundSystem& sound = SoundSystem::instance();
     if (sound.densityParam)
@@ -107,12 +89,12 @@ void MainApp::mouseDown(kiln::MouseEvent event) {
     if (!cell) return;
     if (!colony.slip(cell)) return;
 
-    if (state == 0) {
-        state = 1;
+    if (state == GameState::Title) {
+        state = GameState::Playing;
         SoundSystem::instance().playing = true;
-        playEffect(kStartGameEffect);
+        playEffect(kStartGameEvent);
     } else {
-        playEffect(kSlipEffect);
+        playEffect(kSlipEvent);
     }
 }
 
@@ -129,6 +111,13 @@ void MainApp::keyDown(kiln::KeyEvent event) {
         setFullScreen(!isFullScreen());
 }
 
+void MainApp::draw() {
+    const render::TitleScreen title{colony.camera.y, titleTime,  bestScore,    lastScore, titleImage1, titleImage2,
+                                    arrowImage,      scoreImage, creditsImage, bigFont,   smallFont};
+    render::drawGameScreen(render::GameScreen{letterboxScale, letterboxMargin, colony, worldTextures, hoveredCell,
+                                              state == GameState::Playing, hudAlpha, bigFont, smallFont, title});
+}
+
 void MainApp::resize(kiln::ResizeEvent event) {
     updateLetterbox(event.getWidth(), event.getHeight());
     kiln::gfx::setMatricesWindow(event.getWidth(), event.getHeight());
@@ -137,7 +126,7 @@ void MainApp::resize(kiln::ResizeEvent event) {
 }
 
 void MainApp::returnToTitle() {
-    state = 0;
+    state = GameState::Title;
     hoveredCell = nullptr;
     lastCombo = 0;
     colony.reset();

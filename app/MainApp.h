@@ -1,16 +1,19 @@
 // MainApp: the application object, the game's two states and its per-frame
 // order.
 //
-// The kit calls the hooks on one thread. State 0 is the title screen (the
-// colony stands frozen in its starting layout), state 1 a round being played.
-// A left click that makes a cell slip on the title screen starts a round; the
-// round ends in the first update that finds the colony empty, and its score
-// becomes the last result. Enter goes back to the title without recording a
-// result, Alt+Enter also switches full screen, Escape quits.
+// The kit calls the hooks on one thread. On the title screen the colony
+// stands frozen in its starting layout; a left click that makes a cell slip
+// there starts a round. The round ends in the first update that finds the
+// colony empty, and its score becomes the last result. Enter goes back to the
+// title without recording a result, Alt+Enter also switches full screen,
+// Escape quits.
 //
-// The hooks are defined here (app/MainApp.cpp) except the drawing: the draw
-// hook lives in render/GameScreen.cpp and drawTitle in render/TitleScreen.cpp.
+// MainApp puts the layers together: it steps the simulation (sim/), plays the
+// effects the step raised through the sound system (audio/), and hands the
+// drawing (render/) what each frame is drawn from.
 #pragma once
+#include <cstdint>
+
 #include <glm/vec2.hpp>
 
 #include "app/Assets.h"
@@ -18,7 +21,14 @@
 #include "platform/kiln/app/App.h"
 #include "platform/kiln/gfx/Font.h"
 #include "platform/kiln/gfx/Texture.h"
+#include "render/WorldTextures.h"
 #include "sim/Colony.h"
+
+// The game's two states; the values are the ones the state has always had.
+enum class GameState : std::int32_t {
+    Title = 0,   // the title screen, the colony frozen
+    Playing = 1, // a round
+};
 
 class MainApp : public kiln::App {
 public:
@@ -30,11 +40,10 @@ public:
     // The game loads its images and font with the kit's loaders; a run
     // without OpenGL passes assets::noAssets().
     explicit MainApp(assets::Loader loader = assets::kitLoader()) : loader_(loader) {}
-    ~MainApp() override;
 
     void setup() override;
     void update() override;
-    void draw() override; // render/GameScreen.cpp
+    void draw() override;
     void mouseDown(kiln::MouseEvent event) override;
     void mouseMove(kiln::MouseEvent event) override;
     void keyDown(kiln::KeyEvent event) override;
@@ -43,17 +52,16 @@ public:
 
     void returnToTitle();
     glm::vec2 windowToWorld(glm::vec2 window) const;
-    void drawTitle(); // render/TitleScreen.cpp
 
-    // Fields in declared order.
     glm::vec2 mousePos = kNoPointer; // last pointer position, window pixels
-    int state = 0;                   // 0 title screen, 1 playing
+    GameState state = GameState::Title;
     int bestScore = 0;
     int lastScore = 0;
     int lastCombo = 0;     // the combo the previous update read
     float hudAlpha = 0.0f; // opacity of the counters
     Colony colony;
-    Cell* hoveredCell = nullptr; // not owned; may have left the colony this frame
+    render::WorldTextures worldTextures; // what the colony is drawn with
+    Cell* hoveredCell = nullptr;         // not owned; may have left the colony this frame
     kiln::Texture titleImage1;
     kiln::Texture titleImage2;
     kiln::Font bigFont;
@@ -63,10 +71,12 @@ public:
     kiln::Texture scoreImage;
     kiln::Texture creditsImage;
 
+protected:
+    // Every one-shot of the game, the simulation's effects and the clicks',
+    // is played through here: by the sound system, in the order raised.
+    virtual void playEffect(const char* path);
+
 private:
-    // Plays a one-shot through the effect player installed at set-up, the
-    // same route as the simulation's effects.
-    void playEffect(const char* path);
     kiln::Texture loadImage(int id) const;
 
     assets::Loader loader_;

@@ -113,5 +113,3 @@ void SoundSystem::playOneShot(const char* path) {
     if (eventSystem) eventSystem->getEvent(path, chime::EVENT_DEFAULT, &event);
     if (event) event->start();
 }
-
-void SoundSystem::playEffect(const char* path, void* context) { static_cast<SoundSystem*>(context)->playOneShot(path); }

@@ -56,10 +56,6 @@ public:
 
     // Plays one fresh instance of a one-shot event; silent if none is given.
     void playOneShot(const char* path);
-
-    // An effect player for the simulation (sim::setEffectPlayer): context is
-    // the SoundSystem to play through.
-    static void playEffect(const char* path, void* context);
 };
 
 // The start-up error check: returns for success; otherwise writes

@@ -4,21 +4,25 @@
 #include <cmath>
 
 #include "platform/kiln/gfx/Gfx.h"
-#include "sim/Cell.h"
+#include "render/World.h"
+
+namespace render {
 
 using namespace kiln::gfx;
 
-void Cell::draw() {
-    const glm::vec2 at = getPosition();
+void drawCell(const Cell& cell) {
+    const glm::vec2 at = cell.position;
+    const float growth = cell.growth;
+    const float radius = cell.radius;
 
-    if (!dying && visible) {
+    if (!cell.dying && cell.visible) {
         // The body fades as the cell grows.
         const float alpha = 0.3f - 0.25f * growth;
         // The side discs move apart in whole steps: 2, then 3 from half
         // growth, 4 only when full grown.
         const int n = static_cast<int>(2.0f + 2.0f * growth);
         const float nf = static_cast<float>(n);
-        const glm::vec2 side(-nf * std::sin(spin), nf * std::cos(spin));
+        const glm::vec2 side(-nf * std::sin(cell.spin), nf * std::cos(cell.spin));
 
         color(0.0f, 1.0f, 0.9f, alpha);
         drawSolidCircle(at + side, radius);
@@ -27,17 +31,19 @@ void Cell::draw() {
         // The white core shrinks away over the three seconds after a slip,
         // when the cell becomes clickable.
         color(1.0f, 1.0f, 1.0f, alpha);
-        drawSolidCircle(at, radius * (1.0f - std::clamp(slipTimer / 3.0f, 0.0f, 1.0f)));
+        drawSolidCircle(at, radius * (1.0f - std::clamp(cell.slipTimer / Cell::kRestSeconds, 0.0f, 1.0f)));
         color(1.0f, 1.0f, 1.0f, 0.2f);
-        drawLine(at, at + direction * radius);
+        drawLine(at, at + cell.direction * radius);
     }
     // The waves show whether or not the body does.
-    if (reach > spreadRadius) {
+    if (cell.reach > cell.spreadRadius) {
         color(0.0f, 0.5f, 0.0f, 0.1f);
-        drawSolidCircle(at, spreadRadius);
+        drawSolidCircle(at, cell.spreadRadius);
     }
-    if (dying && dyingTimer < 1.5f) {
+    if (cell.destroying()) {
         color(1.0f, 0.0f, 0.0f, 0.3f);
-        drawSolidCircle(at, destroyRadius);
+        drawSolidCircle(at, cell.destroyRadius);
     }
 }
+
+} // namespace render

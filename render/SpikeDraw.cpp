@@ -3,11 +3,15 @@
 #include <cmath>
 
 #include "platform/kiln/gfx/Gfx.h"
-#include "sim/Spike.h"
+#include "render/World.h"
+
+namespace render {
 
 using namespace kiln::gfx;
 
-void Spike::draw() {
+void drawSpike(const Spike& spike, const kiln::Texture& spikeTexture) {
+    const glm::vec2 position = spike.position;
+    const float age = spike.age;
     const int w = spikeTexture.getWidth();
     const int h = spikeTexture.getHeight();
     const glm::vec2 centre(static_cast<float>(-(w / 2)), static_cast<float>(-(h / 2)));
@@ -15,14 +19,14 @@ void Spike::draw() {
     color(1.0f, 0.0f, 0.0f, 0.5f);
     pushModelView();
     translate(position + glm::vec2(-8.0f, -8.0f));
-    rotate(angleA);
+    rotate(spike.angleA);
     translate(centre);
     kiln::gfx::draw(spikeTexture);
     popModelView();
 
     pushModelView();
     translate(position + glm::vec2(8.0f, 8.0f));
-    rotate(angleB);
+    rotate(spike.angleB);
     translate(centre);
     kiln::gfx::draw(spikeTexture);
     popModelView();
@@ -32,9 +36,11 @@ void Spike::draw() {
     const float k = (std::cos(4.0f * age) + 10.0f) * 0.5f / 10.0f;
     pushModelView();
     translate(position + glm::vec2(8.0f, 8.0f));
-    rotate(angleC);
+    rotate(spike.angleC);
     scale(k, k, 1.0f);
     translate(centre);
     kiln::gfx::draw(spikeTexture);
     popModelView();
 }
+
+} // namespace render

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sim/Effects.h"
-
 namespace {
 
 // The growth rate per second and the width of the vanish stage: one value.
 constexpr float kGrowthRate = 0.1f;
+// Degrees to radians, as a 32-bit float.
+constexpr float kDegreesToRadians = 0.017453292f;
 
 // Ease-out quartic of growth: q = 1 - (growth - 1)^4.
 float easeOut(float growth) {
@@ -27,7 +27,7 @@ Cell::Cell(glm::vec2 at) : position(at) { updateRadii(); }
 
 glm::vec2& Cell::getPosition() { return position; }
 
-void Cell::update(float dt, bool frozen) {
+void Cell::update(float dt, bool frozen, sim::EffectList& effects) {
     if (!frozen) {
         if (dying) {
             // A dying cell stands still; only its destroy wave grows.
@@ -47,12 +47,12 @@ void Cell::update(float dt, bool frozen) {
     // The last tenth of a life blinks, frozen or not.
     if ((1.0f - growth) / kGrowthRate < 1.0f) {
         if (!vanishPlayed) {
-            sim::playOneShot(sim::kEffectVanish);
+            effects.push_back(sim::Effect::Vanish);
             vanishPlayed = true;
         }
         blinkTimer -= dt;
         if (blinkTimer <= 0.0f) {
-            blinkTimer = 0.05f; // set, not carried over: every third frame
+            blinkTimer = kBlinkSeconds; // set, not carried over: every third frame
             visible = !visible;
         }
     } else {
@@ -67,6 +67,8 @@ void Cell::updateRadii() {
     radius = 50.0f * growth + 10.0f;
     const float q = easeOut(growth);
     reach = radius + (150.0f * q + 10.0f);
-    spreadRadius = reach * std::clamp(spreadTimer / 1.5f, 0.0f, 1.0f);
-    destroyRadius = reach * std::clamp(dyingTimer / 1.5f, 0.0f, 1.0f);
+    spreadRadius = reach * std::clamp(spreadTimer / kWaveSeconds, 0.0f, 1.0f);
+    destroyRadius = reach * std::clamp(dyingTimer / kWaveSeconds, 0.0f, 1.0f);
 }
+
+float Cell::slipAngle() const { return (80.0f * growth + 10.0f) * kDegreesToRadians; }

@@ -13,8 +13,6 @@
 
 namespace {
 
-// Degrees to radians, as a 32-bit float.
-constexpr float kDegreesToRadians = 0.017453292f;
 // The three angles of a new spike are drawn from [0, this).
 constexpr float kSpikeAngleRange = 6.2831855f;
 
@@ -22,14 +20,9 @@ constexpr float kSpikeAngleRange = 6.2831855f;
 
 Colony::~Colony() { clear(); }
 
-void Colony::setup(TextureLoader loader) {
+void Colony::setup() {
     width = 1280;
     height = 720;
-    if (loader) {
-        diamondTexture = loader(128, "IMAGE");
-        stripeTexture = loader(130, "IMAGE");
-        spikeTexture = loader(129, "IMAGE");
-    }
 }
 
 void Colony::reset() {
@@ -67,6 +60,7 @@ void Colony::clear() {
     spikes.clear();
     freeDeparted();
     chain.clear();
+    effects.clear();
 }
 
 void Colony::addCell(glm::vec2 at) {
@@ -116,7 +110,9 @@ bool Colony::slip(Cell* cell) {
     // (named again by a chain, or by a stale pointer) is refused unread.
     const auto it = std::find(cells.begin(), cells.end(), cell);
     if (it == cells.end()) return false;
-    if (cell->growth >= 1.0f || cell->dyingTimer >= 1.5f || cell->dying || cell->slipTimer < 3.0f) return false;
+    if (cell->growth >= 1.0f || cell->dyingTimer >= Cell::kWaveSeconds || cell->dying ||
+        cell->slipTimer < Cell::kRestSeconds)
+        return false;
 
     // The daughters are made before anything changes, so a failed
     // allocation leaves the colony as it was.
@@ -124,7 +120,7 @@ bool Colony::slip(Cell* cell) {
                                      std::make_unique<Cell>(glm::vec2(0.0f, 0.0f))};
     removeCell(static_cast<std::size_t>(it - cells.begin()));
 
-    const float angle = (80.0f * cell->growth + 10.0f) * kDegreesToRadians;
+    const float angle = cell->slipAngle();
     const glm::vec2 d = cell->direction;
     const glm::vec2 p = cell->position;
     const glm::vec2 across{-d.y, d.x};

@@ -25,36 +25,32 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/kiln/gfx/Texture.h"
 #include "sim/Cell.h"
+#include "sim/Effects.h"
 #include "sim/Spike.h"
 
 class Colony {
 public:
-    // Makes textures from embedded images; the game passes
-    // kiln::loadTextureResource, headless tools pass nothing.
-    using TextureLoader = kiln::Texture (*)(int id, const char* type);
-
     Colony() = default;
     ~Colony();
     Colony(const Colony&) = delete;
     Colony& operator=(const Colony&) = delete;
 
-    void setup(TextureLoader loader = nullptr);
+    // The field's size, 1280 by 720. The textures it is drawn with belong to
+    // the drawing (render/WorldTextures.h).
+    void setup();
     void reset();
     void clear();
     void addCell(glm::vec2 at);
     void addSpike(glm::vec2 at);
     Cell* pick(glm::vec2 at) const;
     bool slip(Cell* cell);
+    // One frame: the phases run in the order step() lists them.
     void step(float dt, bool frozen);
 
     // Frees the parked cells and spikes of the frame before (see above).
     void freeDeparted();
 
-    void draw(); // drawn by render/
-
-    // Fields in declared order.
     int width = 0;
     int height = 0;
     glm::vec2 camera{0.0f, 0.0f};
@@ -65,8 +61,6 @@ public:
     int combo = 0;
     float scoreAccumulator = 0.0f;
     std::vector<Spike*> spikes;
-    kiln::Texture diamondTexture;
-    kiln::Texture stripeTexture;
 
     // Cells and spikes that left during the current frame, still readable.
     std::vector<Cell*> departed;
@@ -77,7 +71,22 @@ public:
     // steps. It may name a cell twice or a cell that has left.
     std::vector<Cell*> chain;
 
+    // The effects the last step raised, in the order they happened; emptied
+    // as the next step begins and by clear(). Its storage is reused too.
+    sim::EffectList effects;
+
 private:
+    // The phases of step().
+    void updateCellsAndWaves(float dt, bool frozen);
+    void slipTheChain();
+    void turnSpikes(float dt, bool frozen);
+    void followTheHighestCell();
+    void bounceOffWallsAndDropFallen();
+    void pushOverlappingCellsApart();
+    void touchSpikes();
+    void spawnSpikesAhead();
+    void addToScore(float dt);
+
     void removeCell(std::size_t index);
     void removeSpike(std::size_t index);
 };

@@ -1,15 +1,7 @@
-// Colony::step: one frame of the colony, in eight phases:
-//   1 update every cell, run destroy and spread waves, drop finished cells
-//   2 slip the chain the spread waves built (the combo grows here)
-//   3 turn and age the spikes, drop those far below
-//   4 ease the camera towards the highest cell
-//   5 bounce off the side walls, drop cells fallen out of the view
-//   6 push overlapping cells apart
-//   7 cells near a spike start dying
-//   8 spawn spikes ahead of the colony and add to the score (not frozen)
-// Removals happen in place during a pass, keep the order of the rest and go
-// on with the entry that followed. Distance tests compare squared distance
-// with the squared sum of radii, strictly.
+// Colony::step: one frame of the colony, one function a phase, in the order
+// step() calls them. Removals happen in place during a pass, keep the order
+// of the rest and go on with the entry that followed. Distance tests compare
+// squared distance with the squared sum of radii, strictly.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -17,7 +9,6 @@
 
 #include "platform/kiln/core/Random.h"
 #include "sim/Colony.h"
-#include "sim/Effects.h"
 
 namespace {
 
@@ -29,8 +20,6 @@ float squaredDistance(glm::vec2 from, glm::vec2 to) {
 }
 
 bool within(glm::vec2 a, glm::vec2 b, float reach) { return squaredDistance(a, b) < reach * reach; }
-
-bool dyingAndActive(const Cell* cell) { return cell->dying && cell->dyingTimer < 1.5f; }
 
 glm::vec2 normalised(glm::vec2 v) {
     const float length = std::sqrt(v.x * v.x + v.y * v.y);
@@ -50,6 +39,24 @@ int floorToScore(float accumulator) {
 constexpr float kSpawnStartY = -3000.0f;
 // How near a cell's centre may come to a spike's: its radius plus this.
 constexpr float kSpikeReach = 96.0f;
+// Spikes further below the centre of the view than half its height plus
+// this are dropped.
+constexpr int kSpikeDropMargin = 96;
+// New spikes appear this far above the top of the view.
+constexpr float kSpawnAhead = 384.0f;
+// Spikes turn their layers by these angles every step, frozen or not, the
+// second one backwards (in radians).
+constexpr float kSpikeTurnA = 0.5729578f;
+constexpr float kSpikeTurnB = 1.1459156f;
+// The camera closes this share of its distance to the highest cell a step.
+constexpr float kCameraEase = 0.05f;
+// The climb over which spikes come ever closer together, the greatest gap
+// between two spawns and how much of it the full difficulty takes away.
+constexpr float kFullDifficultyClimb = 43200.0f;
+constexpr float kWidestSpawnGap = 512.0f;
+constexpr float kSpawnGapNarrowing = 384.0f;
+// Points per living cell and second, times the combo.
+constexpr float kPointsPerCellSecond = 10.0f;
 
 } // namespace
 
@@ -57,70 +64,96 @@ void Colony::step(float dt, bool frozen) {
     // What left during the frame before is no longer read by anyone.
     freeDeparted();
     chain.clear();
+    effects.clear();
 
-    // Phase 1: update and waves.
+    updateCellsAndWaves(dt, frozen);
+    slipTheChain();
+    turnSpikes(dt, frozen);
+    followTheHighestCell();
+    bounceOffWallsAndDropFallen();
+    pushOverlappingCellsApart();
+    touchSpikes();
+    if (!frozen) {
+        spawnSpikesAhead();
+        addToScore(dt);
+    }
+}
+
+// Every cell moves and ages; a dying cell's destroy wave kills the cells it
+// reaches and resets the combo, a spreading cell's wave adds the cells it
+// reaches to the chain; cells full grown or done dying leave.
+void Colony::updateCellsAndWaves(float dt, bool frozen) {
     for (std::size_t i = 0; i < cells.size();) {
         Cell* j = cells[i];
-        j->update(dt, frozen);
-        if (dyingAndActive(j)) {
+        j->update(dt, frozen, effects);
+        if (j->destroying()) {
             for (Cell* k : cells) {
                 if (k == j) continue;
                 if (within(j->position, k->position, k->radius + j->destroyRadius)) {
                     k->dying = true;
-                    k->spreadTimer = 1.5f;
-                    sim::playOneShot(sim::kEffectDestroy);
+                    k->spreadTimer = Cell::kWaveSeconds;
+                    effects.push_back(sim::Effect::Destroy);
                     combo = 1;
                 }
             }
-        } else if (j->spreadTimer < 1.5f) {
+        } else if (j->spreadTimer < Cell::kWaveSeconds) {
             for (Cell* k : cells) {
                 if (k == j) continue;
                 if (within(j->position, k->position, k->radius + j->spreadRadius)) chain.push_back(k);
             }
         }
-        if (j->growth >= 1.0f || j->dyingTimer >= 1.5f)
+        if (j->growth >= 1.0f || j->dyingTimer >= Cell::kWaveSeconds)
             removeCell(i);
         else
             ++i;
     }
+}
 
-    // Phase 2: the chain. Refused entries (resting, dying, full-grown, gone,
-    // named before) change nothing.
+// The chain slips in order, each slip raising the combo. Refused entries
+// (resting, dying, full-grown, gone, named before) change nothing.
+void Colony::slipTheChain() {
     for (Cell* cell : chain) {
         if (slip(cell)) {
             combo += 1;
-            sim::playOneShot(sim::kEffectHitSpread);
+            effects.push_back(sim::Effect::HitSpread);
         }
     }
     chain.clear();
+}
 
-    // Phase 3: spikes turn every step, age only when live.
+// Spikes turn every step and age only when live; those far below the view
+// leave.
+void Colony::turnSpikes(float dt, bool frozen) {
     for (std::size_t i = 0; i < spikes.size();) {
         Spike* spike = spikes[i];
         if (!frozen) spike->age += dt;
-        spike->angleA += 0.5729578f;
-        spike->angleB -= 1.1459156f;
-        if (spike->position.y - camera.y > static_cast<float>(height / 2 + 96))
+        spike->angleA += kSpikeTurnA;
+        spike->angleB -= kSpikeTurnB;
+        if (spike->position.y - camera.y > static_cast<float>(height / 2 + kSpikeDropMargin))
             removeSpike(i);
         else
             ++i;
     }
+}
 
-    // Phase 4: the camera eases towards the highest cell, never below 0.
-    if (!cells.empty()) {
-        float m = 0.0f;
-        for (const Cell* cell : cells)
-            if (cell->position.y < m) m = cell->position.y;
-        camera.y += (m - camera.y) * 0.05f;
-        camera.x = 0.0f;
-    }
+// The camera eases towards the highest cell, never below 0.
+void Colony::followTheHighestCell() {
+    if (cells.empty()) return;
+    float m = 0.0f;
+    for (const Cell* cell : cells)
+        if (cell->position.y < m) m = cell->position.y;
+    camera.y += (m - camera.y) * kCameraEase;
+    camera.x = 0.0f;
+}
 
-    // Phase 5: walls and falling behind; dying cells stand where they are.
+// Cells turn back from the side walls, and leave once they fall behind the
+// bottom of the view; dying cells stand where they are.
+void Colony::bounceOffWallsAndDropFallen() {
     const float halfWidth = static_cast<float>(width) * 0.5f;
     const float bottomMargin = static_cast<float>(height / 2); // integer halving: 360
     for (std::size_t i = 0; i < cells.size();) {
         Cell* j = cells[i];
-        if (dyingAndActive(j)) {
+        if (j->destroying()) {
             ++i;
             continue;
         }
@@ -133,13 +166,16 @@ void Colony::step(float dt, bool frozen) {
         else
             ++i;
     }
+}
 
-    // Phase 6: every ordered pair of live cells; overlapping bodies are
-    // pushed apart along the line of their centres, the smaller one further.
+// Every ordered pair of live cells; overlapping bodies are pushed apart along
+// the line of their centres, the smaller one further, and closing ones turn
+// away from each other.
+void Colony::pushOverlappingCellsApart() {
     for (Cell* j : cells) {
-        if (dyingAndActive(j)) continue;
+        if (j->destroying()) continue;
         for (Cell* k : cells) {
-            if (k == j || dyingAndActive(k)) continue;
+            if (k == j || k->destroying()) continue;
             const float sum = j->radius + k->radius;
             const glm::vec2 delta{k->position.x - j->position.x, k->position.y - j->position.y};
             const float d2 = delta.x * delta.x + delta.y * delta.y;
@@ -176,42 +212,48 @@ void Colony::step(float dt, bool frozen) {
                 // length of at least 1/7 before it is normalised.
                 j->direction = normalised(glm::vec2(j->direction.x - n.x * wJ, j->direction.y - n.y * wJ));
                 k->direction = normalised(glm::vec2(k->direction.x + n.x * wK, k->direction.y + n.y * wK));
-                sim::playOneShot(sim::kEffectHitCellule);
+                effects.push_back(sim::Effect::HitCellule);
             }
         }
     }
+}
 
-    // Phase 7: spikes against live cells; one effect per spike in reach.
+// Live cells that come near a spike start dying, one effect for each spike
+// in reach.
+void Colony::touchSpikes() {
     for (Cell* j : cells) {
-        if (dyingAndActive(j)) continue;
+        if (j->destroying()) continue;
         for (const Spike* spike : spikes) {
             if (within(j->position, spike->position, j->radius + kSpikeReach)) {
-                sim::playOneShot(sim::kEffectDeathGrow);
+                effects.push_back(sim::Effect::DeathGrow);
                 j->dying = true;
-                j->spreadTimer = 1.5f;
+                j->spreadTimer = Cell::kWaveSeconds;
             }
         }
     }
+}
 
-    // Phase 8: spawning ahead of the colony, and the score.
-    if (!frozen) {
-        if (camera.y < kSpawnStartY) {
-            topY = std::min(topY, camera.y);
-            const float difficulty = std::clamp(std::fabs(topY) / 43200.0f, 0.0f, 1.0f);
-            if (std::fabs(topY - lastSpawnY) > 512.0f - 384.0f * difficulty) {
-                lastSpawnY = topY;
-                const int most = static_cast<int>(4.0f * difficulty);
-                const float r = kiln::Rand::randFloat(0.0f, 1.0f);
-                const int count = static_cast<int>(std::ceil(r * static_cast<float>(most))) + 1;
-                for (int s = 0; s < count; ++s) {
-                    const float x =
-                        kiln::Rand::randFloat(static_cast<float>(-width / 2), static_cast<float>(width / 2));
-                    const float y = camera.y - static_cast<float>(height / 2) - 384.0f;
-                    addSpike(glm::vec2(x, y));
-                }
-            }
-        }
-        scoreAccumulator += static_cast<float>(cells.size()) * (dt * 10.0f) * static_cast<float>(combo);
-        score = floorToScore(scoreAccumulator);
+// Once the camera has climbed far enough, a few spikes appear above the view
+// each time it climbs a gap further; the gaps narrow and the groups grow with
+// the height reached.
+void Colony::spawnSpikesAhead() {
+    if (!(camera.y < kSpawnStartY)) return;
+    topY = std::min(topY, camera.y);
+    const float difficulty = std::clamp(std::fabs(topY) / kFullDifficultyClimb, 0.0f, 1.0f);
+    if (!(std::fabs(topY - lastSpawnY) > kWidestSpawnGap - kSpawnGapNarrowing * difficulty)) return;
+    lastSpawnY = topY;
+    const int most = static_cast<int>(4.0f * difficulty);
+    const float r = kiln::Rand::randFloat(0.0f, 1.0f);
+    const int count = static_cast<int>(std::ceil(r * static_cast<float>(most))) + 1;
+    for (int s = 0; s < count; ++s) {
+        const float x = kiln::Rand::randFloat(static_cast<float>(-width / 2), static_cast<float>(width / 2));
+        const float y = camera.y - static_cast<float>(height / 2) - kSpawnAhead;
+        addSpike(glm::vec2(x, y));
     }
+}
+
+// The score grows with the living cells times the combo.
+void Colony::addToScore(float dt) {
+    scoreAccumulator += static_cast<float>(cells.size()) * (dt * kPointsPerCellSecond) * static_cast<float>(combo);
+    score = floorToScore(scoreAccumulator);
 }

@@ -1,23 +1,24 @@
-// Effects: how the simulation asks for a one-shot sound effect.
+// Effects: the one-shot effects the simulation raises, as values.
 //
-// The simulation plays effects by event path ("Gemmolia/OneShot/Destroy").
-// It does not know the sound system: the game installs a player that hands
-// each path to SoundSystem::playOneShot; tests and tools install one that
-// records the paths. With no player installed, effects are dropped.
+// The simulation does not play sounds. Cell::update and Colony::step append
+// each effect to a list the moment it happens; the colony keeps one step's
+// effects, in order, in Colony::effects until its next step. The game turns
+// them into sounds (app/EffectSounds.h), the replay tool prints them, the
+// tests count them.
 #pragma once
+#include <cstdint>
+#include <vector>
 
 namespace sim {
 
-using EffectPlayer = void (*)(const char* path, void* context);
+enum class Effect : std::uint8_t {
+    Vanish,     // a cell enters the last tenth of its life
+    Destroy,    // a destroy wave kills a cell
+    HitSpread,  // a spread wave makes a cell slip
+    HitCellule, // two cells bounce off each other
+    DeathGrow,  // a cell comes too near a spike
+};
 
-void setEffectPlayer(EffectPlayer player, void* context);
-void playOneShot(const char* path);
-
-// The event paths the simulation plays.
-inline constexpr const char* kEffectVanish = "Gemmolia/OneShot/Vanish";
-inline constexpr const char* kEffectDestroy = "Gemmolia/OneShot/Destroy";
-inline constexpr const char* kEffectHitSpread = "Gemmolia/OneShot/Hit_Spread";
-inline constexpr const char* kEffectHitCellule = "Gemmolia/OneShot/Hit_Cellule";
-inline constexpr const char* kEffectDeathGrow = "Gemmolia/OneShot/DeathGrow";
+using EffectList = std::vector<Effect>;
 
 } // namespace sim

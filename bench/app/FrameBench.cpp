@@ -39,7 +39,7 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // ages; the pointer rests on a ready one.
 void fillRound(harness::Game& g, int count) {
     MainApp& a = g.a();
-    if (a.state != 1) {
+    if (a.state != GameState::Playing) {
         g.driver->keyPress(kiln::kKeyReturn);
         g.click(a.colony.cells[0]->position);
     }
@@ -119,7 +119,7 @@ void GameFrame(benchmark::State& state) {
             fillRound(g, cells);
             sinceFill = 0;
         }
-        if (cells == 0 && g.a().state != 0) g.driver->keyPress(kiln::kKeyReturn);
+        if (cells == 0 && g.a().state != GameState::Title) g.driver->keyPress(kiln::kKeyReturn);
         state.ResumeTiming();
     }
     per.report(state);

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     std::printf("%8s %6s %6s %6s %7s %9s %9s %9s %8s\n", "frame", "rounds", "cells", "best", "rss KiB", "mean ms",
                 "p99 ms", "max ms", "listed");
     for (long long f = 0; f < frames; ++f) {
-        const int state = a.state;
+        const GameState state = a.state;
         // -- The player ----------------------------------------------------------
         if (!minimisedNow && f % 7 == 0) {
             // Follow some cell with the pointer.
@@ -73,13 +73,14 @@ int main(int argc, char** argv) {
                 g.click(c->position);
                 ++clicks;
                 if (a.colony.cells.size() == before + 1) ++slips;
-                if (state == 0) expect(a.state == 1, f, "a click on the ready cell did not start the round");
+                if (state == GameState::Title)
+                    expect(a.state == GameState::Playing, f, "a click on the ready cell did not start the round");
             }
         }
         if (f % 997 == 0 && dice(bot) < 0.05f) {
             g.driver->keyPress(kiln::kKeyReturn);
             ++enters;
-            expect(a.state == 0, f, "Enter did not return to the title");
+            expect(a.state == GameState::Title, f, "Enter did not return to the title");
         }
         if (f % 4999 == 0 && f > 0 && dice(bot) < 0.3f) {
             g.driver->keyDown(kiln::kKeyReturn, kiln::kAltDown);
@@ -104,14 +105,15 @@ int main(int argc, char** argv) {
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         blockMs.push_back(ms);
         worstMs = std::max(worstMs, ms);
-        if (state == 1 && a.state == 0) ++rounds;
+        if (state == GameState::Playing && a.state == GameState::Title) ++rounds;
         // The harness records every effect; keep the count, not the list.
         effects += static_cast<long long>(g.effects.size());
         g.effects.clear();
 
         // -- What must hold --------------------------------------------------------
-        expect(a.state == 0 || a.state == 1, f, "state is neither 0 nor 1");
-        expect(SoundSystem::instance().playing == (a.state == 1), f, "playing differs from the state");
+        expect(a.state == GameState::Title || a.state == GameState::Playing, f,
+               "state is neither the title nor a round");
+        expect(SoundSystem::instance().playing == (a.state == GameState::Playing), f, "playing differs from the state");
         expect(a.bestScore >= a.lastScore, f, "best below last");
         expect(a.bestScore >= lastBest, f, "best went down");
         lastBest = a.bestScore;

@@ -188,24 +188,24 @@ TEST_F(Drawing, DuringARoundTheCountersShowAtTheTopCentreAndTheTitleSlidesAway) 
     const Pixels title = g.redraw();
     const Pixels titleAsIfPlaying = g.redraw(
         [&] {
-            a.state = 1;
+            a.state = GameState::Playing;
             a.hudAlpha = 0.4f;
         },
         [&] {
-            a.state = 0;
+            a.state = GameState::Title;
             a.hudAlpha = 0;
         });
-    EXPECT_GT(diff(titleAsIfPlaying, title, 1280).count, 200) << "only state 1 draws the counters";
+    EXPECT_GT(diff(titleAsIfPlaying, title, 1280).count, 200) << "only a round draws the counters";
 
     g.click({0, 0});
-    ASSERT_EQ(a.state, 1);
+    ASSERT_EQ(a.state, GameState::Playing);
     ASSERT_TRUE(g.runUntil([&] { return a.colony.camera.y <= -170.0f; }, 60 * 30))
         << "the camera never climbed 170 units";
-    ASSERT_EQ(a.state, 1);
+    ASSERT_EQ(a.state, GameState::Playing);
     const Pixels round = g.redraw();
     const float hud = a.hudAlpha;
     EXPECT_GT(hud, 0.2f);
-    const Pixels noCounters = g.redraw([&] { a.state = 0; }, [&] { a.state = 1; });
+    const Pixels noCounters = g.redraw([&] { a.state = GameState::Title; }, [&] { a.state = GameState::Playing; });
     const Diff counters = diff(round, noCounters, 1280);
     EXPECT_GT(counters.count, 300) << describe(counters);
     EXPECT_TRUE((Rect{340, 0, 940, 160}.contains(counters.box))) << describe(counters);
@@ -307,9 +307,9 @@ WorldRecord record(const MainApp& a) {
     auto put = [&](std::initializer_list<float> v) {
         for (float x : v) r.numbers.push_back(x);
     };
-    put({a.mousePos.x, a.mousePos.y, float(a.state), float(a.bestScore), float(a.lastScore), float(a.lastCombo),
-         a.hudAlpha, a.titleTime, a.colony.camera.x, a.colony.camera.y, float(a.colony.score), float(a.colony.combo),
-         a.colony.scoreAccumulator, a.colony.topY, a.colony.lastSpawnY});
+    put({a.mousePos.x, a.mousePos.y, float(static_cast<int>(a.state)), float(a.bestScore), float(a.lastScore),
+         float(a.lastCombo), a.hudAlpha, a.titleTime, a.colony.camera.x, a.colony.camera.y, float(a.colony.score),
+         float(a.colony.combo), a.colony.scoreAccumulator, a.colony.topY, a.colony.lastSpawnY});
     r.identities.push_back(a.hoveredCell);
     for (const Cell* c : a.colony.cells) {
         r.identities.push_back(c);
@@ -333,18 +333,19 @@ TEST(DrawingReadsOnly, DrawingARoundChangesNothingInTheGame) {
     MainApp& a = g.a();
     g.driver->frame();
     g.click({0, 0});
-    for (int f = 0; f < 60 * 8 && a.state == 1; ++f) {
+    for (int f = 0; f < 60 * 8 && a.state == GameState::Playing; ++f) {
         if (f % 40 == 0)
             if (Cell* c = g.readyCell()) g.click(c->position);
         g.driver->frame();
     }
-    ASSERT_EQ(a.state, 1);
+    ASSERT_EQ(a.state, GameState::Playing);
     // Some cells dying, some with waves: put the pointer on a ready one.
     if (Cell* c = g.readyCell()) g.hover(c->position);
     g.driver->frame();
     const WorldRecord before = record(a);
     g.redraw();
-    g.redraw([&] { a.state = 0; }, [&] { a.state = 1; }); // the title screen's drawing too
+    g.redraw([&] { a.state = GameState::Title; },
+             [&] { a.state = GameState::Playing; }); // the title screen's drawing too
     EXPECT_EQ(record(a), before);
 }
 
@@ -393,7 +394,7 @@ Pixels backgroundOnly(Game& g, float cameraY, bool diamonds) {
             cells.swap(a.colony.cells);
             spikes.swap(a.colony.spikes);
             a.colony.camera.y = cameraY;
-            if (!diamonds) std::swap(keptDiamonds, a.colony.diamondTexture);
+            if (!diamonds) std::swap(keptDiamonds, a.worldTextures.diamondTexture);
             for (auto f : {&MainApp::titleImage1, &MainApp::titleImage2, &MainApp::arrowImage, &MainApp::scoreImage,
                            &MainApp::creditsImage})
                 std::swap(saved.*f, a.*f);
@@ -404,7 +405,7 @@ Pixels backgroundOnly(Game& g, float cameraY, bool diamonds) {
             cells.swap(a.colony.cells);
             spikes.swap(a.colony.spikes);
             a.colony.camera.y = 0;
-            if (!diamonds) std::swap(keptDiamonds, a.colony.diamondTexture);
+            if (!diamonds) std::swap(keptDiamonds, a.worldTextures.diamondTexture);
             for (auto f : {&MainApp::titleImage1, &MainApp::titleImage2, &MainApp::arrowImage, &MainApp::scoreImage,
                            &MainApp::creditsImage})
                 std::swap(saved.*f, a.*f);
@@ -477,7 +478,7 @@ TEST(DrawingSpikes, ASpikeIsDrawnRedAroundItsPosition) {
     const Pixels without = g.redraw([&] { spike->position = {9000, 9000}; }, [&] { spike->position = home; });
     const Diff d = diff(with, without, 1280);
     ASSERT_GT(d.count, 2000) << describe(d);
-    const int w = spikeTexture.getWidth();
+    const int w = a.worldTextures.spikeTexture.getWidth();
     const int reach = static_cast<int>(std::ceil(std::sqrt(2.0) * w / 2)) + 8 + 2;
     EXPECT_TRUE((Rect{390 - reach, 460 - reach, 390 + reach, 460 + reach}.contains(d.box))) << describe(d);
     long long red = 0, green = 0, blue = 0;

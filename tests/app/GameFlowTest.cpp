@@ -18,7 +18,7 @@ constexpr float kDt = 1.0f / 60.0f;
 
 // What shows of the colony: enough to tell "nothing happened".
 struct Snapshot {
-    int state;
+    GameState state;
     std::size_t cells;
     glm::vec2 first;
     int score, best, last;
@@ -38,21 +38,21 @@ Snapshot snapshot(Game& g) {
 
 // Starts a round with a click on the starting cell.
 void startRound(Game& g) {
-    ASSERT_EQ(g.a().state, 0);
+    ASSERT_EQ(g.a().state, GameState::Title);
     ASSERT_FALSE(g.colony().cells.empty());
     g.click(g.colony().cells[0]->position);
-    ASSERT_EQ(g.a().state, 1);
+    ASSERT_EQ(g.a().state, GameState::Playing);
 }
 
 // Plays without clicking until the colony is gone and the round ends.
 void playOut(Game& g) {
-    ASSERT_TRUE(g.runUntil([&] { return g.a().state == 0; }, 60 * 60)) << "the round never ended";
+    ASSERT_TRUE(g.runUntil([&] { return g.a().state == GameState::Title; }, 60 * 60)) << "the round never ended";
 }
 
 TEST(GameFlow, StartsOnTheTitleScreenWithTheMusicPlaying) {
     Game g;
     MainApp& a = g.a();
-    EXPECT_EQ(a.state, 0);
+    EXPECT_EQ(a.state, GameState::Title);
     EXPECT_EQ(a.bestScore, 0);
     EXPECT_EQ(a.lastScore, 0);
     EXPECT_EQ(a.lastCombo, 0);
@@ -76,7 +76,7 @@ TEST(GameFlow, StartsOnTheTitleScreenWithTheMusicPlaying) {
     // The pointer has not moved yet: nothing is hovered, whatever lies where.
     g.driver->frames(3);
     EXPECT_EQ(a.hoveredCell, nullptr);
-    EXPECT_EQ(a.state, 0);
+    EXPECT_EQ(a.state, GameState::Title);
 }
 
 TEST(GameFlow, AClickOnTheStartingCellStartsTheRoundWithTheStartEffect) {
@@ -85,7 +85,7 @@ TEST(GameFlow, AClickOnTheStartingCellStartsTheRoundWithTheStartEffect) {
     const glm::vec2 at = g.colony().cells[0]->position;
     const Cell* parent = g.colony().cells[0];
     g.click(at);
-    EXPECT_EQ(g.a().state, 1);
+    EXPECT_EQ(g.a().state, GameState::Playing);
     EXPECT_TRUE(SoundSystem::instance().playing);
     // The cell slipped at once into its two daughters.
     ASSERT_EQ(g.colony().cells.size(), 2u);
@@ -112,7 +112,7 @@ TEST(GameFlow, DuringARoundAClickOnAReadyCellPlaysTheSlipEffect) {
     ASSERT_EQ(g.colony().pick(g.a().windowToWorld(glm::vec2(g.pixelOf(ready->position)))), ready);
     const std::size_t cells = g.colony().cells.size();
     g.click(ready->position);
-    EXPECT_EQ(g.a().state, 1);
+    EXPECT_EQ(g.a().state, GameState::Playing);
     EXPECT_EQ(g.colony().cells.size(), cells + 1);
     EXPECT_EQ(std::count(g.colony().cells.begin(), g.colony().cells.end(), ready), 0);
     EXPECT_EQ(g.count(kSlip), 1);
@@ -128,11 +128,11 @@ TEST(GameFlow, TheRoundEndsWhenTheColonyIsEmptyAndRecordsItsScore) {
     const int score = g.colony().score;
     EXPECT_GT(score, 0);
     const float hud = g.a().hudAlpha;
-    EXPECT_EQ(g.a().state, 1);
+    EXPECT_EQ(g.a().state, GameState::Playing);
 
     g.driver->frame(); // the round-ending frame
     MainApp& a = g.a();
-    EXPECT_EQ(a.state, 0);
+    EXPECT_EQ(a.state, GameState::Title);
     EXPECT_EQ(a.lastScore, score);
     EXPECT_EQ(a.bestScore, score);
     EXPECT_FALSE(SoundSystem::instance().playing);
@@ -190,7 +190,7 @@ TEST(GameFlow, WithAnUnchangedComboTheCountersEaseToAboutPointThreeEightInSixtyF
     for (int i = 0; i < 60; ++i) {
         const int combo = a.colony.combo;
         g.driver->frame();
-        ASSERT_EQ(a.state, 1);
+        ASSERT_EQ(a.state, GameState::Playing);
         ASSERT_EQ(a.colony.combo, combo) << "a chain changed the combo in frame " << i;
         EXPECT_GT(a.hudAlpha, previous);
         previous = a.hudAlpha;
@@ -232,7 +232,7 @@ TEST(GameFlow, BestAndLastScoresFollowEveryFinishedRoundButNotEnter) {
     startRound(g);
     g.colony().clear();
     g.driver->frame();
-    EXPECT_EQ(g.a().state, 0);
+    EXPECT_EQ(g.a().state, GameState::Title);
     EXPECT_EQ(g.a().lastScore, 0);
     EXPECT_EQ(g.a().bestScore, first);
 
@@ -241,7 +241,7 @@ TEST(GameFlow, BestAndLastScoresFollowEveryFinishedRoundButNotEnter) {
     g.driver->frames(90);
     ASSERT_GT(g.colony().score, 0);
     g.driver->keyPress(kiln::kKeyReturn);
-    EXPECT_EQ(g.a().state, 0);
+    EXPECT_EQ(g.a().state, GameState::Title);
     EXPECT_EQ(g.a().lastScore, 0);
     EXPECT_EQ(g.a().bestScore, first);
     EXPECT_FALSE(SoundSystem::instance().playing);
@@ -265,7 +265,7 @@ TEST(GameFlow, EnterReturnsToTheTitleFromEitherState) {
     g.colony().addCell({100, 100});
     g.colony().addSpike({0, -100});
     g.driver->keyPress(kiln::kKeyReturn);
-    EXPECT_EQ(g.a().state, 0);
+    EXPECT_EQ(g.a().state, GameState::Title);
     ASSERT_EQ(g.colony().cells.size(), 1u);
     EXPECT_EQ(g.colony().cells[0]->position, glm::vec2(0, 0));
     EXPECT_EQ(g.colony().spikes.size(), 7u);
@@ -275,7 +275,7 @@ TEST(GameFlow, EnterReturnsToTheTitleFromEitherState) {
     startRound(g);
     g.driver->frames(60);
     g.driver->keyPress(kiln::kKeyReturn);
-    EXPECT_EQ(g.a().state, 0);
+    EXPECT_EQ(g.a().state, GameState::Title);
     EXPECT_EQ(g.a().hoveredCell, nullptr);
     EXPECT_EQ(g.a().lastCombo, 0);
     EXPECT_EQ(g.colony().camera, glm::vec2(0, 0));
@@ -288,7 +288,7 @@ TEST(GameFlow, AltEnterEndsTheRoundAndSwitchesFullScreenOncePerPress) {
     startRound(g);
     g.driver->frames(10);
     g.driver->keyDown(kiln::kKeyReturn, kiln::kAltDown);
-    EXPECT_EQ(g.a().state, 0);
+    EXPECT_EQ(g.a().state, GameState::Title);
     EXPECT_TRUE(g.driver->isFullScreen());
     EXPECT_EQ(g.driver->size(), glm::ivec2(1920, 1080));
     EXPECT_EQ(letterboxScale, 1.5f);
@@ -301,13 +301,13 @@ TEST(GameFlow, AltEnterEndsTheRoundAndSwitchesFullScreenOncePerPress) {
     // The cell at the centre of the screen is hit there.
     EXPECT_EQ(g.pixelOf(g.colony().cells[0]->position), glm::ivec2(960, 540));
     g.driver->mouseDown(960, 540);
-    EXPECT_EQ(g.a().state, 1);
+    EXPECT_EQ(g.a().state, GameState::Playing);
     // The next press switches back.
     g.driver->keyDown(kiln::kKeyReturn, kiln::kAltDown | kiln::kShiftDown);
     EXPECT_FALSE(g.driver->isFullScreen());
     EXPECT_EQ(g.driver->size(), glm::ivec2(1280, 720));
     EXPECT_EQ(letterboxScale, 1.0f);
-    EXPECT_EQ(g.a().state, 0);
+    EXPECT_EQ(g.a().state, GameState::Title);
 }
 
 TEST(GameFlow, EscapeQuitsFromEitherState) {
@@ -317,7 +317,7 @@ TEST(GameFlow, EscapeQuitsFromEitherState) {
         g.driver->keyDown(kiln::kKeyEscape);
         EXPECT_TRUE(g.driver->quitRequested());
         // Nothing else: no return to the title.
-        EXPECT_EQ(g.a().state, playing ? 1 : 0);
+        EXPECT_EQ(g.a().state, playing ? GameState::Playing : GameState::Title);
     }
 }
 
@@ -351,7 +351,7 @@ TEST(GameFlow, InputThatReachesNothingChangesNothing) {
     EXPECT_FALSE(g.driver->isFullScreen());
     EXPECT_TRUE(g.effects.empty());
     g.driver->frames(2);
-    EXPECT_EQ(g.a().state, 0);
+    EXPECT_EQ(g.a().state, GameState::Title);
 }
 
 // A click on a cell that cannot slip starts nothing and plays nothing.
@@ -424,7 +424,7 @@ TEST(GameFlow, ClicksInTheLetterboxBandsHitOnlyWhatIsDrawnThere) {
         const glm::vec2 world = g.a().windowToWorld(glm::vec2(c.click));
         g.colony().cells[0]->position = world;
         g.driver->mouseDown(c.click.x, c.click.y);
-        EXPECT_EQ(g.a().state, 1);
+        EXPECT_EQ(g.a().state, GameState::Playing);
     }
 }
 

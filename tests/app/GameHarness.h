@@ -26,15 +26,28 @@
 #include "platform/kiln/core/Resources.h"
 #include "platform/kiln/core/Ticks.h"
 #include "resources/EmbeddedResources.h"
-#include "sim/Effects.h"
 
 namespace harness {
 
+// The game with every one-shot it plays recorded, in order, into `effects`
+// (when set), and then played as the game plays it.
+class RecordingApp : public MainApp {
+public:
+    using MainApp::MainApp;
+    std::vector<std::string>* effects = nullptr;
+
+protected:
+    void playEffect(const char* path) override {
+        if (effects) effects->emplace_back(path);
+        MainApp::playEffect(path);
+    }
+};
+
 // The draw hook of a windowless run: reads the colony and the hovered cell
 // the way the real one does, and remembers what it saw.
-class WindowlessApp : public MainApp {
+class WindowlessApp : public RecordingApp {
 public:
-    WindowlessApp() : MainApp(assets::noAssets()) {}
+    WindowlessApp() : RecordingApp(assets::noAssets()) {}
     void resize(kiln::ResizeEvent event) override { updateLetterbox(event.getWidth(), event.getHeight()); }
     void draw() override {
         ++draws;
@@ -59,7 +72,7 @@ public:
 // The real game with its images and font, for runs with OpenGL; redraw()
 // draws the same state again without an update in between, so that two
 // pictures differ only in what a test changed.
-class ProbeApp : public MainApp {
+class ProbeApp : public RecordingApp {
 public:
     void update() override {
         if (!skipUpdate) MainApp::update();
@@ -83,11 +96,9 @@ struct Game {
         }
         driver = std::make_unique<kiln::HeadlessDriver>(app.get(), kiln::HeadlessDriver::Options{gl, displaySize});
         driver->start();
-        // Recorded, then played as the game would.
-        sim::setEffectPlayer(&Game::record, this);
+        static_cast<RecordingApp&>(*app).effects = &effects;
     }
     ~Game() {
-        sim::setEffectPlayer(nullptr, nullptr);
         driver.reset();
         app.reset();
         // The sound system is process-wide and starts once per process in the
@@ -107,10 +118,6 @@ struct Game {
         updateLetterbox(0, 0);
     }
 
-    static void record(const char* path, void* context) {
-        static_cast<Game*>(context)->effects.emplace_back(path);
-        SoundSystem::playEffect(path, &SoundSystem::instance());
-    }
     int count(const std::string& path) const {
         int n = 0;
         for (const auto& e : effects) n += e == path ? 1 : 0;

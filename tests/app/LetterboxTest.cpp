@@ -99,7 +99,7 @@ TEST(WindowToWorld, FullScreenPointIsOneThousandAcrossInTheVirtualScreen) {
 
 TEST(WindowToWorld, WithoutAreaGivesAFinitePointThatHitsNoCell) {
     Colony colony;
-    colony.setup(nullptr);
+    colony.setup();
     colony.reset();
     // Cells all over the arena, even on the walls.
     for (float x = -640; x <= 640; x += 20) colony.addCell({x, 0});
@@ -126,7 +126,7 @@ TEST(WindowToWorld, CellsArePickedWhereTheyAreDrawnAtEverySize) {
         updateLetterbox(size.x, size.y);
         for (const glm::vec2 camera : cameras) {
             Colony colony;
-            colony.setup(nullptr);
+            colony.setup();
             colony.reset();
             colony.clear();
             colony.camera = camera;

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
 
     // A round: click ready cells now and then until the colony is lively.
     g.click(a.colony.cells[0]->position);
-    for (int f = 0; f < 60 * 40 && a.state == 1; ++f) {
+    for (int f = 0; f < 60 * 40 && a.state == GameState::Playing; ++f) {
         if (f % 45 == 0)
             if (Cell* c = g.readyCell()) g.click(c->position);
         g.driver->frame();
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     }
     if (Cell* c = g.readyCell()) g.hover(c->position + glm::vec2(2, 2));
     g.driver->frame();
-    if (a.state != 1) std::fprintf(stderr, "note: the round ended before the picture\n");
+    if (a.state != GameState::Playing) std::fprintf(stderr, "note: the round ended before the picture\n");
     if (!g.driver->savePng(folder + "/round.png")) {
         std::fprintf(stderr, "could not write %s/round.png\n", folder.c_str());
         return 1;

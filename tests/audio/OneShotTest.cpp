@@ -1,10 +1,8 @@
 // One-shot effects: a fresh instance per call, silence for what cannot be
-// played, the simulation's effect hook, and the process-wide instance.
+// played, the game's effect events, and the process-wide instance.
 #include "SoundTestSupport.h"
 
-#include "sim/Effects.h"
-
-#include <type_traits>
+#include "app/EffectSounds.h"
 
 using namespace soundtest;
 
@@ -28,9 +26,6 @@ protected:
 
     SoundSystem sound;
 };
-
-// The simulation's hook takes the sound system's effect player as it is.
-static_assert(std::is_same_v<decltype(&SoundSystem::playEffect), sim::EffectPlayer>);
 
 } // namespace
 
@@ -72,11 +67,20 @@ TEST_F(OneShotTest, TheMusicIsOneVoiceOnceTheAppStartsIt) {
     EXPECT_EQ(voicesHeard(), 2);
 }
 
-TEST_F(OneShotTest, TheSimulationsEffectHookPlaysThroughTheGivenSoundSystem) {
-    sim::EffectPlayer player = &SoundSystem::playEffect;
-    player(sim::kEffectVanish, &sound);
-    player(sim::kEffectDeathGrow, &sound);
-    EXPECT_EQ(voicesHeard(), 2);
+TEST_F(OneShotTest, EverySimulationEffectAndClickPlaysAnEventOfTheProject) {
+    const char* const paths[] = {effectEventPath(sim::Effect::Vanish),
+                                 effectEventPath(sim::Effect::Destroy),
+                                 effectEventPath(sim::Effect::HitSpread),
+                                 effectEventPath(sim::Effect::HitCellule),
+                                 effectEventPath(sim::Effect::DeathGrow),
+                                 kStartGameEvent,
+                                 kSlipEvent};
+    int played = 0;
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        sound.playOneShot(path);
+        EXPECT_EQ(voicesHeard(), ++played);
+    }
 }
 
 TEST(SoundSystemBeforeStartUp, HasItsInitialValuesAndSkipsTheEngine) {

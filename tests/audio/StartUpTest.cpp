@@ -289,7 +289,7 @@ TEST_F(SoundSystemTest, VersionBelowTheRequiredOneStopsTheStartUpAndTheGameRunsO
         sound.playing = true;
         for (int frame = 0; frame < 30; ++frame) sound.update(1.0f / 60.0f);
         sound.playOneShot("Gemmolia/OneShot/Start_Game");
-        SoundSystem::playEffect("Gemmolia/OneShot/Vanish", &sound);
+        sound.playOneShot("Gemmolia/OneShot/Vanish");
         EXPECT_GT(sound.playTime, 0.49f);
         EXPECT_GT(sound.startLevel, 0.49f);
     }

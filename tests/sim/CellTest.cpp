@@ -43,6 +43,7 @@ inline std::ostream& operator<<(std::ostream& os, const GrowthCase& c) { return 
 class CellAtGrowth : public ::testing::TestWithParam<GrowthCase> {};
 
 TEST_P(CellAtGrowth, RadiiAndSpeed) {
+    sim::EffectList effects;
     const GrowthCase c = GetParam();
     Cell cell(glm::vec2(0.0f, 0.0f));
     cell.growth = c.growth;
@@ -54,7 +55,7 @@ TEST_P(CellAtGrowth, RadiiAndSpeed) {
     // advances growth by well under a millionth.
     const float dt = std::ldexp(1.0f, -20);
     cell.direction = glm::vec2(1.0f, 0.0f);
-    cell.update(dt, false);
+    cell.update(dt, false, effects);
     EXPECT_NEAR(cell.position.x / dt, c.speed, 1e-4);
     EXPECT_EQ(cell.position.y, 0.0f);
 }
@@ -66,9 +67,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CellAtGrowth,
                                            GrowthCase{1.0f, 60.0f, 220.0f, 60.0f}));
 
 TEST(Cell, FirstUpdateTakesTheSpeedAfterGrowthAdvances) {
+    sim::EffectList effects;
     Cell cell(glm::vec2(10.0f, 20.0f));
     cell.direction = glm::vec2(0.6f, -0.8f);
-    cell.update(kDt, false);
+    cell.update(kDt, false, effects);
     const glm::vec2 moved = cell.position - glm::vec2(10.0f, 20.0f);
     const float speed = std::sqrt(moved.x * moved.x + moved.y * moved.y) / kDt;
     EXPECT_NEAR(speed, 199.069f, 1e-3);
@@ -93,6 +95,7 @@ TEST(Cell, SpreadRadiusFollowsTheSpreadTimer) {
 }
 
 TEST(Cell, DyingCellStandsStillAndOnlyItsDyingTimerRuns) {
+    sim::EffectList effects;
     Cell cell(glm::vec2(5.0f, 5.0f));
     cell.direction = glm::vec2(0.0f, -1.0f);
     cell.growth = 0.3f;
@@ -102,7 +105,7 @@ TEST(Cell, DyingCellStandsStillAndOnlyItsDyingTimerRuns) {
     cell.updateRadii();
     float expectedTimer = 0.0f;
     for (int frame = 0; frame < 100; ++frame) {
-        cell.update(kDt, false);
+        cell.update(kDt, false, effects);
         expectedTimer += kDt;
         ASSERT_EQ(cell.dyingTimer, expectedTimer);
         ASSERT_EQ(cell.growth, 0.3f);
@@ -126,7 +129,7 @@ class FrozenCell : public ::testing::TestWithParam<FrozenCase> {};
 
 TEST_P(FrozenCell, KeepsEverythingButSpinAndBlink) {
     const FrozenCase c = GetParam();
-    simtest::EffectRecorder effects;
+    sim::EffectList effects;
     Cell cell(glm::vec2(1.0f, 2.0f));
     cell.direction = glm::vec2(0.0f, -1.0f);
     cell.growth = c.growth;
@@ -139,7 +142,7 @@ TEST_P(FrozenCell, KeepsEverythingButSpinAndBlink) {
     bool visible = true;
     int toggles = 0;
     for (int frame = 1; frame <= 30; ++frame) {
-        cell.update(kDt, true);
+        cell.update(kDt, true, effects);
         ASSERT_EQ(cell.position, glm::vec2(1.0f, 2.0f));
         ASSERT_EQ(cell.growth, c.growth);
         ASSERT_EQ(cell.slipTimer, 1.0f);
@@ -150,7 +153,7 @@ TEST_P(FrozenCell, KeepsEverythingButSpinAndBlink) {
     }
     EXPECT_NEAR(cell.spin, 30 * 0.04f, 1e-5);
     EXPECT_EQ(toggles > 0, blinking);
-    EXPECT_EQ(effects.count(sim::kEffectVanish), blinking ? 1 : 0);
+    EXPECT_EQ(simtest::count(effects, sim::Effect::Vanish), blinking ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FrozenCell,
@@ -160,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FrozenCell,
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(Cell, VanishEffectPlaysOnceOnTheFirstUpdateAboveNinetyPercent) {
-    simtest::EffectRecorder effects;
+    sim::EffectList effects;
     Cell cell(glm::vec2(0.0f, 0.0f));
     cell.direction = glm::vec2(0.0f, -1.0f);
     cell.growth = 0.89f;
@@ -168,21 +171,22 @@ TEST(Cell, VanishEffectPlaysOnceOnTheFirstUpdateAboveNinetyPercent) {
     int frame = 0;
     while (cell.growth < 1.0f && frame < 2000) {
         const bool before = cell.vanishPlayed;
-        cell.update(kDt, false);
+        cell.update(kDt, false, effects);
         ++frame;
         const bool above = (1.0f - cell.growth) / 0.1f < 1.0f;
         ASSERT_EQ(cell.vanishPlayed, above) << frame;
-        ASSERT_EQ(effects.count(sim::kEffectVanish), above ? 1 : 0) << frame;
+        ASSERT_EQ(simtest::count(effects, sim::Effect::Vanish), above ? 1 : 0) << frame;
         if (!before && above) {
             EXPECT_GT(cell.growth, 0.9f);
         }
         if (above && !cell.dying && cell.growth > 0.95f) cell.dying = true; // dying does not replay it
     }
     EXPECT_TRUE(cell.vanishPlayed);
-    EXPECT_EQ(effects.count(sim::kEffectVanish), 1);
+    EXPECT_EQ(simtest::count(effects, sim::Effect::Vanish), 1);
 }
 
 TEST(Cell, BlinkTogglesEveryThirdFrameAtSixtyFrames) {
+    sim::EffectList effects;
     Cell cell(glm::vec2(0.0f, 0.0f));
     cell.direction = glm::vec2(0.0f, -1.0f);
     cell.growth = 0.92f;
@@ -190,7 +194,7 @@ TEST(Cell, BlinkTogglesEveryThirdFrameAtSixtyFrames) {
     std::vector<int> toggleFrames;
     bool visible = cell.visible;
     for (int frame = 1; frame <= 30; ++frame) {
-        cell.update(kDt, false);
+        cell.update(kDt, false, effects);
         if (cell.visible != visible) toggleFrames.push_back(frame);
         visible = cell.visible;
     }
@@ -199,21 +203,23 @@ TEST(Cell, BlinkTogglesEveryThirdFrameAtSixtyFrames) {
 }
 
 TEST(Cell, BlinkTimerReachingExactlyZeroToggles) {
+    sim::EffectList effects;
     Cell cell(glm::vec2(0.0f, 0.0f));
     cell.growth = 0.95f;
     cell.blinkTimer = 0.25f;
-    cell.update(0.25f, true);
+    cell.update(0.25f, true, effects);
     EXPECT_FALSE(cell.visible);
     EXPECT_EQ(cell.blinkTimer, 0.05f); // set, not carried over
 }
 
 TEST(Cell, LeavingTheVanishStageShowsTheCell) {
+    sim::EffectList effects;
     Cell cell(glm::vec2(0.0f, 0.0f));
     cell.growth = 0.95f;
     cell.visible = false;
     cell.blinkTimer = 1.0f;
     cell.growth = 0.5f; // as a slip's daughter would be
-    cell.update(kDt, true);
+    cell.update(kDt, true, effects);
     EXPECT_TRUE(cell.visible);
 }
 

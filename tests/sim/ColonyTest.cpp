@@ -35,40 +35,13 @@ protected:
     Colony colony;
 };
 
-// A loader that hands out distinct fake handles and records what was asked.
-struct LoaderLog {
-    static inline std::vector<std::pair<int, std::string>> calls;
-    static inline int tokens[3] = {};
-    static kiln::Texture load(int id, const char* type) {
-        calls.emplace_back(id, type);
-        int* token = &tokens[calls.size() % 3];
-        // The handle only has to be non-empty and distinct; it is never drawn.
-        return kiln::Texture(std::shared_ptr<kiln::Texture::Impl>(reinterpret_cast<kiln::Texture::Impl*>(token),
-                                                                  [](kiln::Texture::Impl*) {}));
-    }
-};
-
-TEST(Setup, SizesTheArenaAndLoadsTheThreeImagesThroughTheLoader) {
-    LoaderLog::calls.clear();
+TEST(Setup, SizesTheArenaAndLeavesItEmpty) {
     Colony colony;
-    colony.setup(&LoaderLog::load);
+    colony.setup();
     EXPECT_EQ(colony.width, 1280);
     EXPECT_EQ(colony.height, 720);
-    const std::vector<std::pair<int, std::string>> expected = {{128, "IMAGE"}, {130, "IMAGE"}, {129, "IMAGE"}};
-    EXPECT_EQ(LoaderLog::calls, expected);
-    EXPECT_EQ(colony.diamondTexture.impl().get(), reinterpret_cast<kiln::Texture::Impl*>(&LoaderLog::tokens[1]));
-    EXPECT_EQ(colony.stripeTexture.impl().get(), reinterpret_cast<kiln::Texture::Impl*>(&LoaderLog::tokens[2]));
-    EXPECT_EQ(spikeTexture.impl().get(), reinterpret_cast<kiln::Texture::Impl*>(&LoaderLog::tokens[0]));
     EXPECT_TRUE(colony.cells.empty());
     EXPECT_TRUE(colony.spikes.empty());
-    spikeTexture.reset();
-
-    Colony headless;
-    LoaderLog::calls.clear();
-    headless.setup();
-    EXPECT_EQ(headless.width, 1280);
-    EXPECT_FALSE(headless.diamondTexture);
-    EXPECT_TRUE(LoaderLog::calls.empty());
 }
 
 TEST_F(ColonyTest, ResetLaysOutOneReadyCellAndSevenSpikes) {
@@ -196,7 +169,6 @@ class SlipDaughters : public ::testing::TestWithParam<SlipCase> {};
 
 TEST_P(SlipDaughters, StandSideBySideAndHeadApart) {
     const SlipCase c = GetParam();
-    simtest::EffectRecorder effects;
     Colony colony;
     simtest::setupEmpty(colony);
     colony.combo = 4;
@@ -232,7 +204,7 @@ TEST_P(SlipDaughters, StandSideBySideAndHeadApart) {
     ASSERT_EQ(colony.departed.size(), 1u);
     EXPECT_EQ(colony.departed[0], parent);
     EXPECT_EQ(simtest::CellFields(*parent), parentFields);
-    EXPECT_TRUE(effects.played.empty());
+    EXPECT_TRUE(colony.effects.empty());
     EXPECT_EQ(colony.combo, 4);
 }
 

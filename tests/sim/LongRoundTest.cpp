@@ -44,7 +44,6 @@ TEST(LongRound, AnHourOfPlayStaysFiniteAndFlat) {
     std::size_t mostSpikes = 0;
     float highest = 0.0f;
     bool playing = false;
-    simtest::EffectRecorder effects;
 
     for (int frame = 0; frame < kSteps; ++frame) {
         // The application's update: a round that ran out of cells ends and
@@ -68,14 +67,13 @@ TEST(LongRound, AnHourOfPlayStaysFiniteAndFlat) {
         }
         const std::size_t before = colony.cells.size();
         const std::size_t spikesBefore = colony.spikes.size();
-        effects.clear();
         colony.step(simtest::kDt, !playing);
 
         // What is parked is exactly what left in this step, never a pile from
         // earlier frames: cells before + two daughters per chain slip = cells
         // now + departed; spikes before + up to five spawned = spikes now +
         // departed spikes.
-        const std::size_t born = 2 * static_cast<std::size_t>(effects.count(sim::kEffectHitSpread));
+        const std::size_t born = 2 * static_cast<std::size_t>(simtest::count(colony.effects, sim::Effect::HitSpread));
         ASSERT_EQ(before + born, colony.cells.size() + colony.departed.size()) << frame;
         ASSERT_GE(colony.spikes.size() + colony.departedSpikes.size(), spikesBefore) << frame;
         ASSERT_LE(colony.spikes.size() + colony.departedSpikes.size(), spikesBefore + 5) << frame;

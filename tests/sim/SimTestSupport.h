@@ -1,6 +1,7 @@
-// Helpers for the simulation suites: recording the effects the simulation
-// plays, building small colonies by hand, and comparing a cell's fields.
+// Helpers for the simulation suites: counting the effects the simulation
+// raises, building small colonies by hand, and comparing a cell's fields.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -15,26 +16,10 @@ namespace simtest {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-// Installs itself as the effect player for its lifetime.
-class EffectRecorder {
-public:
-    EffectRecorder() { sim::setEffectPlayer(&EffectRecorder::record, this); }
-    ~EffectRecorder() { sim::setEffectPlayer(nullptr, nullptr); }
-    EffectRecorder(const EffectRecorder&) = delete;
-    EffectRecorder& operator=(const EffectRecorder&) = delete;
-
-    std::vector<std::string> played;
-
-    int count(const char* path) const {
-        int n = 0;
-        for (const std::string& p : played) n += p == path ? 1 : 0;
-        return n;
-    }
-    void clear() { played.clear(); }
-
-private:
-    static void record(const char* path, void* self) { static_cast<EffectRecorder*>(self)->played.emplace_back(path); }
-};
+// How many effects of one kind a list holds.
+inline int count(const sim::EffectList& effects, sim::Effect kind) {
+    return static_cast<int>(std::count(effects.begin(), effects.end(), kind));
+}
 
 // A colony set up (1280 by 720) with no cells and no spikes.
 inline void setupEmpty(Colony& colony) {

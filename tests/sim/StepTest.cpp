@@ -20,7 +20,6 @@ class Step : public ::testing::Test {
 protected:
     void SetUp() override { simtest::setupEmpty(colony); }
     Colony colony;
-    simtest::EffectRecorder effects;
 };
 
 // --- Phase 1 and 2: waves, the chain and the combo ---------------------------
@@ -33,11 +32,10 @@ TEST_F(Step, DestroyWaveOverADyingCellResetsTheComboEveryStep) {
     victim->dying = true; // already dying: its own wave is still far too short to reach back
     for (int frame = 0; frame < 10; ++frame) {
         colony.combo = 7;
-        effects.clear();
         colony.step(kDt, false);
         ASSERT_EQ(colony.combo, 1) << frame;
-        ASSERT_EQ(effects.count(sim::kEffectDestroy), 1) << frame;
-        ASSERT_EQ(effects.played.size(), 1u) << frame;
+        ASSERT_EQ(simtest::count(colony.effects, sim::Effect::Destroy), 1) << frame;
+        ASSERT_EQ(colony.effects.size(), 1u) << frame;
     }
 }
 
@@ -53,7 +51,7 @@ TEST_F(Step, DestroyWaveKillsTheCellsItReachesAndEndsTheirSpread) {
     EXPECT_TRUE(near->dying);
     EXPECT_EQ(near->spreadTimer, 1.5f);
     EXPECT_FALSE(far->dying);
-    EXPECT_EQ(effects.count(sim::kEffectDestroy), 1);
+    EXPECT_EQ(simtest::count(colony.effects, sim::Effect::Destroy), 1);
 }
 
 TEST_F(Step, OneSpreadWaveReachingTwoReadyCellsRaisesTheComboByTwo) {
@@ -64,7 +62,7 @@ TEST_F(Step, OneSpreadWaveReachingTwoReadyCellsRaisesTheComboByTwo) {
     Cell* right = simtest::addCell(colony, {50, 0});
     colony.step(kDt, false);
     EXPECT_EQ(colony.combo, 3);
-    EXPECT_EQ(effects.count(sim::kEffectHitSpread), 2);
+    EXPECT_EQ(simtest::count(colony.effects, sim::Effect::HitSpread), 2);
     ASSERT_EQ(colony.cells.size(), 5u);
     EXPECT_EQ(colony.cells[0], spreader);
     EXPECT_EQ(colony.departed, (std::vector<Cell*>{left, right}));
@@ -79,7 +77,7 @@ TEST_F(Step, ACellReachedByTwoWavesSlipsOnceAndCountsOnce) {
     Cell* target = simtest::addCell(colony, {0, 0});
     colony.step(kDt, false);
     EXPECT_EQ(colony.combo, 2);
-    EXPECT_EQ(effects.count(sim::kEffectHitSpread), 1);
+    EXPECT_EQ(simtest::count(colony.effects, sim::Effect::HitSpread), 1);
     EXPECT_EQ(colony.cells.size(), 4u);
     EXPECT_EQ(colony.departed, std::vector<Cell*>{target});
 }
@@ -91,7 +89,7 @@ TEST_F(Step, TheChainMayNameACellThatLeftEarlierInTheStep) {
     Cell* old = simtest::addCell(colony, {50, 0}, 0.9999f); // reached, then grows full
     colony.step(kDt, false);
     EXPECT_EQ(colony.combo, 1);
-    EXPECT_EQ(effects.count(sim::kEffectHitSpread), 0);
+    EXPECT_EQ(simtest::count(colony.effects, sim::Effect::HitSpread), 0);
     EXPECT_EQ(colony.cells, std::vector<Cell*>{spreader});
     EXPECT_EQ(colony.departed, std::vector<Cell*>{old});
 }
@@ -107,7 +105,7 @@ TEST_F(Step, SpreadWavesSkipRestingAndDyingCells) {
     dying->dyingTimer = 0.01f;
     colony.step(kDt, false);
     EXPECT_EQ(colony.combo, 1); // the dying cell's wave is far too short to touch anyone
-    EXPECT_EQ(effects.count(sim::kEffectHitSpread), 0);
+    EXPECT_EQ(simtest::count(colony.effects, sim::Effect::HitSpread), 0);
     EXPECT_EQ(colony.cells.size(), 3u);
 }
 
@@ -238,7 +236,7 @@ TEST_F(Step, CellsFallenBehindTheViewGoSilently) {
     colony.step(kDt, true);
     EXPECT_EQ(colony.cells, (std::vector<Cell*>{stays, dying}));
     EXPECT_EQ(colony.departed, std::vector<Cell*>{goes});
-    EXPECT_TRUE(effects.played.empty());
+    EXPECT_TRUE(colony.effects.empty());
 
     // The dying cell stays until its dying timer runs out.
     int frames = 0;
@@ -265,7 +263,6 @@ class Collision : public ::testing::TestWithParam<CollisionCase> {};
 
 TEST_P(Collision, PushesApartBySharesOfTheOverlap) {
     const CollisionCase c = GetParam();
-    simtest::EffectRecorder effects;
     Colony colony;
     simtest::setupEmpty(colony);
     Cell* j = simtest::addCell(colony, {0, 0}, c.growthJ, c.headingJ);
@@ -278,7 +275,7 @@ TEST_P(Collision, PushesApartBySharesOfTheOverlap) {
     EXPECT_NEAR(k->position.x, sum - 2.0f + 2.0f * (1.0f - wJ), 1e-4);
     EXPECT_EQ(j->position.y, 0.0f);
     EXPECT_NEAR(k->position.x - j->position.x, sum, 1e-4); // they just touch
-    EXPECT_EQ(effects.count(sim::kEffectHitCellule), c.hit ? 1 : 0);
+    EXPECT_EQ(simtest::count(colony.effects, sim::Effect::HitCellule), c.hit ? 1 : 0);
     if (c.hit) {
         EXPECT_NEAR(std::hypot(j->direction.x, j->direction.y), 1.0, 1e-6);
         EXPECT_NEAR(std::hypot(k->direction.x, k->direction.y), 1.0, 1e-6);
@@ -367,10 +364,9 @@ TEST_F(Step, ACellNearASpikeStartsDyingOncePerSpikeInReach) {
     EXPECT_TRUE(cell->dying);
     EXPECT_EQ(cell->spreadTimer, 1.5f);
     EXPECT_FALSE(safe->dying);
-    EXPECT_EQ(effects.count(sim::kEffectDeathGrow), 2);
-    effects.clear();
+    EXPECT_EQ(simtest::count(colony.effects, sim::Effect::DeathGrow), 2);
     colony.step(kDt, true);
-    EXPECT_EQ(effects.count(sim::kEffectDeathGrow), 0); // dying and active: no longer tested
+    EXPECT_EQ(simtest::count(colony.effects, sim::Effect::DeathGrow), 0); // dying and active: no longer tested
 }
 
 // --- Spawning --------------------------------------------------------------------

@@ -11,9 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include "app/EffectSounds.h"
 #include "platform/kiln/core/Ticks.h"
 #include "sim/Colony.h"
-#include "sim/Effects.h"
 
 namespace {
 
@@ -55,6 +55,7 @@ status 2. Everything before it has run and been printed.
 
 constexpr std::size_t kMaxLine = 4096;
 constexpr std::size_t kMaxEffects = std::size_t{1} << 20;
+constexpr float kDt = 1.0f / 60.0f;
 
 // The effects played since the last dump: one byte per effect, an index into
 // a table of the distinct paths met so far.
@@ -82,7 +83,11 @@ struct EffectLog {
 
 EffectLog effectLog;
 
-void recordEffect(const char* path, void*) { effectLog.record(path); }
+// One colony step, its effects logged under the events the game plays them as.
+void stepAndLog(Colony& colony, bool frozen) {
+    colony.step(kDt, frozen);
+    for (const sim::Effect effect : colony.effects) effectLog.record(effectEventPath(effect));
+}
 
 struct Failure {
     std::string reason;
@@ -334,8 +339,6 @@ void expectArguments(const std::vector<std::string_view>& words, std::size_t cou
                   (count == 1 ? " argument, " : " arguments, ") + std::to_string(given) + " given"};
 }
 
-constexpr float kDt = 1.0f / 60.0f;
-
 void run(Colony& colony, std::string_view line) {
     const std::size_t hash = line.find('#');
     if (hash != std::string_view::npos) line = line.substr(0, hash);
@@ -353,7 +356,7 @@ void run(Colony& colony, std::string_view line) {
         expectArguments(words, 1);
         const std::uint32_t n = parseCount(words[1], "step count");
         const bool frozen = command == "frozen";
-        for (std::uint32_t i = 0; i < n; ++i) colony.step(kDt, frozen);
+        for (std::uint32_t i = 0; i < n; ++i) stepAndLog(colony, frozen);
     } else if (command == "click") {
         expectArguments(words, 2);
         const float x = parseCoordinate(words[1], "x");
@@ -369,7 +372,7 @@ void run(Colony& colony, std::string_view line) {
         if (every == 0) throw Failure{"click interval must be at least 1"};
         for (std::uint32_t i = 0; i < n; ++i) {
             if (i % every == 0) clickReady(colony);
-            colony.step(kDt, false);
+            stepAndLog(colony, false);
         }
     } else if (command == "stats") {
         expectArguments(words, 0);
@@ -395,7 +398,6 @@ int main(int argc, char** argv) {
     }
 
     kiln::setTickCountOverride(0u);
-    sim::setEffectPlayer(recordEffect, nullptr);
     Colony colony;
     colony.setup();
 
@@ -424,11 +426,9 @@ int main(int argc, char** argv) {
         } catch (const Failure& failure) {
             std::fflush(stdout);
             std::fprintf(stderr, "line %llu: %s\n", static_cast<unsigned long long>(number), failure.reason.c_str());
-            sim::setEffectPlayer(nullptr, nullptr);
             return 2;
         }
     }
     std::fflush(stdout);
-    sim::setEffectPlayer(nullptr, nullptr);
     return 0;
 }
