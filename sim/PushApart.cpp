@@ -3,19 +3,21 @@
 #include "sim/PushApart.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
 namespace sim {
 namespace {
 
-// How far a cell may be pushed from where the pass found it before the grid
-// can no longer be trusted, in field units.
+// How far a cell may be pushed from where it was bucketed before it is
+// bucketed again, in field units.
 constexpr float kMargin = 30.0f;
 // Slack for the rounding of the bucket arithmetic, in field units.
 constexpr float kSlack = 1.0f;
 // Positions further out than this are not bucketed (the full pass runs).
 constexpr float kFarthest = 1.0e6f;
+constexpr std::uint32_t kNone = 0xffffffffu; // the end of a bucket's list
 
 glm::vec2 normalised(glm::vec2 v) {
     const float length = std::sqrt(v.x * v.x + v.y * v.y);
@@ -79,19 +81,67 @@ void allPairsFrom(std::vector<Cell*>& cells, EffectList& effects, std::size_t jF
     }
 }
 
+// Fills `v` with n copies of `value`, its storage growing to twice what is
+// asked, so that a colony that spreads a little needs no more (assign
+// alone would grow it to the exact size, again and again as a colony grows).
+template <class T>
+void fill(std::vector<T>& v, std::size_t n, T value) {
+    if (v.capacity() < n) v.reserve(std::max(2 * n, 2 * v.capacity()));
+    v.assign(n, value);
+}
+
+std::uint32_t bucketAt(const PairGrid& g, glm::vec2 p) {
+    // Held to the grid's edge: a cell past it counts as nearer the others
+    // than it is, never as further.
+    const float fx = std::floor((p.x - g.left) / g.size), fy = std::floor((p.y - g.top) / g.size);
+    const int cx = static_cast<int>(std::clamp(fx, 0.0f, static_cast<float>(g.columns - 1)));
+    const int cy = static_cast<int>(std::clamp(fy, 0.0f, static_cast<float>(g.rows - 1)));
+    return static_cast<std::uint32_t>(cy) * static_cast<std::uint32_t>(g.columns) + static_cast<std::uint32_t>(cx);
+}
+
+void link(PairGrid& g, std::uint32_t i, std::uint32_t b) {
+    g.bucketOf[i] = b;
+    g.prev[i] = kNone;
+    g.next[i] = g.head[b];
+    if (g.head[b] != kNone) g.prev[g.head[b]] = i;
+    g.head[b] = i;
+}
+
+void unlink(PairGrid& g, std::uint32_t i) {
+    const std::uint32_t b = g.bucketOf[i];
+    if (g.prev[i] != kNone) {
+        g.next[g.prev[i]] = g.next[i];
+    } else {
+        g.head[b] = g.next[i];
+    }
+    if (g.next[i] != kNone) g.prev[g.next[i]] = g.prev[i];
+}
+
+// A cell pushed further than the margin from where it was bucketed is
+// bucketed again where it is now.
+bool rebucketIfFar(PairGrid& g, std::uint32_t i, glm::vec2 now) {
+    const float dx = now.x - g.start[i].x, dy = now.y - g.start[i].y;
+    if (dx * dx + dy * dy <= kMargin * kMargin) return false;
+    unlink(g, i);
+    link(g, i, bucketAt(g, now));
+    g.start[i] = now;
+    return true;
+}
+
 // Buckets the live cells by their positions now; false when they cannot be
-// bucketed usefully (a position not finite or far out, or a grid much
-// larger than the colony), and the full pass must run.
+// bucketed usefully (a position or radius not finite or far out, or a grid
+// much larger than the colony), and the full pass must run.
 bool buildGrid(const std::vector<Cell*>& cells, PairGrid& g) {
     const std::size_t n = cells.size();
     g.start.resize(n);
     g.bucketOf.resize(n);
+    g.next.resize(n);
+    g.prev.resize(n);
     g.live.clear();
     float largest = 0.0f;
     float x0 = 0.0f, x1 = 0.0f, y0 = 0.0f, y1 = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
         const Cell* c = cells[i];
-        g.start[i] = c->position;
         if (c->destroying()) continue;
         const glm::vec2 p = c->position;
         if (!(std::fabs(p.x) <= kFarthest) || !(std::fabs(p.y) <= kFarthest)) return false;
@@ -116,47 +166,32 @@ bool buildGrid(const std::vector<Cell*>& cells, PairGrid& g) {
     if (columns * rows > 4.0 * static_cast<double>(g.live.size()) + 1024.0) return false;
     g.columns = static_cast<int>(columns);
     g.rows = static_cast<int>(rows);
-
-    const std::size_t buckets = static_cast<std::size_t>(g.columns) * static_cast<std::size_t>(g.rows);
-    g.bucketStart.assign(buckets + 1, 0);
+    fill(g.head, static_cast<std::size_t>(g.columns) * static_cast<std::size_t>(g.rows), kNone);
     for (const std::uint32_t i : g.live) {
-        const glm::vec2 p = g.start[i];
-        const int cx = std::clamp(static_cast<int>((p.x - g.left) / g.size), 0, g.columns - 1);
-        const int cy = std::clamp(static_cast<int>((p.y - g.top) / g.size), 0, g.rows - 1);
-        const std::uint32_t b = static_cast<std::uint32_t>(cy) * static_cast<std::uint32_t>(g.columns) +
-                                static_cast<std::uint32_t>(cx);
-        g.bucketOf[i] = b;
-        ++g.bucketStart[b + 1];
+        g.start[i] = cells[i]->position;
+        link(g, i, bucketAt(g, g.start[i]));
     }
-    for (std::size_t b = 0; b < buckets; ++b) g.bucketStart[b + 1] += g.bucketStart[b];
-    g.members.resize(g.live.size());
-    // Filled in list order, so each bucket lists its cells ascending; the
-    // fill moves each bucket's start to its end, which the loop after mends.
-    for (const std::uint32_t i : g.live) g.members[g.bucketStart[g.bucketOf[i]]++] = i;
-    for (std::size_t b = buckets; b > 0; --b) g.bucketStart[b] = g.bucketStart[b - 1];
-    g.bucketStart[0] = 0;
+    fill(g.marks, (n + 63) / 64, std::uint64_t{0});
     return true;
 }
 
-// The live cells in the buckets around cell i's, ascending.
-void gatherNear(std::uint32_t i, PairGrid& g) {
-    g.candidates.clear();
+// Marks the live cells in the buckets around cell i's, one bit a list
+// index, so that they are read back in list order; widens [first, last] to
+// the words marked.
+void markNear(PairGrid& g, std::uint32_t i, std::size_t& first, std::size_t& last) {
     const int cx = static_cast<int>(g.bucketOf[i] % static_cast<std::uint32_t>(g.columns));
     const int cy = static_cast<int>(g.bucketOf[i] / static_cast<std::uint32_t>(g.columns));
     for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, g.rows - 1); ++y) {
         for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, g.columns - 1); ++x) {
-            const std::size_t b = static_cast<std::size_t>(y) * static_cast<std::size_t>(g.columns) +
-                                  static_cast<std::size_t>(x);
-            g.candidates.insert(g.candidates.end(), g.members.begin() + g.bucketStart[b],
-                                g.members.begin() + g.bucketStart[b + 1]);
+            const std::size_t b =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(g.columns) + static_cast<std::size_t>(x);
+            for (std::uint32_t k = g.head[b]; k != kNone; k = g.next[k]) {
+                g.marks[k >> 6] |= std::uint64_t{1} << (k & 63u);
+                first = std::min(first, static_cast<std::size_t>(k >> 6));
+                last = std::max(last, static_cast<std::size_t>(k >> 6));
+            }
         }
     }
-    std::sort(g.candidates.begin(), g.candidates.end());
-}
-
-bool pushedTooFar(const Cell* c, glm::vec2 start) {
-    const float dx = c->position.x - start.x, dy = c->position.y - start.y;
-    return !(dx * dx + dy * dy <= kMargin * kMargin);
 }
 
 } // namespace
@@ -170,16 +205,24 @@ void pushApart(std::vector<Cell*>& cells, EffectList& effects, PairGrid& g) {
     }
     for (const std::uint32_t ji : g.live) {
         Cell* j = cells[ji];
-        gatherNear(ji, g);
-        for (const std::uint32_t ki : g.candidates) {
-            if (ki == ji) continue;
-            Cell* k = cells[ki];
-            if (!pushPair(j, k, effects)) continue;
-            if (pushedTooFar(j, g.start[ji]) || pushedTooFar(k, g.start[ki])) {
-                // The grid's promise is spent: the rest of the pass, from
-                // the pair after this one, goes over every pair.
-                allPairsFrom(cells, effects, ji, static_cast<std::size_t>(ki) + 1);
-                return;
+        std::size_t first = g.marks.size(), last = 0;
+        markNear(g, ji, first, last); // j's own bucket holds j: never empty
+        for (std::size_t w = first; w <= last; ++w) {
+            while (g.marks[w] != 0) {
+                const auto bit = static_cast<std::uint32_t>(std::countr_zero(g.marks[w]));
+                g.marks[w] &= g.marks[w] - 1;
+                const std::uint32_t ki = static_cast<std::uint32_t>(w) * 64u + bit;
+                if (ki == ji) continue;
+                Cell* k = cells[ki];
+                if (!pushPair(j, k, effects)) continue;
+                rebucketIfFar(g, ki, k->position);
+                if (rebucketIfFar(g, ji, j->position)) {
+                    // J's neighbours are elsewhere now: mark them anew and
+                    // drop the ones at or before K, which are done.
+                    markNear(g, ji, first, last);
+                    for (std::size_t v = first; v < w; ++v) g.marks[v] = 0;
+                    g.marks[w] &= ~((std::uint64_t{1} << bit) * 2u - 1u);
+                }
             }
         }
     }

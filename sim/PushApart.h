@@ -10,10 +10,11 @@
 // pass, each bucket wider than two of the largest radii plus twice a margin,
 // names the cells near each J; they are visited in list order, as the full
 // pass visits them, and every other pair is one the full pass would test and
-// find apart. That holds while no cell has been pushed further than the
-// margin from where the pass found it; should one be, the rest of the pass
-// goes on over every pair, as the full pass would. So the results are the
-// same bits as pushApartAllPairs() gives, whatever the colony.
+// find apart. That holds as long as every cell lies within a margin of where
+// it was bucketed, so a cell pushed further is bucketed again where it is
+// (and when it is J, its neighbours after K are looked up anew). So the
+// results are the same bits as pushApartAllPairs() gives, whatever the
+// colony.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -29,12 +30,12 @@ namespace sim {
 // What pushApart() keeps between calls so that a pass allocates nothing once
 // the colony has reached its size.
 struct PairGrid {
-    std::vector<glm::vec2> start;             // each cell's position as the pass began, by list index
-    std::vector<std::uint32_t> live;          // list indices of the cells that take part
-    std::vector<std::uint32_t> bucketOf;      // each cell's bucket, by list index
-    std::vector<std::uint32_t> bucketStart;   // where each bucket's cells begin in `members`
-    std::vector<std::uint32_t> members;       // list indices, bucket by bucket, ascending in each
-    std::vector<std::uint32_t> candidates;    // the cells near one J, ascending
+    std::vector<glm::vec2> start;          // where each cell was bucketed, by list index
+    std::vector<std::uint32_t> live;       // list indices of the cells that take part
+    std::vector<std::uint32_t> bucketOf;   // each cell's bucket, by list index
+    std::vector<std::uint32_t> head;       // each bucket's first cell
+    std::vector<std::uint32_t> next, prev; // the buckets' lists, by list index
+    std::vector<std::uint64_t> marks;      // the cells near one J, a bit a list index
     int columns = 0, rows = 0;
     float left = 0.0f, top = 0.0f, size = 0.0f;
 };

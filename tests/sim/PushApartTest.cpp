@@ -20,9 +20,9 @@ struct Layout {
     std::string name;
     int count;
     glm::vec2 centre;
-    glm::vec2 spread;   // half the box the cells are scattered over
-    float dyingShare;   // share of cells dying with their wave running
-    float samePoint;    // share of cells put on the centre exactly
+    glm::vec2 spread; // half the box the cells are scattered over
+    float dyingShare; // share of cells dying with their wave running
+    float samePoint;  // share of cells put on the centre exactly
 };
 
 // The same cells twice, from one seed: radii 10 to 60, headings fanned out.
@@ -31,8 +31,8 @@ std::vector<std::unique_ptr<Cell>> scatter(const Layout& l, unsigned seed) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::vector<std::unique_ptr<Cell>> cells;
     for (int i = 0; i < l.count; ++i) {
-        glm::vec2 at = l.centre + glm::vec2((unit(random) * 2.0f - 1.0f) * l.spread.x,
-                                            (unit(random) * 2.0f - 1.0f) * l.spread.y);
+        glm::vec2 at =
+            l.centre + glm::vec2((unit(random) * 2.0f - 1.0f) * l.spread.x, (unit(random) * 2.0f - 1.0f) * l.spread.y);
         if (unit(random) < l.samePoint) at = l.centre;
         auto c = std::make_unique<Cell>(at);
         c->radius = 10.0f + 50.0f * unit(random);
@@ -84,7 +84,8 @@ TEST(PushApart, TheGridGivesTheBitsOfThePassOverEveryPair) {
                 sim::pushApart(b, effectsB, grid);
             }
             for (std::size_t i = 0; i < a.size(); ++i) {
-                ASSERT_TRUE(sameBits(a[i]->position.x, b[i]->position.x) && sameBits(a[i]->position.y, b[i]->position.y))
+                ASSERT_TRUE(sameBits(a[i]->position.x, b[i]->position.x) &&
+                            sameBits(a[i]->position.y, b[i]->position.y))
                     << "cell " << i << " at (" << a[i]->position.x << ", " << a[i]->position.y << ") against ("
                     << b[i]->position.x << ", " << b[i]->position.y << ")";
                 ASSERT_TRUE(sameBits(a[i]->direction.x, b[i]->direction.x) &&
