@@ -99,7 +99,10 @@ inline constexpr int kMaxTiledLayers = 3;
 // blending on, the layers are composed over one another first and the
 // result is blended once; with blending off, the last layer is written.
 // Layers past kMaxTiledLayers are left out. The current colour is not used
-// or changed.
+// or changed. A pass drawn again with nothing changed (textures, tints,
+// placement, matrices, viewport) is composed once into a texture of the
+// viewport's size, 8 bits a channel, and then copied, one fetch a pixel:
+// over black the same picture, over colours within 2/255 of it.
 void drawTiledLayers(std::span<const TiledLayer> layers);
 
 // -- Text --------------------------------------------------------------------
