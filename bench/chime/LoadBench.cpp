@@ -21,6 +21,7 @@
 #include "platform/chime/Chime.h"
 #include "platform/chime/project/ProjectLoader.h"
 #include "platform/chime/project/ProjectWriter.h"
+#include "bench/chime/OfflineSystem.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::string generatedProject() {
         e.layers = {l};
         p.events.push_back(e);
     }
-    writeProjectFile(p, path.c_str());
+    if (writeProjectFile(p, path.c_str()) != OK) std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return path.string();
 }
 
@@ -70,17 +71,15 @@ void readProjectFileOnly(benchmark::State& state) {
 void eventSystemLoad(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        EventSystem* es = nullptr;
-        System* sys = nullptr;
-        EventSystem_Create(&es);
-        es->getSystemObject(&sys);
-        sys->setOutput(OUTPUTTYPE_OFFLINE);
-        es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL);
+        bool loaded = false;
+        {
+            bench::OfflineSystem offline(state);
+            state.ResumeTiming();
+            loaded = offline.ok && offline.check(offline.es->load(g_project.c_str(), nullptr, nullptr));
+            state.PauseTiming();
+        } // released outside the timing
         state.ResumeTiming();
-        if (es->load(g_project.c_str(), nullptr, nullptr) != OK) state.SkipWithError("the project does not load");
-        state.PauseTiming();
-        es->release();
-        state.ResumeTiming();
+        if (!loaded) break;
     }
     state.counters["file_MB"] = double(std::filesystem::file_size(g_project)) / 1e6;
 }
@@ -90,15 +89,18 @@ void deviceOpen(benchmark::State& state) {
     for (auto _ : state) {
         EventSystem* es = nullptr;
         System* sys = nullptr;
-        EventSystem_Create(&es);
-        es->getSystemObject(&sys);
         int drivers = 0;
-        sys->getNumDrivers(&drivers);
-        if (drivers == 0) sys->setOutput(OUTPUTTYPE_NOSOUND);
-        const Result r = es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL);
-        if (r != OK) state.SkipWithError(errorString(r));
-        sys->getObtainedFormat(&rate, nullptr, &frames);
-        es->release();
+        Result r = EventSystem_Create(&es);
+        if (r == OK) r = es->getSystemObject(&sys);
+        if (r == OK) r = sys->getNumDrivers(&drivers);
+        if (r == OK && drivers == 0) r = sys->setOutput(OUTPUTTYPE_NOSOUND);
+        if (r == OK) r = es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL);
+        if (r == OK) r = sys->getObtainedFormat(&rate, nullptr, &frames);
+        if (es) es->release();
+        if (r != OK) {
+            state.SkipWithError(errorString(r));
+            break;
+        }
     }
     state.counters["buffer_frames"] = frames;
     state.counters["latency_ms"] = rate > 0 ? 1000.0 * frames / rate : 0.0;
@@ -108,29 +110,22 @@ void deviceOpen(benchmark::State& state) {
 // every frame, and 15 one-shots a second of every kind; one second of output
 // per iteration, mixed offline in 512-frame callbacks.
 void mixProjectLikeTheGame(benchmark::State& state) {
-    EventSystem* es = nullptr;
-    System* sys = nullptr;
-    EventSystem_Create(&es);
-    es->getSystemObject(&sys);
-    sys->setOutput(OUTPUTTYPE_OFFLINE);
-    es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL);
+    bench::OfflineSystem offline(state);
+    EventSystem* es = offline.es;
     EventProject* project = nullptr;
-    if (es->load(g_project.c_str(), nullptr, &project) != OK) {
-        state.SkipWithError("the project does not load");
-        es->release();
-        return;
-    }
     int count = 0;
-    project->getNumEvents(&count);
+    if (!offline.ok || !offline.check(es->load(g_project.c_str(), nullptr, &project)) ||
+        !offline.check(project->getNumEvents(&count)))
+        return;
     std::vector<std::string> oneShots;
     Event* music = nullptr;
     for (int i = 0; i < count; ++i) {
         const char* path = nullptr;
-        project->getEventPath(i, &path);
         Event* e = nullptr;
-        es->getEvent(path, EVENT_DEFAULT, &e);
         int parameters = 0;
-        e->getNumParameters(&parameters);
+        if (!offline.check(project->getEventPath(i, &path)) || !offline.check(es->getEvent(path, EVENT_DEFAULT, &e)) ||
+            !offline.check(e->getNumParameters(&parameters)))
+            return;
         if (parameters > 0 && !music)
             music = e;
         else
@@ -139,10 +134,10 @@ void mixProjectLikeTheGame(benchmark::State& state) {
     std::vector<EventParameter*> params;
     if (music) {
         int n = 0;
-        music->getNumParameters(&n);
+        if (!offline.check(music->getNumParameters(&n))) return;
         for (int k = 0; k < n; ++k) {
             EventParameter* p = nullptr;
-            music->getParameterByIndex(k, &p);
+            if (!offline.check(music->getParameterByIndex(k, &p))) return;
             params.push_back(p);
         }
         music->start();
@@ -159,14 +154,13 @@ void mixProjectLikeTheGame(benchmark::State& state) {
             }
             es->update();
             ++frame;
-            for (int k = 0; k < 800; k += 400) sys->renderOffline(out.data(), 400);
+            for (int k = 0; k < 800; k += 400)
+                if (!offline.check(offline.sys->renderOffline(out.data(), 400))) return;
         }
         benchmark::DoNotOptimize(out.data());
     }
     MixStats s;
-    sys->getStats(&s);
-    state.counters["voices_peak"] = s.voicesPeak;
-    es->release();
+    if (offline.check(offline.sys->getStats(&s))) state.counters["voices_peak"] = s.voicesPeak;
 }
 
 BENCHMARK(readProjectFileOnly)->Unit(benchmark::kMillisecond);
@@ -196,15 +190,15 @@ int main(int argc, char** argv) {
         // The game loads once, in a fresh process: time that first load too.
         EventSystem* es = nullptr;
         System* sys = nullptr;
-        EventSystem_Create(&es);
-        es->getSystemObject(&sys);
-        sys->setOutput(OUTPUTTYPE_OFFLINE);
-        es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL);
+        Result r = EventSystem_Create(&es);
+        if (r == OK) r = es->getSystemObject(&sys);
+        if (r == OK) r = sys->setOutput(OUTPUTTYPE_OFFLINE);
+        if (r == OK) r = es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL);
         const auto t0 = std::chrono::steady_clock::now();
-        const Result r = es->load(g_project.c_str(), nullptr, nullptr);
+        if (r == OK) r = es->load(g_project.c_str(), nullptr, nullptr);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         std::printf("first load in this process: %.1f ms (%s)\n", ms, errorString(r));
-        es->release();
+        if (es) es->release();
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

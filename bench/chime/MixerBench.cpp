@@ -10,6 +10,7 @@
 #include "platform/chime/Chime.h"
 #include "platform/chime/project/Adpcm.h"
 #include "platform/chime/project/ProjectWriter.h"
+#include "bench/chime/OfflineSystem.h"
 
 namespace {
 
@@ -52,23 +53,19 @@ ProjectData project(Kind kind) {
 }
 
 void mixOneSecond(benchmark::State& state, Kind kind) {
-    EventSystem* es = nullptr;
-    System* sys = nullptr;
-    EventSystem_Create(&es);
-    es->getSystemObject(&sys);
-    sys->setOutput(OUTPUTTYPE_OFFLINE);
-    es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL);
+    bench::OfflineSystem offline(state);
     std::vector<std::uint8_t> bytes;
-    writeProject(project(kind), &bytes);
-    es->loadMemory(bytes.data(), bytes.size(), nullptr);
+    if (!offline.ok || !offline.check(writeProject(project(kind), &bytes)) ||
+        !offline.check(offline.es->loadMemory(bytes.data(), bytes.size(), nullptr)))
+        return;
     std::vector<EventParameter*> params;
     for (int v = 0; v < 100; ++v) {
         Event* e = nullptr;
-        es->getEvent(("loop" + std::to_string(v % 4)).c_str(), EVENT_DEFAULT, &e);
+        if (!offline.check(offline.es->getEvent(("loop" + std::to_string(v % 4)).c_str(), EVENT_DEFAULT, &e))) return;
         if (kind == Kind::Curves) {
             for (const char* n : {"Density", "Time", "Start"}) {
                 EventParameter* p = nullptr;
-                e->getParameter(n, &p);
+                if (!offline.check(e->getParameter(n, &p))) return;
                 p->setValue(0.5f);
                 params.push_back(p);
             }
@@ -84,15 +81,13 @@ void mixOneSecond(benchmark::State& state, Kind kind) {
                 value = value > 9.0f ? 0.0f : value + 0.1f;
                 for (EventParameter* p : params) p->setValue(value);
             }
-            sys->renderOffline(out.data(), std::min(512, 48000 - done));
+            if (!offline.check(offline.sys->renderOffline(out.data(), std::min(512, 48000 - done)))) return;
         }
-        es->update();
+        offline.es->update();
         benchmark::DoNotOptimize(out.data());
     }
     MixStats s;
-    sys->getStats(&s);
-    state.counters["voices"] = s.voicesPlaying;
-    es->release();
+    if (offline.check(offline.sys->getStats(&s))) state.counters["voices"] = s.voicesPlaying;
 }
 
 BENCHMARK_CAPTURE(mixOneSecond, plain_100_voices, Kind::Plain)->Unit(benchmark::kMillisecond);

@@ -22,6 +22,21 @@
 // from the game's one thread and never waits for the mixer. Tests replace the
 // device and the reported version through the seam in Device.h, and render
 // without any device through System::renderOffline (OUTPUTTYPE_OFFLINE).
+//
+// Fixed and stored-only arguments. The calls keep the shape the game's sound
+// system was written against, so a few arguments have one accepted value or
+// are kept without effect. All of them are listed here and nowhere else:
+//   must be 0 or null (anything else: ERR_INVALID_PARAM)
+//     EventSystem::init      flags (INIT_NORMAL), extraDriverData, eventFlags (EVENT_INIT_NORMAL)
+//     EventSystem::load      info
+//     EventSystem::getEvent  mode (EVENT_DEFAULT)
+//   checked, stored and read back by their getter, but used by nothing
+//     System::setDSPBufferSize   numBuffers: SDL keeps its own buffers
+//     System::setSoftwareFormat  format: the mixer works in float, SDL converts
+//                                maxInputChannels: a layer is mono or stereo
+//   optional outs that the game passes as null
+//     System::getDriverCaps  minFrequency, maxFrequency (SDL: 8000..192000)
+//     System::getDriverInfo  guid (a hash of the driver's name)
 #pragma once
 #include "platform/chime/Types.h"
 #include "platform/chime/Result.h"

@@ -57,11 +57,11 @@ class Device {
 public:
     virtual ~Device() = default;
     virtual int driverCount() = 0;
-    virtual Result driverInfo(int id, DriverInfo* info) = 0; // ERR_OUTPUT_NODRIVERS for a bad id
+    [[nodiscard]] virtual Result driverInfo(int id, DriverInfo* info) = 0; // ERR_OUTPUT_NODRIVERS for a bad id
     // Opens driver `driver` (0 = the first/default). Fills *obtained with
     // what the device really gives. Not called again before close().
-    virtual Result open(int driver, const DeviceFormat& wanted, MixFunction mix, void* user,
-                        DeviceFormat* obtained) = 0;
+    [[nodiscard]] virtual Result open(int driver, const DeviceFormat& wanted, MixFunction mix, void* user,
+                                      DeviceFormat* obtained) = 0;
     virtual void close() = 0; // safe when not open
 };
 

@@ -5,6 +5,7 @@
 // Sections: [create/release] [system] [init] [projects] [instances] [update]
 #include "platform/chime/Engine.h"
 
+#include <SDL2/SDL_log.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,20 +23,36 @@ using detail::InstanceSlot;
 
 namespace detail {
 
-Engine::Engine() : device(makeDevice()), slots(new InstanceSlot[kMaxInstances]), system(this), eventSystem(this) {
-    freeSlots.reserve(kMaxInstances);
+Engine::Engine()
+    : device(makeDevice()), slots(new InstanceSlot[kMaxInstances]), freeRing(new int[kMaxInstances]), system(this),
+      eventSystem(this) {
     resendSlots.reserve(kMaxInstances);
-    for (int i = kMaxInstances - 1; i >= 0; --i) {
-        InstanceSlot& s = slots[i];
-        s.handle.engine_ = this;
-        s.handle.instance_ = i;
-        for (int k = 0; k < kMaxParameters; ++k) {
-            s.parameters[k].engine_ = this;
-            s.parameters[k].instance_ = i;
-            s.parameters[k].index_ = k;
+    for (int i = 0; i < kMaxInstances; ++i) {
+        for (HandleSet& h : slots[i].handles) {
+            h.event.engine_ = this;
+            h.event.instance_ = i;
+            for (int k = 0; k < kMaxParameters; ++k) {
+                h.parameters[k].event_ = &h.event;
+                h.parameters[k].index_ = k;
+            }
         }
-        freeSlots.push_back(i);
+        freeRing[i] = i;
     }
+    freeCount = kMaxInstances;
+}
+
+int Engine::takeFreeSlot() {
+    if (freeCount == 0) return -1;
+    const int id = freeRing[freeHead];
+    freeHead = (freeHead + 1) % kMaxInstances;
+    --freeCount;
+    return id;
+}
+
+void Engine::freeSlot(int id) {
+    slots[id].state = InstanceSlot::State::Free;
+    freeRing[(freeHead + freeCount) % kMaxInstances] = id;
+    ++freeCount;
 }
 
 Engine::~Engine() { shutdown(); }
@@ -202,6 +219,7 @@ Result System::getStats(MixStats* stats) {
     if (!stats) return ERR_INVALID_PARAM;
     *stats = engine_->mixer ? engine_->mixer->stats() : MixStats{};
     stats->commandsDropped = engine_->commandsDropped;
+    stats->instancesRefused = engine_->instancesRefused;
     return OK;
 }
 
@@ -248,16 +266,30 @@ Result Engine::init(int maxChannels, unsigned flags, void* extra, unsigned event
 
 // == [projects] ================================================================
 
+namespace detail {
+
+// A project that does not load says why on the debug log (SDL's, audio
+// category, shown at debug priority); the result is passed on unchanged.
+Result refused(const char* name, Result result, const LoadFailure& why) {
+    if (why.rule[0] != '\0')
+        SDL_LogDebug(SDL_LOG_CATEGORY_AUDIO, "Chime: %s not loaded (%s): %s, at byte %llu", name, errorString(result),
+                     why.rule, static_cast<unsigned long long>(why.offset));
+    return result;
+}
+
+} // namespace detail
+
 Result EventSystem::load(const char* name, void* info, EventProject** project) {
     if (project) *project = nullptr;
     if (!name || info) return ERR_INVALID_PARAM;
     if (!engine_->initialised) return ERR_UNINITIALIZED;
     // The samples are played from the file's bytes where they lie.
     FileBytes bytes;
-    if (Result r = readFileBytes(name, &bytes); r != OK) return r;
+    LoadFailure why;
+    if (Result r = readProjectBytes(name, &bytes, &why); r != OK) return detail::refused(name, r, why);
     ProjectData data;
     std::vector<SampleSpan> spans;
-    if (Result r = readProjectInPlace(bytes, &data, &spans); r != OK) return r;
+    if (Result r = readProjectInPlace(bytes, &data, &spans, &why); r != OK) return detail::refused(name, r, why);
     return engine_->addProject(std::move(data), project, std::move(bytes), &spans);
 }
 
@@ -266,7 +298,8 @@ Result EventSystem::loadMemory(const void* bytes, std::size_t size, EventProject
     if (!bytes && size > 0) return ERR_INVALID_PARAM;
     if (!engine_->initialised) return ERR_UNINITIALIZED;
     ProjectData data;
-    if (Result r = readProject(bytes, size, &data); r != OK) return r;
+    LoadFailure why;
+    if (Result r = readProject(bytes, size, &data, &why); r != OK) return detail::refused("(memory)", r, why);
     return engine_->addProject(std::move(data), project);
 }
 
@@ -275,7 +308,7 @@ namespace detail {
 Result Engine::addProject(ProjectData&& data, EventProject** project, FileBytes&& file,
                           const std::vector<SampleSpan>* spans) {
     std::unique_ptr<ProjectRuntime> rt = buildRuntime(std::move(data), mixer->sampleRate(), std::move(file), spans);
-    for (const auto& e : rt->events) eventsByPath.try_emplace(e->path, e.get()); // first loaded wins
+    for (const auto& e : rt->events) eventsByPath.try_emplace(e->path, EventEntry{e.get()}); // first loaded wins
     auto handle = std::unique_ptr<EventProject>(new EventProject);
     handle->engine_ = this;
     handle->project_ = rt.get();
@@ -309,13 +342,12 @@ namespace detail {
 
 InstanceSlot* Engine::liveSlot(const Event* e) {
     InstanceSlot& s = slots[e->instance_];
-    return s.state == InstanceSlot::State::Free ? nullptr : &s;
+    return s.state == InstanceSlot::State::Free || s.generation != e->generation_ ? nullptr : &s;
 }
 
 InstanceSlot* Engine::liveSlot(const EventParameter* p) {
-    InstanceSlot& s = slots[p->instance_];
-    if (s.state == InstanceSlot::State::Free || p->index_ >= s.event->parameterCount) return nullptr;
-    return &s;
+    InstanceSlot* s = liveSlot(p->event_);
+    return s && p->index_ < s->event->parameterCount ? s : nullptr;
 }
 
 Result Engine::getEvent(const char* path, unsigned mode, Event** event) {
@@ -325,12 +357,14 @@ Result Engine::getEvent(const char* path, unsigned mode, Event** event) {
     if (!initialised) return ERR_UNINITIALIZED;
     auto found = eventsByPath.find(std::string_view(path));
     if (found == eventsByPath.end()) return ERR_EVENT_NOTFOUND;
+    EventEntry& entry = found->second;
+    if (!admit(entry)) {
+        ++instancesRefused;
+        return ERR_EVENT_FAILED;
+    }
 
-    int id = -1;
-    if (!freeSlots.empty()) {
-        id = freeSlots.back();
-        freeSlots.pop_back();
-    } else {
+    int id = takeFreeSlot();
+    if (id < 0) {
         // Every slot is in use: take back the oldest one-shot that was
         // fetched and never started.
         std::uint64_t oldest = ~0ull;
@@ -345,12 +379,47 @@ Result Engine::getEvent(const char* path, unsigned mode, Event** event) {
     }
     InstanceSlot& s = slots[id];
     s.state = InstanceSlot::State::Fetched;
-    s.event = found->second;
+    ++s.generation; // handles of the slot's earlier instances go stale
+    s.current().event.generation_ = s.generation;
+    s.event = entry.event;
+    entry.given = true;
+    entry.lastGiven = mixer->framesMixed();
     s.fetchOrder = nextFetch++;
     s.resend = s.stopping = s.restart = false;
     for (int k = 0; k < s.event->parameterCount; ++k) s.values[k] = s.event->initial[k];
-    *event = &s.handle;
+    *event = &s.current().event;
     return OK;
+}
+
+// Whether the event's own limits let it have one more instance now; at its
+// instance limit with StealOldest, the oldest instance gives way first.
+bool Engine::admit(const EventEntry& entry) {
+    const RtEvent& ev = *entry.event;
+    if (ev.minIntervalFrames > 0 && entry.given && mixer->framesMixed() - entry.lastGiven < ev.minIntervalFrames)
+        return false;
+    if (ev.maxInstances == 0) return true;
+    // Counted: fetched or playing, but not fading out after a stop.
+    int live = 0, oldest = -1;
+    for (int i = 0; i < kMaxInstances; ++i) {
+        const InstanceSlot& s = slots[i];
+        if (s.event != &ev || s.state == InstanceSlot::State::Free || (s.stopping && !s.restart)) continue;
+        ++live;
+        if (oldest < 0 || s.fetchOrder < slots[oldest].fetchOrder) oldest = i;
+    }
+    if (live < ev.maxInstances) return true;
+    return ev.stealOldest && giveWay(oldest);
+}
+
+// Ends an instance to make room: one never started is taken back at once, a
+// playing one fades out as after stop().
+bool Engine::giveWay(int id) {
+    InstanceSlot& s = slots[id];
+    if (s.state == InstanceSlot::State::Fetched) {
+        freeSlot(id);
+        return true;
+    }
+    s.restart = false;
+    return stop(id) == OK;
 }
 
 bool Engine::sendParameter(int slot, int index) {
@@ -446,7 +515,7 @@ Result Event::getParameter(const char* name, EventParameter** parameter) {
     if (!name) return ERR_INVALID_PARAM;
     for (int k = 0; k < s->event->parameterCount; ++k) {
         if (s->event->names[k] == name) {
-            *parameter = &s->parameters[k];
+            *parameter = &s->current().parameters[k];
             return OK;
         }
     }
@@ -459,7 +528,7 @@ Result Event::getParameterByIndex(int index, EventParameter** parameter) {
     InstanceSlot* s = engine_->liveSlot(this);
     if (!s) return ERR_INVALID_HANDLE;
     if (index < 0 || index >= s->event->parameterCount) return ERR_INVALID_PARAM;
-    *parameter = &s->parameters[index];
+    *parameter = &s->current().parameters[index];
     return OK;
 }
 
@@ -488,20 +557,20 @@ Result Event::getPath(const char** path) {
 }
 
 Result EventParameter::setValue(float value) {
-    if (!engine_->liveSlot(this)) return ERR_INVALID_HANDLE;
-    return engine_->setValue(instance_, index_, value);
+    if (!event_->engine_->liveSlot(this)) return ERR_INVALID_HANDLE;
+    return event_->engine_->setValue(event_->instance_, index_, value);
 }
 
 Result EventParameter::getValue(float* value) {
     if (!value) return ERR_INVALID_PARAM;
-    InstanceSlot* s = engine_->liveSlot(this);
+    InstanceSlot* s = event_->engine_->liveSlot(this);
     if (!s) return ERR_INVALID_HANDLE;
     *value = s->values[index_];
     return OK;
 }
 
 Result EventParameter::getRange(float* minimum, float* maximum) {
-    InstanceSlot* s = engine_->liveSlot(this);
+    InstanceSlot* s = event_->engine_->liveSlot(this);
     if (!s) return ERR_INVALID_HANDLE;
     if (minimum) *minimum = s->event->minimum[index_];
     if (maximum) *maximum = s->event->maximum[index_];
@@ -510,7 +579,7 @@ Result EventParameter::getRange(float* minimum, float* maximum) {
 
 Result EventParameter::getName(const char** name) {
     if (!name) return ERR_INVALID_PARAM;
-    InstanceSlot* s = engine_->liveSlot(this);
+    InstanceSlot* s = event_->engine_->liveSlot(this);
     if (!s) return ERR_INVALID_HANDLE;
     *name = s->event->names[index_].c_str();
     return OK;
@@ -534,8 +603,7 @@ Result Engine::update() {
         if (s.event->looping) {
             s.state = InstanceSlot::State::Fetched; // a stopped music instance stays usable
         } else {
-            s.state = InstanceSlot::State::Free;
-            freeSlots.push_back(id);
+            freeSlot(id);
         }
     }
     // Parameter values a full queue dropped go again; those that still do

@@ -19,19 +19,39 @@ struct StringHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// How many handle sets each slot cycles through. A handle names its slot and
+// the slot's generation when it was handed out; once the slot has been taken
+// again the handle reads ERR_INVALID_HANDLE. Slots are reused oldest-freed
+// first, so a stale handle could only alias a new instance after its slot has
+// been taken kHandleGenerations more times: some thousands of fetches.
+constexpr int kHandleGenerations = 4;
+
+struct HandleSet {
+    Event event;
+    EventParameter parameters[kMaxParameters];
+};
+
 // One slot of the instance pool. The handles inside have fixed addresses for
 // the engine's life, so a stale handle reads a slot, never freed memory.
 struct InstanceSlot {
     enum class State { Free, Fetched, Playing };
     State state = State::Free;
+    std::uint32_t generation = 0; // counts the times the slot was taken
     const RtEvent* event = nullptr;
     std::uint64_t fetchOrder = 0;
     float values[kMaxParameters] = {};
     bool resend = false;   // a parameter write was lost to a full queue
     bool stopping = false; // a stop was sent; the mixer has not yet reported the end
     bool restart = false;  // started again while stopping: start anew at the end
-    Event handle;
-    EventParameter parameters[kMaxParameters];
+    HandleSet handles[kHandleGenerations];
+    HandleSet& current() { return handles[generation % kHandleGenerations]; }
+};
+
+// A path's event with what its limits need to remember (game thread only).
+struct EventEntry {
+    const RtEvent* event = nullptr;
+    bool given = false;          // an instance was handed out at least once
+    std::uint64_t lastGiven = 0; // the mixer's frame clock then
 };
 
 struct Engine {
@@ -58,13 +78,17 @@ struct Engine {
 
     std::vector<std::unique_ptr<ProjectRuntime>> projects;
     std::vector<std::unique_ptr<EventProject>> projectHandles;
-    std::unordered_map<std::string, const RtEvent*, StringHash, std::equal_to<>> eventsByPath;
+    std::unordered_map<std::string, EventEntry, StringHash, std::equal_to<>> eventsByPath;
 
     std::unique_ptr<InstanceSlot[]> slots;
-    std::vector<int> freeSlots;
+    // Free slots, oldest-freed first: a ring of kMaxInstances.
+    std::unique_ptr<int[]> freeRing;
+    int freeHead = 0;
+    int freeCount = 0;
     std::vector<int> resendSlots;
     std::uint64_t nextFetch = 0;
     unsigned long long commandsDropped = 0;
+    unsigned long long instancesRefused = 0;
 
     System system;
     EventSystem eventSystem;
@@ -74,6 +98,8 @@ struct Engine {
     Result addProject(ProjectData&& data, EventProject** project, FileBytes&& file = {},
                       const std::vector<SampleSpan>* spans = nullptr);
     Result getEvent(const char* path, unsigned mode, Event** event);
+    bool admit(const EventEntry& entry);
+    bool giveWay(int slot);
     Result start(int slot);
     bool sendStart(int slot);
     Result stop(int slot);
@@ -81,17 +107,11 @@ struct Engine {
     Result update();
     void shutdown();
 
+    int takeFreeSlot(); // -1 when none is free
+    void freeSlot(int slot);
     InstanceSlot* liveSlot(const Event* e);
     InstanceSlot* liveSlot(const EventParameter* p);
     bool sendParameter(int slot, int index);
-
-    static Engine* of(const Event* e) { return e->engine_; }
-    static Engine* of(const EventParameter* p) { return p->engine_; }
-    static int slotOf(const Event* e) { return e->instance_; }
-    static int slotOf(const EventParameter* p) { return p->instance_; }
-    static int indexOf(const EventParameter* p) { return p->index_; }
-    static Engine* of(const EventProject* p) { return p->engine_; }
-    static ProjectRuntime* runtimeOf(const EventProject* p) { return p->project_; }
 };
 
 } // namespace chime::detail

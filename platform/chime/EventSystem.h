@@ -4,14 +4,18 @@
 // Handles: every handle (System, EventProject, Event, EventParameter) is owned
 // by the event system and lives at most until EventSystem::release. A one-shot
 // instance is taken back by the update after it has finished playing (or by a
-// later getEvent when every instance is in use and it was never started);
-// calls on such a handle return ERR_INVALID_HANDLE, so keep no one-shot
-// handle. A looping event's instance (the music) stays valid until release.
+// later getEvent when every instance is in use and it was never started, or
+// when its event is at its instance limit and lets the oldest give way).
+// Calls on such a handle, and on its parameters, return ERR_INVALID_HANDLE,
+// also once a new instance uses the same place in the pool: handles carry a
+// generation. So keep no one-shot handle. A looping event's instance (the
+// music) stays valid until release.
 //
 // All calls come from one thread (the game's). None of them waits for the
 // mixer: commands go to it through a fixed-size lock-free queue.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include "platform/chime/Result.h"
 #include "platform/chime/Types.h"
 
@@ -19,10 +23,11 @@ namespace chime {
 
 namespace detail {
 struct Engine;
-struct InstanceSlot;
+struct HandleSet;
 struct ProjectRuntime;
 } // namespace detail
 class System;
+class Event;
 
 // A number of the music's parameter.
 class EventParameter {
@@ -32,16 +37,15 @@ public:
     // Changes reach the mixer through the queue and are ramped there, so a
     // jump does not click. NaN or infinity: ERR_INVALID_PARAM.
     Result setValue(float value);
-    Result getValue(float* value);
-    Result getRange(float* minimum, float* maximum); // either may be null
-    Result getName(const char** name);               // valid until release
+    [[nodiscard]] Result getValue(float* value);
+    [[nodiscard]] Result getRange(float* minimum, float* maximum); // either may be null
+    [[nodiscard]] Result getName(const char** name);               // valid until release
 
 private:
     friend struct detail::Engine;
-    friend struct detail::InstanceSlot;
+    friend struct detail::HandleSet;
     EventParameter() = default;
-    detail::Engine* engine_ = nullptr;
-    int instance_ = -1;
+    Event* event_ = nullptr; // the instance's handle it belongs to
     int index_ = -1;
 };
 
@@ -58,24 +62,26 @@ public:
     Result stop();
     Result getParameter(const char* name, EventParameter** parameter);
     Result getParameterByIndex(int index, EventParameter** parameter);
-    Result getNumParameters(int* count);
+    [[nodiscard]] Result getNumParameters(int* count);
     // True from start until the mixer reports the end (seen at an update).
-    Result getPlaying(bool* playing);
-    Result getPath(const char** path); // valid until release
+    [[nodiscard]] Result getPlaying(bool* playing);
+    [[nodiscard]] Result getPath(const char** path); // valid until release
 
 private:
     friend struct detail::Engine;
-    friend struct detail::InstanceSlot;
+    friend struct detail::HandleSet;
+    friend class EventParameter;
     Event() = default;
     detail::Engine* engine_ = nullptr;
     int instance_ = -1;
+    std::uint32_t generation_ = 0; // the slot's generation when this handle was given
 };
 
 // A loaded sound project.
 class EventProject {
 public:
-    Result getNumEvents(int* count);
-    Result getEventPath(int index, const char** path); // valid until release
+    [[nodiscard]] Result getNumEvents(int* count);
+    [[nodiscard]] Result getEventPath(int index, const char** path); // valid until release
 
 private:
     friend struct detail::Engine;
@@ -86,28 +92,31 @@ private:
 
 class EventSystem {
 public:
-    Result getSystemObject(System** system);
+    [[nodiscard]] Result getSystemObject(System** system);
 
     // Opens the output: maxChannels voices (1..1024; the game asks for 100)
     // are made ready, the device is opened in the speaker mode set on the
     // System. ERR_OUTPUT_CREATEBUFFER (58) if the device cannot be opened in
     // that mode: the event system stays uninitialised and init may be called
-    // again (after setSpeakerMode(SPEAKERMODE_STEREO)). extraDriverData must
-    // be null; flags and eventFlags must be 0.
-    Result init(int maxChannels, unsigned flags, void* extraDriverData, unsigned eventFlags);
+    // again (after setSpeakerMode(SPEAKERMODE_STEREO)). flags,
+    // extraDriverData and eventFlags are fixed (Chime.h).
+    [[nodiscard]] Result init(int maxChannels, unsigned flags, void* extraDriverData, unsigned eventFlags);
 
     // Loads a sound project from the file `name` (relative to the working
-    // directory). info must be null. project may be null. Events of every
+    // directory). info is fixed (Chime.h); project may be null. Events of every
     // loaded project can be fetched; on a path found in two projects the
     // first loaded wins.
-    Result load(const char* name, void* info, EventProject** project);
+    [[nodiscard]] Result load(const char* name, void* info, EventProject** project);
     // The same from bytes in memory (copied; the caller keeps its buffer).
-    Result loadMemory(const void* data, std::size_t size, EventProject** project);
+    [[nodiscard]] Result loadMemory(const void* data, std::size_t size, EventProject** project);
 
-    // A fresh instance of the event at `path` (mode must be EVENT_DEFAULT),
+    // A fresh instance of the event at `path` (mode is fixed: Chime.h),
     // its parameters at their initial values. Every call gives a new
-    // instance, also for the music. ERR_EVENT_NOTFOUND for an unknown path,
-    // ERR_EVENT_FAILED when all 1024 instances are in use.
+    // instance, also for the music. ERR_EVENT_NOTFOUND for an unknown path;
+    // ERR_EVENT_FAILED when all 1024 instances are in use, or when the
+    // event's play limits (docs/sound-project-format.md) refuse one: at its
+    // instance limit, or within its minimum interval since it last gave one.
+    // *event is null after any error, so nothing can be started.
     Result getEvent(const char* path, unsigned mode, Event** event);
 
     // Once per frame: takes back finished one-shot instances and sends again
@@ -129,6 +138,6 @@ private:
 
 // Creates an event system and the low-level system under it. The output
 // device comes from the device factory (Device.h; SDL unless a test set one).
-Result EventSystem_Create(EventSystem** eventSystem);
+[[nodiscard]] Result EventSystem_Create(EventSystem** eventSystem);
 
 } // namespace chime

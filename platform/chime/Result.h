@@ -1,9 +1,9 @@
-// Result: the codes every Chime call returns, and their texts.
+// Result: the codes every Chime call returns, and their texts (the table in
+// Result.cpp says what each code means).
 //
 // 0 is success. The numbering is ours; codes 19 to 57 are unused. Buffer
 // creation failing in the output is 58, and callers retry with a stereo
-// speaker mode on it. errorString gives one sentence for each code in the
-// table and "Unknown error." for anything else.
+// speaker mode on it.
 #pragma once
 #include <span>
 
@@ -11,25 +11,25 @@ namespace chime {
 
 enum Result : int {
     OK = 0,
-    ERR_INVALID_PARAM = 1,        // an argument is out of range, null where it may not be, or not finite
-    ERR_INVALID_HANDLE = 2,       // the event or parameter handle no longer refers to a live instance
-    ERR_UNINITIALIZED = 3,        // the call needs EventSystem::init first
-    ERR_INITIALIZED = 4,          // the call is only allowed before EventSystem::init
-    ERR_FILE_NOTFOUND = 5,        // no file by that name
-    ERR_FILE_BAD = 6,             // the file is damaged, truncated or not a sound project
-    ERR_FILE_VERSION = 7,         // a sound project of a format version this engine does not read
-    ERR_FILE_READ = 8,            // the file exists but could not be read
-    ERR_FILE_TOOLARGE = 9,        // the file is larger than the engine accepts
-    ERR_EVENT_NOTFOUND = 10,      // no loaded project has an event by that path
-    ERR_EVENT_FAILED = 11,        // every event instance is in use
-    ERR_PARAMETER_NOTFOUND = 12,  // the event has no parameter by that name
-    ERR_OUTPUT_INIT = 13,         // the output (SDL's audio subsystem) could not be started
-    ERR_OUTPUT_NODRIVERS = 14,    // the device has no driver with that number
-    ERR_MEMORY = 15,              // out of memory
-    ERR_QUEUE_FULL = 16,          // the mixer's command queue was full; the command was dropped
-    ERR_INVALID_CALL = 17,        // the call does not fit the current state (renderOffline on a live device)
-    ERR_UNSUPPORTED = 18,         // a format, rate or mode the engine cannot produce
-    ERR_OUTPUT_CREATEBUFFER = 58, // the device could not be opened in the requested speaker mode; retry in stereo
+    ERR_INVALID_PARAM = 1,
+    ERR_INVALID_HANDLE = 2,
+    ERR_UNINITIALIZED = 3,
+    ERR_INITIALIZED = 4,
+    ERR_FILE_NOTFOUND = 5,
+    ERR_FILE_BAD = 6,
+    ERR_FILE_VERSION = 7,
+    ERR_FILE_READ = 8,
+    ERR_FILE_TOOLARGE = 9,
+    ERR_EVENT_NOTFOUND = 10,
+    ERR_EVENT_FAILED = 11,
+    ERR_PARAMETER_NOTFOUND = 12,
+    ERR_OUTPUT_INIT = 13,
+    ERR_OUTPUT_NODRIVERS = 14,
+    ERR_MEMORY = 15,
+    ERR_QUEUE_FULL = 16,
+    ERR_INVALID_CALL = 17,
+    ERR_UNSUPPORTED = 18,
+    ERR_OUTPUT_CREATEBUFFER = 58,
 };
 
 // One sentence for every code in the table; "Unknown error." otherwise.

@@ -26,62 +26,62 @@ struct MixStats {
     int voicesPeak = 0;    // most voices ever mixed in one block
     int maxVoices = 0;     // the init's channel count
     unsigned long long framesMixed = 0;
-    unsigned long long commandsDropped = 0; // game -> mixer commands lost to a full queue
-    unsigned long long voicesStolen = 0;    // one-shot voices faded out to make room
-    unsigned long long startsDropped = 0;   // one-shots not heard: no voice free or stealable
-    float outputPeak = 0;                   // largest absolute sample written since init
+    unsigned long long commandsDropped = 0;  // game -> mixer commands lost to a full queue
+    unsigned long long voicesStolen = 0;     // one-shot voices faded out to make room
+    unsigned long long startsDropped = 0;    // one-shots not heard: no voice free or stealable
+    unsigned long long instancesRefused = 0; // fetches refused by an event's instance limit or interval
+    float outputPeak = 0;                    // largest absolute sample written since init
 };
 
 class System {
 public:
     // Our version word (kVersion), or the one set by setVersionForTesting.
-    Result getVersion(unsigned* version);
+    [[nodiscard]] Result getVersion(unsigned* version);
 
     // The playback devices of the output device (SDL: SDL_GetNumAudioDevices).
     // 0 means there is none: call setOutput(OUTPUTTYPE_NOSOUND) and play silently.
-    Result getNumDrivers(int* numDrivers);
+    [[nodiscard]] Result getNumDrivers(int* numDrivers);
     // Any out may be null. SDL drivers report CAPS_NONE, 8000..192000 Hz and
     // the speaker mode of their preferred channel count (stereo if unknown).
-    Result getDriverCaps(int id, unsigned* caps, int* minFrequency, int* maxFrequency,
-                         SpeakerMode* controlPanelSpeakerMode);
+    [[nodiscard]] Result getDriverCaps(int id, unsigned* caps, int* minFrequency, int* maxFrequency,
+                                       SpeakerMode* controlPanelSpeakerMode);
     // Copies the driver's name, cut to namelen - 1 bytes and terminated; name
     // and guid may be null.
-    Result getDriverInfo(int id, char* name, int namelen, Guid* guid);
+    [[nodiscard]] Result getDriverInfo(int id, char* name, int namelen, Guid* guid);
 
     // Set-up before EventSystem::init.
-    Result setOutput(OutputType output); // AUTODETECT, NOSOUND or OFFLINE
-    Result setSpeakerMode(SpeakerMode mode);
+    [[nodiscard]] Result setOutput(OutputType output); // AUTODETECT, NOSOUND or OFFLINE
+    [[nodiscard]] Result setSpeakerMode(SpeakerMode mode);
     // length: device buffer in frames, 64..16384 (SDL is asked for this many);
-    // numBuffers: 2..32, checked but not used: SDL keeps its own buffers.
-    Result setDSPBufferSize(unsigned length, int numBuffers);
+    // numBuffers 2..32 (stored only: Chime.h, "Fixed and stored-only arguments").
+    [[nodiscard]] Result setDSPBufferSize(unsigned length, int numBuffers);
     // rate 8000..192000: the mixing rate (layers at other rates are
-    // resampled); outputChannels 0 (from the speaker mode) or 1..8;
-    // maxInputChannels 0..8 and format PCM8..PCMFLOAT are checked, then left
-    // to SDL (the mixer works in float and SDL converts); resampler NOINTERP
-    // or LINEAR.
-    Result setSoftwareFormat(int sampleRate, SoundFormat format, int outputChannels, int maxInputChannels,
-                             Resampler resampler);
+    // resampled); outputChannels 0 (from the speaker mode) or 1..8; resampler
+    // NOINTERP or LINEAR; format PCM8..PCMFLOAT and maxInputChannels 0..8
+    // (stored only: Chime.h, "Fixed and stored-only arguments").
+    [[nodiscard]] Result setSoftwareFormat(int sampleRate, SoundFormat format, int outputChannels, int maxInputChannels,
+                                           Resampler resampler);
 
-    Result getOutput(OutputType* output);
-    Result getSpeakerMode(SpeakerMode* mode);
+    [[nodiscard]] Result getOutput(OutputType* output);
+    [[nodiscard]] Result getSpeakerMode(SpeakerMode* mode);
     // What the last accepted setDSPBufferSize / setSoftwareFormat stored (the
     // defaults before one), also after init; a refused call changes nothing.
     // Any out may be null. What the device really gave: getObtainedFormat.
-    Result getDSPBufferSize(unsigned* length, int* numBuffers);
-    Result getSoftwareFormat(int* sampleRate, SoundFormat* format, int* outputChannels, int* maxInputChannels,
-                             Resampler* resampler);
+    [[nodiscard]] Result getDSPBufferSize(unsigned* length, int* numBuffers);
+    [[nodiscard]] Result getSoftwareFormat(int* sampleRate, SoundFormat* format, int* outputChannels,
+                                           int* maxInputChannels, Resampler* resampler);
     // Before init: what was asked for. After init: what the device gave
     // (rate in Hz, channels, frames per device buffer). Any out may be null.
-    Result getObtainedFormat(int* sampleRate, int* channels, int* bufferFrames);
+    [[nodiscard]] Result getObtainedFormat(int* sampleRate, int* channels, int* bufferFrames);
 
     // OUTPUTTYPE_OFFLINE only, after EventSystem::init: mixes `frames` frames
     // of interleaved stereo float into `out` on the calling thread, running
     // the commands sent since the last call first. ERR_INVALID_CALL for any
     // other output, since a device thread is mixing there.
-    Result renderOffline(float* interleavedStereo, int frames);
+    [[nodiscard]] Result renderOffline(float* interleavedStereo, int frames);
 
     // The mixer's counters, read from the game thread (a snapshot).
-    Result getStats(MixStats* stats);
+    [[nodiscard]] Result getStats(MixStats* stats);
 
 private:
     friend struct detail::Engine;

@@ -70,7 +70,7 @@ TEST(GameFlow, StartsOnTheTitleScreenWithTheMusicPlaying) {
     EXPECT_FALSE(sound.playing);
     ASSERT_NE(sound.music, nullptr);
     bool musicPlaying = false;
-    sound.music->getPlaying(&musicPlaying);
+    EXPECT_EQ(sound.music->getPlaying(&musicPlaying), chime::OK);
     EXPECT_TRUE(musicPlaying);
 
     // The pointer has not moved yet: nothing is hovered, whatever lies where.
@@ -493,16 +493,16 @@ TEST(GameFlow, TheMusicFollowsTheCellCount) {
     ASSERT_NE(sound.densityParam, nullptr);
     float v = -1;
     g.driver->frame();
-    sound.densityParam->getValue(&v);
+    EXPECT_EQ(sound.densityParam->getValue(&v), chime::OK);
     EXPECT_FLOAT_EQ(v, 0.1f);
     startRound(g);
     g.driver->frame();
-    sound.densityParam->getValue(&v);
+    EXPECT_EQ(sound.densityParam->getValue(&v), chime::OK);
     EXPECT_FLOAT_EQ(v, static_cast<float>(g.colony().cells.size() / 10.0));
     EXPECT_GT(sound.playTime, 0.0f);
     g.colony().clear();
     g.driver->frame(); // the round ends; the reset colony has one cell
-    sound.densityParam->getValue(&v);
+    EXPECT_EQ(sound.densityParam->getValue(&v), chime::OK);
     EXPECT_FLOAT_EQ(v, 0.1f);
 }
 

@@ -2,8 +2,11 @@
 // fake device — the set-up sequence and its errors, the device seam, project
 // loading by file name, fresh instances per fetch, unknown paths and
 // parameters, and handles that are taken back once an instance has ended.
+#include <SDL2/SDL_log.h>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <tuple>
 #include <utility>
 #include <gtest/gtest.h>
@@ -267,6 +270,99 @@ TEST(EventSystemLoad, FindsTheFileByItsNameInTheWorkingDirectory) {
     std::filesystem::remove_all(dir);
 }
 
+struct LogCapture {
+    LogCapture() {
+        SDL_LogGetOutputFunction(&previous, &previousData);
+        SDL_LogSetOutputFunction(&LogCapture::keep, this);
+        SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_LOG_PRIORITY_DEBUG);
+    }
+    ~LogCapture() {
+        SDL_LogSetOutputFunction(previous, previousData);
+        SDL_LogResetPriorities();
+    }
+    static void keep(void* self, int category, SDL_LogPriority priority, const char* message) {
+        if (category == SDL_LOG_CATEGORY_AUDIO && priority == SDL_LOG_PRIORITY_DEBUG)
+            static_cast<LogCapture*>(self)->lines.emplace_back(message);
+    }
+    SDL_LogOutputFunction previous = nullptr;
+    void* previousData = nullptr;
+    std::vector<std::string> lines;
+};
+
+TEST(EventSystemLoad, ARefusedProjectSaysWhyOnTheDebugLog) {
+    const auto path = std::filesystem::temp_directory_path() / ("chime_why_" + std::to_string(::getpid()) + ".fev");
+    std::vector<std::uint8_t> bytes = testing::bytesOf(gameLikeProject());
+    bytes[0] = 'X';
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    OfflineEngine engine(gameLikeProject());
+    LogCapture log;
+    EXPECT_EQ(engine.es->load(path.c_str(), nullptr, nullptr), ERR_FILE_BAD) << "the result stays as it was";
+    bytes[0] = 'C';
+    EXPECT_EQ(engine.es->loadMemory(bytes.data(), bytes.size() - 1, nullptr), ERR_FILE_BAD);
+    EXPECT_EQ(engine.es->load("no-such-project.fev", nullptr, nullptr), ERR_FILE_NOTFOUND);
+    std::filesystem::remove(path);
+    ASSERT_EQ(log.lines.size(), 2u) << "a missing file has no rule to name";
+    EXPECT_NE(log.lines[0].find(path.string()), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("not a sound project (magic)"), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[1].find("fileSize differs"), std::string::npos) << log.lines[1];
+}
+
+TEST(EventSystemLoad, APlayingProjectOutlivesItsFileBeingCutReplacedOrDeleted) {
+    const auto path = std::filesystem::temp_directory_path() / ("chime_live_" + std::to_string(::getpid()) + ".fev");
+    const std::vector<std::uint8_t> bytes = testing::bytesOf(gameLikeProject(4800));
+    auto writeFile = [&](std::size_t n) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, n, f), n);
+        std::fclose(f);
+    };
+    writeFile(bytes.size());
+    OfflineEngine engine(ProjectData{});
+    ASSERT_EQ(engine.es->load(path.c_str(), nullptr, nullptr), OK);
+    Event* music = engine.event(kMusicPath);
+    ASSERT_EQ(engine.parameter(music, "Start")->setValue(1.0f), OK);
+    ASSERT_EQ(music->start(), OK);
+    const std::vector<float> before = engine.render(4800);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"cut to half", [&] { std::filesystem::resize_file(path, bytes.size() / 2); }},
+        {"cut to nothing", [&] { std::filesystem::resize_file(path, 0); }},
+        {"overwritten with zeros in place",
+         [&] {
+             writeFile(bytes.size());
+             std::FILE* f = std::fopen(path.c_str(), "r+b");
+             ASSERT_NE(f, nullptr);
+             const std::vector<std::uint8_t> zeros(bytes.size(), 0);
+             ASSERT_EQ(std::fwrite(zeros.data(), 1, zeros.size(), f), zeros.size());
+             std::fclose(f);
+         }},
+        {"deleted", [&] { std::filesystem::remove(path); }},
+    };
+    for (const Change& c : changes) {
+        c.apply();
+        for (const char* shot : kOneShotPaths) {
+            Event* e = nullptr;
+            ASSERT_EQ(engine.es->getEvent(shot, EVENT_DEFAULT, &e), OK) << c.what;
+            EXPECT_EQ(e->start(), OK) << c.what;
+        }
+        const std::vector<float> after = engine.render(4800);
+        EXPECT_GT(testing::peakOf(after), 0.1f) << c.what << ": still heard";
+        EXPECT_EQ(engine.es->update(), OK) << c.what;
+        const Result again = engine.es->load(path.c_str(), nullptr, nullptr);
+        EXPECT_TRUE(again == ERR_FILE_BAD || again == ERR_FILE_NOTFOUND) << c.what << ": " << again;
+    }
+    EXPECT_GT(testing::peakOf(before), 0.1f);
+}
+
 TEST(EventSystemEvents, EveryFetchGivesAFreshInstance) {
     OfflineEngine engine(gameLikeProject());
     for (const char* path : {kOneShotPaths[0], kOneShotPaths[3], kMusicPath}) {
@@ -400,10 +496,108 @@ TEST(EventSystemEvents, AllInstancesInUseIsAnErrorNotACrash) {
     }
     Event* e = nullptr;
     EXPECT_EQ(engine.es->getEvent(kOneShotPaths[1], EVENT_DEFAULT, &e), OK);
-    EXPECT_EQ(e, idle.front()) << "the oldest idle instance was reused";
     const char* path = nullptr;
     EXPECT_EQ(e->getPath(&path), OK);
     EXPECT_STREQ(path, kOneShotPaths[1]);
+    EXPECT_EQ(idle.front()->getPath(&path), ERR_INVALID_HANDLE) << "the oldest idle instance was taken back";
+    EXPECT_EQ(idle[1]->getPath(&path), OK) << "the next oldest was not";
+}
+
+// A one-shot with a parameter, so that stale parameter handles can be tried too.
+ProjectData shotWithParameter() {
+    ProjectData p;
+    ProjectEvent e;
+    e.path = "shot";
+    e.parameters = {{"Pitch", 0.0f, 1.0f, 0.25f}};
+    e.layers = {testing::sineLayer(700.0, 256, 0.3)};
+    ProjectEvent other = e;
+    other.path = "other";
+    p.events = {e, other};
+    return p;
+}
+
+TEST(EventSystemHandles, AStaleHandleStaysInvalidWhenItsSlotIsTakenAgain) {
+    OfflineEngine engine(shotWithParameter());
+    Event* old = engine.event("shot");
+    EventParameter* oldPitch = engine.parameter(old, "Pitch");
+    ASSERT_EQ(old->start(), OK);
+    engine.render(512);
+    ASSERT_EQ(engine.es->update(), OK); // played out: taken back
+
+    // Fill the whole pool, so one of the new instances takes the old slot.
+    std::vector<Event*> fresh;
+    for (int i = 0; i < 1024; ++i) fresh.push_back(engine.event("other"));
+    for (Event* e : fresh) ASSERT_NE(e, old) << "a new instance never gets an old handle";
+
+    const char* path = nullptr;
+    bool playing = false;
+    int count = 0;
+    float value = 0;
+    EventParameter* p = nullptr;
+    const struct {
+        const char* call;
+        Result result;
+    } stale[] = {
+        {"getPath", old->getPath(&path)},
+        {"getPlaying", old->getPlaying(&playing)},
+        {"getNumParameters", old->getNumParameters(&count)},
+        {"getParameter", old->getParameter("Pitch", &p)},
+        {"getParameterByIndex", old->getParameterByIndex(0, &p)},
+        {"start", old->start()},
+        {"stop", old->stop()},
+        {"parameter setValue", oldPitch->setValue(0.75f)},
+        {"parameter getValue", oldPitch->getValue(&value)},
+        {"parameter getRange", oldPitch->getRange(nullptr, nullptr)},
+        {"parameter getName", oldPitch->getName(&path)},
+    };
+    for (const auto& c : stale) EXPECT_EQ(c.result, ERR_INVALID_HANDLE) << c.call;
+
+    // The instances that took the slots are untouched by the stale calls.
+    engine.render(256);
+    EXPECT_EQ(engine.stats().voicesPlaying, 0) << "the stale start started nothing";
+    for (Event* e : fresh) {
+        ASSERT_EQ(e->getPath(&path), OK);
+        ASSERT_STREQ(path, "other");
+        EventParameter* pitch = engine.parameter(e, "Pitch");
+        ASSERT_EQ(pitch->getValue(&value), OK);
+        ASSERT_EQ(value, 0.25f) << "the stale setValue reached no new instance";
+    }
+}
+
+TEST(EventSystemHandles, EveryWayAnInstanceEndsLeavesItsHandleInvalid) {
+    struct Case {
+        const char* how;
+        void (*end)(OfflineEngine&, Event*);
+    };
+    const Case cases[] = {
+        {"played out",
+         [](OfflineEngine& e, Event* shot) {
+             ASSERT_EQ(shot->start(), OK);
+             e.render(512);
+             ASSERT_EQ(e.es->update(), OK);
+         }},
+        {"stopped",
+         [](OfflineEngine& e, Event* shot) {
+             ASSERT_EQ(shot->start(), OK);
+             e.render(64);
+             ASSERT_EQ(shot->stop(), OK);
+             e.render(512);
+             ASSERT_EQ(e.es->update(), OK);
+         }},
+        {"never started, taken back for a full pool",
+         [](OfflineEngine& e, Event*) {
+             for (int i = 0; i < 1024; ++i) e.event("other");
+         }},
+    };
+    for (const Case& c : cases) {
+        OfflineEngine engine(shotWithParameter());
+        Event* shot = engine.event("shot");
+        c.end(engine, shot);
+        // The next instances may land in the same slot; the old handle stays stale.
+        for (int i = 0; i < 4; ++i) engine.event("shot");
+        const char* path = nullptr;
+        EXPECT_EQ(shot->getPath(&path), ERR_INVALID_HANDLE) << c.how;
+    }
 }
 
 } // namespace

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         ProjectEvent e;
         e.path = "a";
         e.layers = {chime::testing::sineLayer(1000, 4, 0.5)};
+        e.playLimits = {2, LimitBehaviour::StealOldest, 50};
         p.events = {e};
         seeds.push_back(p);
     }

@@ -31,6 +31,9 @@ ProjectData smallProject() {
     ProjectEvent shot;
     shot.path = "a/b";
     shot.layers = {testing::sineLayer(1000, 5, 0.5)};
+    shot.playLimits.maxInstances = 3;
+    shot.playLimits.atLimit = LimitBehaviour::StealOldest;
+    shot.playLimits.minIntervalMs = 80;
     ProjectEvent music;
     music.path = "m";
     music.looping = true;
@@ -85,6 +88,10 @@ TEST(ProjectFormat, WriterRefusesProjectsThatBreakARule) {
         {"no layers", [](ProjectData& p) { p.events[0].layers.clear(); }},
         {"17 layers", [](ProjectData& p) { p.events[0].layers.resize(17, p.events[0].layers[0]); }},
         {"volume above 16", [](ProjectData& p) { p.events[0].volume = 16.5f; }},
+        {"instance limit above the pool", [](ProjectData& p) { p.events[0].playLimits.maxInstances = 1025; }},
+        {"interval above a minute", [](ProjectData& p) { p.events[0].playLimits.minIntervalMs = 60001; }},
+        {"steal oldest without a limit", [](ProjectData& p) { p.events[0].playLimits.maxInstances = 0; }},
+        {"unknown limit behaviour", [](ProjectData& p) { p.events[0].playLimits.atLimit = LimitBehaviour(2); }},
         {"NaN volume", [](ProjectData& p) { p.events[0].volume = kNaN; }},
         {"3 channels", [](ProjectData& p) { p.events[0].layers[0].channels = 3; }},
         {"rate below 8000", [](ProjectData& p) { p.events[0].layers[0].sampleRate = 7999; }},
@@ -148,11 +155,11 @@ std::size_t pointAt(const std::vector<std::uint8_t>& b, int i) {
     return get(b, fmt::kFieldPointsOffset) + std::size_t(i) * fmt::kPointSize;
 }
 
-Result load(const std::vector<std::uint8_t>& bytes, ProjectData* out) {
+Result load(const std::vector<std::uint8_t>& bytes, ProjectData* out, LoadFailure* why = nullptr) {
     // A copy of exactly the file's size, so AddressSanitizer sees any read past it.
     std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[bytes.size()]);
     if (!bytes.empty()) std::memcpy(exact.get(), bytes.data(), bytes.size());
-    return readProject(exact.get(), bytes.size(), out);
+    return readProject(exact.get(), bytes.size(), out, why);
 }
 
 TEST(ProjectLoader, RefusesEveryTruncation) {
@@ -176,7 +183,8 @@ TEST(ProjectLoader, RefusesDamagedFiles) {
     const Case cases[] = {
         {"bad magic", [](Bytes& b) { b[0] = 'X'; }, ERR_FILE_BAD},
         {"version 1", [](Bytes& b) { put(b, fmt::kFieldVersion, 1); }, ERR_FILE_VERSION},
-        {"version 3", [](Bytes& b) { put(b, fmt::kFieldVersion, 3); }, ERR_FILE_VERSION},
+        {"version 2", [](Bytes& b) { put(b, fmt::kFieldVersion, 2); }, ERR_FILE_VERSION},
+        {"version 4", [](Bytes& b) { put(b, fmt::kFieldVersion, 4); }, ERR_FILE_VERSION},
         {"version 0", [](Bytes& b) { put(b, fmt::kFieldVersion, 0); }, ERR_FILE_VERSION},
         {"file size one more", [](Bytes& b) { put(b, fmt::kFieldFileSize, std::uint32_t(b.size() + 1)); },
          ERR_FILE_BAD},
@@ -226,13 +234,22 @@ TEST(ProjectLoader, RefusesDamagedFiles) {
         {"path pointing at a terminator", [](Bytes& b) { put(b, eventAt(b, 0), 3); }, ERR_FILE_BAD},
         {"control character in a path", [](Bytes& b) { b[get(b, fmt::kFieldStringsOffset)] = 0x07; }, ERR_FILE_BAD},
         {"two events with one path", [](Bytes& b) { put(b, eventAt(b, 1), get(b, eventAt(b, 0))); }, ERR_FILE_BAD},
-        {"unknown event flag", [](Bytes& b) { put(b, eventAt(b, 0) + 4, 2); }, ERR_FILE_BAD},
+        {"unknown event flag", [](Bytes& b) { put(b, eventAt(b, 0) + fmt::kEventFlags, 4); }, ERR_FILE_BAD},
         {"event's first layer wrong", [](Bytes& b) { put(b, eventAt(b, 1) + 16, 0); }, ERR_FILE_BAD},
         {"event with no layers", [](Bytes& b) { put(b, eventAt(b, 0) + 20, 0); }, ERR_FILE_BAD},
         {"event layer count huge", [](Bytes& b) { put(b, eventAt(b, 1) + 20, 0xFFFFFFFFu); }, ERR_FILE_BAD},
         {"event parameter count past the total", [](Bytes& b) { put(b, eventAt(b, 1) + 12, 3); }, ERR_FILE_BAD},
         {"NaN volume", [](Bytes& b) { putF(b, eventAt(b, 0) + 24, kNaN); }, ERR_FILE_BAD},
-        {"event reserved", [](Bytes& b) { put(b, eventAt(b, 0) + 28, 1); }, ERR_FILE_BAD},
+        {"event reserved", [](Bytes& b) { put(b, eventAt(b, 0) + fmt::kEventReserved, 1); }, ERR_FILE_BAD},
+        {"instance limit above the pool",
+         [](Bytes& b) { put(b, eventAt(b, 0) + fmt::kEventMaxInstances, limits::kMaxInstancesPerEvent + 1); },
+         ERR_FILE_BAD},
+        {"interval above a minute",
+         [](Bytes& b) { put(b, eventAt(b, 0) + fmt::kEventMinIntervalMs, limits::kMaxStartIntervalMs + 1); },
+         ERR_FILE_BAD},
+        {"steal oldest without a limit",
+         [](Bytes& b) { put(b, eventAt(b, 1) + fmt::kEventFlags, fmt::kEventLooping | fmt::kEventStealOldest); },
+         ERR_FILE_BAD},
         {"parameter minimum above maximum", [](Bytes& b) { putF(b, parameterAt(b, 0) + 4, 3.0f); }, ERR_FILE_BAD},
         {"parameter maximum infinite", [](Bytes& b) { putF(b, parameterAt(b, 0) + 8, kInf); }, ERR_FILE_BAD},
         {"parameter initial NaN", [](Bytes& b) { putF(b, parameterAt(b, 1) + 12, kNaN); }, ERR_FILE_BAD},
@@ -288,6 +305,56 @@ TEST(ProjectLoader, RefusesDamagedFiles) {
         EXPECT_EQ(load(b, &out), c.expected) << c.what;
         EXPECT_TRUE(out.events.empty()) << c.what;
     }
+}
+
+TEST(ProjectLoader, SaysWhichRecordBrokeWhichRule) {
+    using Bytes = std::vector<std::uint8_t>;
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        const char* rule;                               // the sentence's start
+        std::function<std::size_t(const Bytes&)> where; // the offset it names
+    };
+    auto at = [](std::size_t n) { return [n](const Bytes&) { return n; }; };
+    const Case cases[] = {
+        {"bad magic", [](Bytes& b) { b[3] = 'X'; }, "header: not a sound project", at(0)},
+        {"version 2", [](Bytes& b) { put(b, fmt::kFieldVersion, 2); }, "header: a format version",
+         at(fmt::kFieldVersion)},
+        {"file size field", [](Bytes& b) { put(b, fmt::kFieldFileSize, 80); }, "header: fileSize differs",
+         at(fmt::kFieldFileSize)},
+        {"sections overlap", [](Bytes& b) { put(b, fmt::kFieldPointsOffset, get(b, fmt::kFieldCurvesOffset)); },
+         "header: two sections overlap", [](const Bytes& b) { return std::size_t(get(b, fmt::kFieldCurvesOffset)); }},
+        {"second event's layers", [](Bytes& b) { put(b, eventAt(b, 1) + fmt::kEventFirstLayer, 0); },
+         "event: layers do not follow", [](const Bytes& b) { return eventAt(b, 1); }},
+        {"event interval", [](Bytes& b) { put(b, eventAt(b, 0) + fmt::kEventMinIntervalMs, 60001); },
+         "event: interval above", [](const Bytes& b) { return eventAt(b, 0); }},
+        {"parameter range", [](Bytes& b) { putF(b, parameterAt(b, 1) + fmt::kParameterMinimum, 5.0f); },
+         "parameter: range", [](const Bytes& b) { return parameterAt(b, 1); }},
+        {"layer rate", [](Bytes& b) { put(b, layerAt(b, 2) + fmt::kLayerSampleRate, 7999); }, "layer: sample rate",
+         [](const Bytes& b) { return layerAt(b, 2); }},
+        {"curve parameter", [](Bytes& b) { put(b, curveAt(b, 2) + fmt::kCurveParameter, 9); },
+         "curve: parameter not one of its event's", [](const Bytes& b) { return curveAt(b, 2); }},
+        {"point order", [](Bytes& b) { putF(b, pointAt(b, 4) + fmt::kPointValue, -5.0f); }, "point: value not above",
+         [](const Bytes& b) { return pointAt(b, 4); }},
+        {"point gain", [](Bytes& b) { putF(b, pointAt(b, 1) + fmt::kPointGain, 17.0f); }, "point: gain",
+         [](const Bytes& b) { return pointAt(b, 1); }},
+        {"layer flags", [](Bytes& b) { put(b, layerAt(b, 1) + fmt::kLayerFlags, 1); }, "layer: flags not 0",
+         [](const Bytes& b) { return layerAt(b, 1); }},
+    };
+    const Bytes good = bytesOf(smallProject());
+    for (const Case& c : cases) {
+        Bytes b = good;
+        c.damage(b);
+        ProjectData out;
+        LoadFailure why;
+        EXPECT_NE(load(b, &out, &why), OK) << c.what;
+        EXPECT_EQ(std::string(why.rule).rfind(c.rule, 0), 0u) << c.what << ": " << why.rule;
+        EXPECT_EQ(why.offset, c.where(b)) << c.what;
+    }
+    LoadFailure untouched{"before", 7};
+    ProjectData out;
+    ASSERT_EQ(load(good, &out, &untouched), OK);
+    EXPECT_STREQ(untouched.rule, "before") << "a file that loads leaves the reason alone";
 }
 
 TEST(ProjectLoader, RefusesEveryHeaderFieldSetToAllOnes) {

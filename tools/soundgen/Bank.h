@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/chime/project/ProjectData.h"
 #include "tools/soundgen/Synth.h"
 
 namespace soundgen {
@@ -45,6 +46,7 @@ struct MusicEvent {
 struct OneShot {
     std::string path;
     Stereo audio;
+    chime::PlayLimits limits{}; // against effects asked for on frame after frame
 };
 
 struct Bank {

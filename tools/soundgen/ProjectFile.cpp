@@ -105,6 +105,7 @@ chime::ProjectData toProject(const Bank& bank) {
     for (const OneShot& o : bank.oneShots) {
         chime::ProjectEvent e;
         e.path = o.path;
+        e.playLimits = o.limits;
         e.layers.push_back(toLayer(o.audio));
         project.events.push_back(std::move(e));
     }

@@ -240,13 +240,54 @@ void loadSpan(const RtLayer& l, bool looping, std::uint32_t n, std::int64_t* hel
     *held = n;
 }
 
+// Adds the frame at 32.32 position `pos` of a 16-bit layer when it is the
+// layer's last: the frame after it is the first one when looping, else silence.
+void addLastFrame(const RtLayer& l, std::uint64_t pos, std::uint64_t fracMask, bool looping, float g, float* accL,
+                  float* accR) {
+    const std::int16_t* s = l.samples;
+    const std::uint32_t idx = std::uint32_t(pos >> 32);
+    const float t = float(std::int32_t((pos & fracMask) >> 1)) * (1.0f / 2147483648.0f);
+    if (l.channels == 2) {
+        const float l0 = s[2 * idx], r0 = s[2 * idx + 1];
+        const float l1 = looping ? s[0] : 0.0f, r1 = looping ? s[1] : 0.0f;
+        *accL += (l0 + (l1 - l0) * t) * g;
+        *accR += (r0 + (r1 - r0) * t) * g;
+    } else {
+        const float m0 = s[idx], m1 = looping ? s[0] : 0.0f;
+        const float v = (m0 + (m1 - m0) * t) * g;
+        *accL += v;
+        *accR += v;
+    }
+}
+
+// The frames of a layer that lie in memory around a playback's position: all
+// of a 16-bit layer, or the decoded span of an ADPCM one, which also holds
+// the frame after its last (so resampling never reads past it).
+struct SourceRun {
+    const std::int16_t* samples; // frame `first` of the layer at samples[0]
+    std::uint64_t first;
+    std::uint64_t end;   // one past the run's last frame
+    bool followerStored; // samples holds frame `end` (or what follows the layer's end)
+};
+
+SourceRun pcmRun(const RtLayer& l) { return {l.samples, 0, l.frames, false}; }
+
+SourceRun blockRun(const RtLayer& l, bool looping, std::uint32_t idx, std::int64_t* held, std::int16_t* decoded) {
+    const std::uint32_t spanFrames = adpcm::spanFrames(l.channels);
+    const std::uint32_t span = idx / spanFrames;
+    if (*held != std::int64_t(span)) loadSpan(l, looping, span, held, decoded);
+    const std::uint64_t first = std::uint64_t(span) * spanFrames;
+    return {decoded, first, std::min<std::uint64_t>(first + spanFrames, l.frames), true};
+}
+
 } // namespace
 
-bool Mixer::mixBlocks(Playback& p, int frames) {
+template <bool Blocks>
+bool Mixer::mixLayer(Playback& p, int frames) {
     const RtLayer& l = *p.layer;
     const std::uint64_t length = std::uint64_t(l.frames) << 32;
     const bool stereo = l.channels == 2;
-    const std::uint64_t one = 1ull << 32;
+    constexpr std::uint64_t one = 1ull << 32;
     std::uint64_t pos = p.position;
 
     int i = 0;
@@ -256,34 +297,42 @@ bool Mixer::mixBlocks(Playback& p, int frames) {
             pos %= length;
         }
         const std::uint32_t idx = std::uint32_t(pos >> 32);
-        const std::uint32_t spanFrames = adpcm::spanFrames(l.channels);
-        const std::uint32_t span = idx / spanFrames;
-        if (p.span != std::int64_t(span)) loadSpan(l, p.looping, span, &p.span, p.decoded);
-        const std::uint64_t spanStart = std::uint64_t(span) * spanFrames;
-        const std::uint64_t spanEnd = std::min<std::uint64_t>(spanStart + spanFrames, l.frames);
-        // A run ends at the chunk's end, the ramp's end or the span's end.
+        const SourceRun src = Blocks ? blockRun(l, p.looping, idx, &p.span, p.decoded) : pcmRun(l);
+        // A run ends at the chunk's end, the ramp's end or the source run's end.
         int run = frames - i;
         if (p.rampLeft > 0) run = std::min(run, p.rampLeft);
         const float step = p.rampLeft > 0 ? p.gainStep : 0.0f;
         if (l.step == one) {
-            run = int(std::min<std::uint64_t>(std::uint64_t(run), spanEnd - idx));
-            const std::uint32_t at = std::uint32_t(idx - spanStart);
+            run = int(std::min<std::uint64_t>(std::uint64_t(run), src.end - idx));
+            const std::uint32_t at = std::uint32_t(idx - src.first);
             if (stereo)
-                addDirect<true>(p.decoded, at, run, p.gain, step, accL_ + i, accR_ + i);
+                addDirect<true>(src.samples, at, run, p.gain, step, accL_ + i, accR_ + i);
             else
-                addDirect<false>(p.decoded, at, run, p.gain, step, accL_ + i, accR_ + i);
+                addDirect<false>(src.samples, at, run, p.gain, step, accL_ + i, accR_ + i);
             pos += std::uint64_t(run) << 32;
         } else {
-            // Frames read lie in the span or are the one after it, which
-            // loadSpan put at the buffer's end.
-            const std::uint64_t left = ((spanEnd << 32) - pos + l.step - 1) / l.step;
+            const std::uint64_t end = src.end << 32;
+            const std::uint64_t left = (end - pos + l.step - 1) / l.step; // frames until the run's end
             run = int(std::min<std::uint64_t>(std::uint64_t(run), left));
-            const std::uint64_t at = pos - (spanStart << 32);
-            if (stereo)
-                addResampled<true>(p.decoded, at, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
-            else
-                addResampled<false>(p.decoded, at, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
-            pos += l.step * std::uint64_t(run);
+            if (!src.followerStored) {
+                // While the next source frame exists the loop needs no checks;
+                // the last source frame goes through the careful path alone.
+                const std::uint64_t lastFrame = end - one;
+                const std::uint64_t safe = pos < lastFrame ? (lastFrame - pos + l.step - 1) / l.step : 0;
+                run = int(std::min<std::uint64_t>(std::uint64_t(run), safe));
+            }
+            const std::uint64_t at = pos - (src.first << 32);
+            if (run > 0) {
+                if (stereo)
+                    addResampled<true>(src.samples, at, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
+                else
+                    addResampled<false>(src.samples, at, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
+                pos += l.step * std::uint64_t(run);
+            } else if constexpr (!Blocks) {
+                run = 1;
+                addLastFrame(l, at, fracMask_, p.looping, (p.gain + step) * kSampleScale, accL_ + i, accR_ + i);
+                pos += l.step;
+            }
         }
         if (p.rampLeft > 0) {
             p.rampLeft -= run;
@@ -296,74 +345,7 @@ bool Mixer::mixBlocks(Playback& p, int frames) {
 }
 
 bool Mixer::mixPlayback(Playback& p, int frames) {
-    const RtLayer& l = *p.layer;
-    if (l.blocks) return mixBlocks(p, frames);
-    const std::int16_t* s = l.samples;
-    const std::uint64_t length = std::uint64_t(l.frames) << 32;
-    const bool stereo = l.channels == 2;
-    const std::uint64_t one = 1ull << 32;
-    std::uint64_t pos = p.position;
-
-    int i = 0;
-    while (i < frames) {
-        if (pos >= length) {
-            if (!p.looping) break;
-            pos %= length;
-        }
-        // A run ends at the chunk's end, the ramp's end or the layer's end.
-        int run = frames - i;
-        if (p.rampLeft > 0) run = std::min(run, p.rampLeft);
-        const float step = p.rampLeft > 0 ? p.gainStep : 0.0f;
-        if (l.step == one) {
-            const std::uint32_t idx = std::uint32_t(pos >> 32);
-            run = int(std::min<std::uint64_t>(std::uint64_t(run), l.frames - idx));
-            if (stereo)
-                addDirect<true>(s, idx, run, p.gain, step, accL_ + i, accR_ + i);
-            else
-                addDirect<false>(s, idx, run, p.gain, step, accL_ + i, accR_ + i);
-            pos += std::uint64_t(run) << 32;
-        } else {
-            const std::uint64_t left = (length - pos + l.step - 1) / l.step; // frames until the end
-            run = int(std::min<std::uint64_t>(std::uint64_t(run), left));
-            // While the next source frame exists the loop needs no checks;
-            // the last source frame goes through the careful path alone.
-            const std::uint64_t lastFrame = length - one;
-            const std::uint64_t safe = pos < lastFrame ? (lastFrame - pos + l.step - 1) / l.step : 0;
-            if (safe > 0) {
-                run = int(std::min<std::uint64_t>(std::uint64_t(run), safe));
-                if (stereo)
-                    addResampled<true>(s, pos, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
-                else
-                    addResampled<false>(s, pos, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
-                pos += l.step * std::uint64_t(run);
-            } else {
-                run = 1;
-                const std::uint32_t idx = std::uint32_t(pos >> 32);
-                const float t = float(std::int32_t((pos & fracMask_) >> 1)) * (1.0f / 2147483648.0f);
-                const bool wrap = p.looping; // the frame after the last is the first, or silence
-                const float g = (p.gain + step) * kSampleScale;
-                if (stereo) {
-                    const float l0 = s[2 * idx], r0 = s[2 * idx + 1];
-                    const float l1 = wrap ? s[0] : 0.0f, r1 = wrap ? s[1] : 0.0f;
-                    accL_[i] += (l0 + (l1 - l0) * t) * g;
-                    accR_[i] += (r0 + (r1 - r0) * t) * g;
-                } else {
-                    const float m0 = s[idx], m1 = wrap ? s[0] : 0.0f;
-                    const float v = (m0 + (m1 - m0) * t) * g;
-                    accL_[i] += v;
-                    accR_[i] += v;
-                }
-                pos += l.step;
-            }
-        }
-        if (p.rampLeft > 0) {
-            p.rampLeft -= run;
-            p.gain = p.rampLeft == 0 ? p.target : p.gain + step * float(run);
-        }
-        i += run;
-    }
-    p.position = pos;
-    return p.looping || pos < length;
+    return p.layer->blocks ? mixLayer<true>(p, frames) : mixLayer<false>(p, frames);
 }
 
 void Mixer::mixChunk(float* out, int frames, int channels) {

@@ -67,6 +67,8 @@ public:
 
     // Any thread; commandsDropped is the game side's and left 0 here.
     MixStats stats() const;
+    // Frames rendered so far: the clock of the events' minimum intervals.
+    std::uint64_t framesMixed() const { return framesMixed_.load(std::memory_order_acquire); }
     int sampleRate() const { return sampleRate_; }
 
 private:
@@ -107,7 +109,9 @@ private:
     void mixChunk(float* out, int frames, int channels);
     // Adds one playback into the accumulators; false when a one-shot ran out.
     bool mixPlayback(Playback& p, int frames);
-    bool mixBlocks(Playback& p, int frames); // the same for an ADPCM layer
+    // The one playback loop, reading a 16-bit layer or ADPCM blocks (Blocks).
+    template <bool Blocks>
+    bool mixLayer(Playback& p, int frames);
     void setRamp(Playback& p, float target, int frames);
 
     const int maxVoices_;

@@ -25,6 +25,9 @@ std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, Fi
             e->maximum[i] = pe.parameters[i].maximum;
             e->initial[i] = pe.parameters[i].initial;
         }
+        e->maxInstances = int(pe.playLimits.maxInstances);
+        e->stealOldest = pe.playLimits.atLimit == LimitBehaviour::StealOldest;
+        e->minIntervalFrames = std::uint64_t(pe.playLimits.minIntervalMs) * std::uint64_t(mixRate) / 1000u;
         e->layerCount = int(pe.layers.size());
         for (int i = 0; i < e->layerCount; ++i) {
             const ProjectLayer& pl = pe.layers[i];

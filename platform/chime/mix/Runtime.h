@@ -44,6 +44,10 @@ struct RtEvent {
     float initial[kMaxParameters] = {};
     int layerCount = 0;
     RtLayer layers[kMaxLayers];
+    // The event's own limits, read by the game thread only (Engine::admit).
+    int maxInstances = 0; // 0: none
+    bool stealOldest = false;
+    std::uint64_t minIntervalFrames = 0; // at the mixing rate
 };
 
 // Reads a curve at a value already clamped to its parameter's range.

@@ -7,15 +7,38 @@
 namespace chime::format {
 
 constexpr char kMagic[8] = {'C', 'H', 'I', 'M', 'E', 'P', 'R', 'J'};
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 constexpr std::uint32_t kHeaderSize = 80;
-constexpr std::uint32_t kEventSize = 32;
+constexpr std::uint32_t kEventSize = 40;
 constexpr std::uint32_t kParameterSize = 16;
 constexpr std::uint32_t kLayerSize = 40;
 constexpr std::uint32_t kCurveSize = 16;
 constexpr std::uint32_t kPointSize = 8;
 constexpr std::uint32_t kMaxStringsSize = 1024 * 1024;
 constexpr std::uint32_t kEventLooping = 0x1;
+constexpr std::uint32_t kEventStealOldest = 0x2; // at its instance limit the oldest instance gives way
+
+// Event field offsets.
+enum EventField : std::uint32_t {
+    kEventPath = 0,
+    kEventFlags = 4,
+    kEventFirstParameter = 8,
+    kEventParameterCount = 12,
+    kEventFirstLayer = 16,
+    kEventLayerCount = 20,
+    kEventVolume = 24,
+    kEventMaxInstances = 28,
+    kEventMinIntervalMs = 32,
+    kEventReserved = 36,
+};
+
+// Parameter field offsets.
+enum ParameterField : std::uint32_t {
+    kParameterName = 0,
+    kParameterMinimum = 4,
+    kParameterMaximum = 8,
+    kParameterInitial = 12,
+};
 
 // Layer field offsets.
 enum LayerField : std::uint32_t {
@@ -29,6 +52,20 @@ enum LayerField : std::uint32_t {
     kLayerFrameCount = 28,
     kLayerGain = 32,
     kLayerFlags = 36,
+};
+
+// Curve field offsets.
+enum CurveField : std::uint32_t {
+    kCurveParameter = 0,
+    kCurveFirstPoint = 4,
+    kCurvePointCount = 8,
+    kCurveReserved = 12,
+};
+
+// Point field offsets.
+enum PointField : std::uint32_t {
+    kPointValue = 0,
+    kPointGain = 4,
 };
 
 // Header field offsets.

@@ -24,6 +24,8 @@ constexpr std::uint32_t kMinSampleRate = 8000;
 constexpr std::uint32_t kMaxSampleRate = 192000;
 constexpr float kMaxGain = 16.0f; // volumes, layer gains, curve gains
 constexpr std::uint64_t kMaxFileSize = 512ull * 1024 * 1024;
+constexpr std::uint32_t kMaxInstancesPerEvent = 1024; // the engine's whole instance pool
+constexpr std::uint32_t kMaxStartIntervalMs = 60000;
 } // namespace limits
 
 // One point of a gain curve: at parameter value `value` the gain is `gain`.
@@ -81,12 +83,31 @@ struct ProjectParameter {
     bool operator==(const ProjectParameter&) const = default;
 };
 
+// What an event at its instance limit does when asked for one more.
+enum class LimitBehaviour : std::uint32_t {
+    Refuse = 0,      // no new instance: the ones playing go on, the new one is not heard
+    StealOldest = 1, // the oldest instance fades out and the new one plays
+};
+
+// How many instances of an event may live at once and how often it may give
+// one: what keeps an effect asked for on every frame from piling up.
+struct PlayLimits {
+    // Instances alive at once (fetched, playing and not fading out after a
+    // stop): 0 for no limit of the event's own, else 1..1024.
+    std::uint32_t maxInstances = 0;
+    LimitBehaviour atLimit = LimitBehaviour::Refuse; // StealOldest needs a maxInstances
+    // No new instance sooner than this after the event last gave one: 0..60000 ms.
+    std::uint32_t minIntervalMs = 0;
+    bool operator==(const PlayLimits&) const = default;
+};
+
 struct ProjectEvent {
     std::string path;                         // "Gemmolia/OneShot/Vanish": 1..255 printable ASCII, unique
     bool looping = false;                     // true: music (layers loop until stopped)
     float volume = 1.0f;                      // 0..16
     std::vector<ProjectParameter> parameters; // 0..16
     std::vector<ProjectLayer> layers;         // 1..16
+    PlayLimits playLimits;
     bool operator==(const ProjectEvent&) const = default;
 };
 
@@ -96,6 +117,6 @@ struct ProjectData {
 };
 
 // OK if the project keeps every rule of the format, else ERR_INVALID_PARAM.
-Result validateProject(const ProjectData& project);
+[[nodiscard]] Result validateProject(const ProjectData& project);
 
 } // namespace chime

@@ -1,17 +1,17 @@
 // ProjectLoader: checks and reads a sound project file. Order of work: the
 // header, then every section's bounds, then the records in one pass with
-// running totals, each value checked before it is used. Nothing is allocated
-// before the counts behind it have been checked against the file's size.
+// running totals, one function per record type, each value checked before it
+// is used. Nothing is allocated before the counts behind it have been checked
+// against the file's size.
 #include "platform/chime/project/ProjectLoader.h"
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
-#include <filesystem>
 #include <cstdio>
-#include <new>
 #include <string_view>
-#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unordered_set>
 #include <utility>
 #include "platform/chime/project/Adpcm.h"
@@ -28,49 +28,100 @@ struct Section {
     std::uint64_t size;
 };
 
-bool finite(float f) { return std::isfinite(f); }
 bool validGain(float g) { return std::isfinite(g) && g >= 0.0f && g <= limits::kMaxGain; }
+
+Result fail(LoadFailure* why, const char* rule, std::uint64_t offset, Result result = ERR_FILE_BAD) {
+    if (why) *why = LoadFailure{rule, offset};
+    return result;
+}
 
 class Reader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size, std::vector<SampleSpan>* spans)
-        : d_(data), size_(size), spans_(spans) {}
+    Reader(const std::uint8_t* data, std::size_t size, std::vector<SampleSpan>* spans, LoadFailure* why)
+        : d_(data), size_(size), spans_(spans), why_(why) {}
 
     Result read(ProjectData* out);
 
 private:
+    Result fail(const char* rule, std::uint64_t offset) const { return chime::fail(why_, rule, offset); }
     std::uint32_t header(std::uint32_t field) const { return readU32(d_ + field); }
-    bool sectionsValid() const;
+    Result readSections();
+    Result checkSections() const;
     // A string of the string block, or an empty view when the offset or the
     // string breaks a rule.
     std::string_view string(std::uint32_t offset) const;
 
+    Result readEvent(std::uint32_t index, ProjectEvent& e);
+    Result readParameter(std::unordered_set<std::string_view>& names, ProjectParameter& p);
+    Result readLayer(std::uint32_t parameterCount, ProjectLayer& l);
+    Result readCurve(std::uint32_t parameterCount, GainCurve& c);
+    Result readPoint(const CurvePoint* previous, CurvePoint& p);
+
     const std::uint8_t* d_;
     std::size_t size_;
     std::vector<SampleSpan>* spans_; // set: samples stay in the bytes, only their place is noted
+    LoadFailure* why_;
     std::uint32_t eventCount_ = 0, parameterCount_ = 0, layerCount_ = 0, curveCount_ = 0, pointCount_ = 0,
                   stringsSize_ = 0, dataSize_ = 0;
     Section events_{}, parameters_{}, layers_{}, curves_{}, points_{}, strings_{}, data_{};
+    std::unordered_set<std::string_view> paths_;
+    // The running totals: the next record of each kind and the next byte of sample data.
+    std::uint64_t pi_ = 0, li_ = 0, ci_ = 0, qi_ = 0, si_ = 0;
 };
 
-bool Reader::sectionsValid() const {
-    Section all[] = {events_, parameters_, layers_, curves_, points_, strings_, data_};
+Result Reader::readSections() {
+    eventCount_ = header(kFieldEventCount);
+    parameterCount_ = header(kFieldParameterCount);
+    layerCount_ = header(kFieldLayerCount);
+    curveCount_ = header(kFieldCurveCount);
+    pointCount_ = header(kFieldPointCount);
+    stringsSize_ = header(kFieldStringsSize);
+    dataSize_ = header(kFieldDataSize);
+    if (eventCount_ > limits::kMaxEvents) return fail("header: more than 4096 events", kFieldEventCount);
+    if (parameterCount_ > std::uint64_t(eventCount_) * limits::kMaxParametersPerEvent)
+        return fail("header: more parameters than the events can own", kFieldParameterCount);
+    if (layerCount_ > std::uint64_t(eventCount_) * limits::kMaxLayersPerEvent)
+        return fail("header: more layers than the events can own", kFieldLayerCount);
+    if (curveCount_ > std::uint64_t(layerCount_) * limits::kMaxCurvesPerLayer)
+        return fail("header: more curves than the layers can own", kFieldCurveCount);
+    if (pointCount_ > std::uint64_t(curveCount_) * limits::kMaxPointsPerCurve)
+        return fail("header: more points than the curves can own", kFieldPointCount);
+    if (stringsSize_ > kMaxStringsSize) return fail("header: string section above 1 MiB", kFieldStringsSize);
+
+    events_ = {header(kFieldEventsOffset), std::uint64_t(eventCount_) * kEventSize};
+    parameters_ = {header(kFieldParametersOffset), std::uint64_t(parameterCount_) * kParameterSize};
+    layers_ = {header(kFieldLayersOffset), std::uint64_t(layerCount_) * kLayerSize};
+    curves_ = {header(kFieldCurvesOffset), std::uint64_t(curveCount_) * kCurveSize};
+    points_ = {header(kFieldPointsOffset), std::uint64_t(pointCount_) * kPointSize};
+    strings_ = {header(kFieldStringsOffset), stringsSize_};
+    data_ = {header(kFieldDataOffset), dataSize_};
+    return checkSections();
+}
+
+Result Reader::checkSections() const {
+    const Section all[] = {events_, parameters_, layers_, curves_, points_, strings_, data_};
+    const std::uint32_t fields[] = {kFieldEventsOffset, kFieldParametersOffset, kFieldLayersOffset, kFieldCurvesOffset,
+                                    kFieldPointsOffset, kFieldStringsOffset,    kFieldDataOffset};
     Section used[7];
     int n = 0;
-    for (const Section& s : all) {
+    for (int i = 0; i < 7; ++i) {
+        const Section& s = all[i];
         if (s.size == 0) {
-            if (s.offset != 0) return false;
+            if (s.offset != 0) return fail("header: an empty section has an offset", fields[i]);
             continue;
         }
-        if (s.offset % 4 != 0 || s.offset < kHeaderSize) return false;
-        if (s.offset + s.size > size_) return false; // both below 2^33: no overflow
+        if (s.offset % 4 != 0 || s.offset < kHeaderSize)
+            return fail("header: a section is misaligned or inside the header", fields[i]);
+        if (s.offset + s.size > size_) // both below 2^33: no overflow
+            return fail("header: a section ends past the file", fields[i]);
         used[n++] = s;
     }
     for (int i = 1; i < n; ++i) // insertion sort by offset: at most seven sections
         for (int j = i; j > 0 && used[j - 1].offset > used[j].offset; --j) std::swap(used[j - 1], used[j]);
     for (int i = 1; i < n; ++i)
-        if (used[i - 1].offset + used[i - 1].size > used[i].offset) return false;
-    return true;
+        if (used[i - 1].offset + used[i - 1].size > used[i].offset)
+            return fail("header: two sections overlap", used[i].offset);
+    return OK;
 }
 
 std::string_view Reader::string(std::uint32_t offset) const {
@@ -86,246 +137,249 @@ std::string_view Reader::string(std::uint32_t offset) const {
     return std::string_view(begin, len);
 }
 
+Result Reader::readEvent(std::uint32_t index, ProjectEvent& e) {
+    const std::uint64_t at = events_.offset + std::uint64_t(index) * kEventSize;
+    const std::uint8_t* r = d_ + at;
+    const std::string_view path = string(readU32(r + kEventPath));
+    if (path.empty()) return fail("event: path is not a string of 1..255 printable characters", at);
+    if (!paths_.insert(path).second) return fail("event: two events have one path", at);
+    const std::uint32_t flags = readU32(r + kEventFlags);
+    if ((flags & ~(kEventLooping | kEventStealOldest)) != 0) return fail("event: unknown flag", at);
+    const std::uint32_t firstParameter = readU32(r + kEventFirstParameter);
+    const std::uint32_t nParameters = readU32(r + kEventParameterCount);
+    const std::uint32_t firstLayer = readU32(r + kEventFirstLayer), nLayers = readU32(r + kEventLayerCount);
+    const float volume = readF32(r + kEventVolume);
+    const std::uint32_t maxInstances = readU32(r + kEventMaxInstances);
+    const std::uint32_t minIntervalMs = readU32(r + kEventMinIntervalMs);
+    if (readU32(r + kEventReserved) != 0) return fail("event: reserved field not 0", at);
+    if (firstParameter != pi_ || nParameters > limits::kMaxParametersPerEvent || pi_ + nParameters > parameterCount_)
+        return fail("event: parameters do not follow the previous event's or exceed 16", at);
+    if (firstLayer != li_ || nLayers < 1 || nLayers > limits::kMaxLayersPerEvent || li_ + nLayers > layerCount_)
+        return fail("event: layers do not follow the previous event's or are not 1..16", at);
+    if (!validGain(volume)) return fail("event: volume not in 0..16", at);
+    if (maxInstances > limits::kMaxInstancesPerEvent) return fail("event: instance limit above 1024", at);
+    if (minIntervalMs > limits::kMaxStartIntervalMs) return fail("event: interval above 60000 ms", at);
+    if ((flags & kEventStealOldest) != 0 && maxInstances == 0)
+        return fail("event: steal oldest without an instance limit", at);
+    e.path.assign(path);
+    e.looping = (flags & kEventLooping) != 0;
+    e.volume = volume;
+    e.playLimits.maxInstances = maxInstances;
+    e.playLimits.atLimit = (flags & kEventStealOldest) != 0 ? LimitBehaviour::StealOldest : LimitBehaviour::Refuse;
+    e.playLimits.minIntervalMs = minIntervalMs;
+
+    e.parameters.resize(nParameters);
+    std::unordered_set<std::string_view> names;
+    for (ProjectParameter& p : e.parameters)
+        if (Result r2 = readParameter(names, p); r2 != OK) return r2;
+    e.layers.resize(nLayers);
+    for (ProjectLayer& l : e.layers)
+        if (Result r2 = readLayer(nParameters, l); r2 != OK) return r2;
+    return OK;
+}
+
+Result Reader::readParameter(std::unordered_set<std::string_view>& names, ProjectParameter& p) {
+    const std::uint64_t at = parameters_.offset + pi_++ * kParameterSize;
+    const std::uint8_t* q = d_ + at;
+    const std::string_view name = string(readU32(q + kParameterName));
+    if (name.empty()) return fail("parameter: name is not a string of 1..255 printable characters", at);
+    if (!names.insert(name).second) return fail("parameter: two parameters of an event have one name", at);
+    p.name.assign(name);
+    p.minimum = readF32(q + kParameterMinimum);
+    p.maximum = readF32(q + kParameterMaximum);
+    p.initial = readF32(q + kParameterInitial);
+    if (!std::isfinite(p.minimum) || !std::isfinite(p.maximum) || !(p.minimum < p.maximum))
+        return fail("parameter: range not finite or minimum not below maximum", at);
+    if (!std::isfinite(p.initial)) return fail("parameter: initial value not finite", at);
+    return OK;
+}
+
+Result Reader::readLayer(std::uint32_t parameterCount, ProjectLayer& l) {
+    const std::uint64_t at = layers_.offset + li_++ * kLayerSize;
+    const std::uint8_t* q = d_ + at;
+    const std::uint32_t firstCurve = readU32(q + kLayerFirstCurve), nCurves = readU32(q + kLayerCurveCount);
+    const std::uint32_t channels = readU32(q + kLayerChannels), rate = readU32(q + kLayerSampleRate);
+    const std::uint32_t encoding = readU32(q + kLayerEncoding);
+    const std::uint32_t firstByte = readU32(q + kLayerFirstByte), nBytes = readU32(q + kLayerByteCount);
+    const std::uint32_t frames = readU32(q + kLayerFrameCount);
+    const float gain = readF32(q + kLayerGain);
+    if (readU32(q + kLayerFlags) != 0) return fail("layer: flags not 0", at);
+    if (firstCurve != ci_ || nCurves > limits::kMaxCurvesPerLayer || ci_ + nCurves > curveCount_)
+        return fail("layer: curves do not follow the previous layer's or exceed 16", at);
+    if (channels != 1 && channels != 2) return fail("layer: channels not 1 or 2", at);
+    if (rate < limits::kMinSampleRate || rate > limits::kMaxSampleRate)
+        return fail("layer: sample rate not in 8000..192000", at);
+    if (frames < 1 || frames > limits::kMaxFramesPerLayer) return fail("layer: frame count not in 1..28800000", at);
+    std::uint64_t expectedBytes = 0; // below 2^33: frames and channels are bounded
+    if (encoding == std::uint32_t(SampleEncoding::Pcm16))
+        expectedBytes = std::uint64_t(frames) * channels * 2;
+    else if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm))
+        expectedBytes = adpcm::dataBytes(frames, int(channels));
+    else
+        return fail("layer: unknown encoding", at);
+    if (nBytes != expectedBytes) return fail("layer: byteCount does not match frameCount and the encoding", at);
+    if (firstByte != si_ || si_ + nBytes > dataSize_)
+        return fail("layer: sample data do not follow the previous layer's or run past the section", at);
+    if (!validGain(gain)) return fail("layer: gain not in 0..16", at);
+    const std::uint8_t* s = d_ + data_.offset + si_;
+    if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm) && !adpcm::blocksValid(s, frames, int(channels)))
+        return fail("layer: an ADPCM block header or pad nibble is invalid", data_.offset + si_);
+    l.channels = int(channels);
+    l.sampleRate = int(rate);
+    l.gain = gain;
+
+    l.curves.resize(nCurves);
+    for (GainCurve& c : l.curves)
+        if (Result r = readCurve(parameterCount, c); r != OK) return r;
+
+    l.encoding = SampleEncoding(encoding);
+    if (spans_) {
+        spans_->push_back(SampleSpan{std::size_t(data_.offset + si_), std::size_t(nBytes)});
+        if (l.encoding == SampleEncoding::ImaAdpcm) l.frames = frames;
+    } else if (l.encoding == SampleEncoding::ImaAdpcm) {
+        l.frames = frames;
+        l.blocks.assign(s, s + nBytes);
+    } else {
+        const std::size_t nSamples = std::size_t(frames) * channels;
+        l.samples.resize(nSamples);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(l.samples.data(), s, nSamples * 2);
+        } else {
+            for (std::size_t i = 0; i < nSamples; ++i)
+                l.samples[i] = std::int16_t(std::uint16_t(s[2 * i] | (s[2 * i + 1] << 8)));
+        }
+    }
+    si_ += nBytes;
+    return OK;
+}
+
+Result Reader::readCurve(std::uint32_t parameterCount, GainCurve& c) {
+    const std::uint64_t at = curves_.offset + ci_++ * kCurveSize;
+    const std::uint8_t* k = d_ + at;
+    const std::uint32_t parameter = readU32(k + kCurveParameter);
+    const std::uint32_t firstPoint = readU32(k + kCurveFirstPoint), nPoints = readU32(k + kCurvePointCount);
+    if (readU32(k + kCurveReserved) != 0) return fail("curve: reserved field not 0", at);
+    if (parameter >= parameterCount) return fail("curve: parameter not one of its event's", at);
+    if (firstPoint != qi_ || nPoints < 1 || nPoints > limits::kMaxPointsPerCurve || qi_ + nPoints > pointCount_)
+        return fail("curve: points do not follow the previous curve's or are not 1..64", at);
+    c.parameter = int(parameter);
+    c.points.resize(nPoints);
+    for (std::size_t i = 0; i < c.points.size(); ++i)
+        if (Result r = readPoint(i > 0 ? &c.points[i - 1] : nullptr, c.points[i]); r != OK) return r;
+    return OK;
+}
+
+Result Reader::readPoint(const CurvePoint* previous, CurvePoint& p) {
+    const std::uint64_t at = points_.offset + qi_++ * kPointSize;
+    const std::uint8_t* z = d_ + at;
+    p.value = readF32(z + kPointValue);
+    p.gain = readF32(z + kPointGain);
+    if (!std::isfinite(p.value)) return fail("point: value not finite", at);
+    if (!validGain(p.gain)) return fail("point: gain not in 0..16", at);
+    if (previous && !(p.value > previous->value)) return fail("point: value not above the previous point's", at);
+    return OK;
+}
+
 Result Reader::read(ProjectData* out) {
-    if (size_ > limits::kMaxFileSize) return ERR_FILE_TOOLARGE;
-    if (size_ < kHeaderSize) return ERR_FILE_BAD;
-    if (std::memcmp(d_, kMagic, sizeof kMagic) != 0) return ERR_FILE_BAD;
-    if (header(kFieldVersion) != kVersion) return ERR_FILE_VERSION;
-    if (header(kFieldFileSize) != size_) return ERR_FILE_BAD;
-    if (header(kFieldFlags) != 0 || header(kFieldReserved) != 0) return ERR_FILE_BAD;
-
-    eventCount_ = header(kFieldEventCount);
-    parameterCount_ = header(kFieldParameterCount);
-    layerCount_ = header(kFieldLayerCount);
-    curveCount_ = header(kFieldCurveCount);
-    pointCount_ = header(kFieldPointCount);
-    stringsSize_ = header(kFieldStringsSize);
-    dataSize_ = header(kFieldDataSize);
-    if (eventCount_ > limits::kMaxEvents) return ERR_FILE_BAD;
-    if (parameterCount_ > std::uint64_t(eventCount_) * limits::kMaxParametersPerEvent) return ERR_FILE_BAD;
-    if (layerCount_ > std::uint64_t(eventCount_) * limits::kMaxLayersPerEvent) return ERR_FILE_BAD;
-    if (curveCount_ > std::uint64_t(layerCount_) * limits::kMaxCurvesPerLayer) return ERR_FILE_BAD;
-    if (pointCount_ > std::uint64_t(curveCount_) * limits::kMaxPointsPerCurve) return ERR_FILE_BAD;
-    if (stringsSize_ > kMaxStringsSize) return ERR_FILE_BAD;
-
-    events_ = {header(kFieldEventsOffset), std::uint64_t(eventCount_) * kEventSize};
-    parameters_ = {header(kFieldParametersOffset), std::uint64_t(parameterCount_) * kParameterSize};
-    layers_ = {header(kFieldLayersOffset), std::uint64_t(layerCount_) * kLayerSize};
-    curves_ = {header(kFieldCurvesOffset), std::uint64_t(curveCount_) * kCurveSize};
-    points_ = {header(kFieldPointsOffset), std::uint64_t(pointCount_) * kPointSize};
-    strings_ = {header(kFieldStringsOffset), stringsSize_};
-    data_ = {header(kFieldDataOffset), dataSize_};
-    if (!sectionsValid()) return ERR_FILE_BAD;
+    if (Result r = checkHeader(d_, size_, size_, why_); r != OK) return r;
+    if (Result r = readSections(); r != OK) return r;
 
     // Every count now fits its section, and every section fits the file.
     ProjectData project;
     project.events.resize(eventCount_);
-    std::unordered_set<std::string_view> paths;
-    std::uint64_t pi = 0, li = 0, ci = 0, qi = 0, si = 0;
-    for (std::uint32_t ei = 0; ei < eventCount_; ++ei) {
-        const std::uint8_t* r = d_ + events_.offset + std::uint64_t(ei) * kEventSize;
-        ProjectEvent& e = project.events[ei];
-        std::string_view path = string(readU32(r + 0));
-        if (path.empty() || !paths.insert(path).second) return ERR_FILE_BAD;
-        const std::uint32_t flags = readU32(r + 4);
-        if ((flags & ~kEventLooping) != 0) return ERR_FILE_BAD;
-        const std::uint32_t firstParameter = readU32(r + 8), nParameters = readU32(r + 12);
-        const std::uint32_t firstLayer = readU32(r + 16), nLayers = readU32(r + 20);
-        const float volume = readF32(r + 24);
-        if (readU32(r + 28) != 0) return ERR_FILE_BAD;
-        if (firstParameter != pi || nParameters > limits::kMaxParametersPerEvent || pi + nParameters > parameterCount_)
-            return ERR_FILE_BAD;
-        if (firstLayer != li || nLayers < 1 || nLayers > limits::kMaxLayersPerEvent || li + nLayers > layerCount_)
-            return ERR_FILE_BAD;
-        if (!validGain(volume)) return ERR_FILE_BAD;
-        e.path.assign(path);
-        e.looping = (flags & kEventLooping) != 0;
-        e.volume = volume;
-
-        e.parameters.resize(nParameters);
-        std::unordered_set<std::string_view> names;
-        for (std::uint32_t k = 0; k < nParameters; ++k, ++pi) {
-            const std::uint8_t* q = d_ + parameters_.offset + pi * kParameterSize;
-            std::string_view name = string(readU32(q + 0));
-            if (name.empty() || !names.insert(name).second) return ERR_FILE_BAD;
-            ProjectParameter& p = e.parameters[k];
-            p.name.assign(name);
-            p.minimum = readF32(q + 4);
-            p.maximum = readF32(q + 8);
-            p.initial = readF32(q + 12);
-            if (!finite(p.minimum) || !finite(p.maximum) || !(p.minimum < p.maximum) || !finite(p.initial))
-                return ERR_FILE_BAD;
-        }
-
-        e.layers.resize(nLayers);
-        for (std::uint32_t k = 0; k < nLayers; ++k, ++li) {
-            const std::uint8_t* q = d_ + layers_.offset + li * kLayerSize;
-            ProjectLayer& l = e.layers[k];
-            const std::uint32_t firstCurve = readU32(q + kLayerFirstCurve), nCurves = readU32(q + kLayerCurveCount);
-            const std::uint32_t channels = readU32(q + kLayerChannels), rate = readU32(q + kLayerSampleRate);
-            const std::uint32_t encoding = readU32(q + kLayerEncoding);
-            const std::uint32_t firstByte = readU32(q + kLayerFirstByte), nBytes = readU32(q + kLayerByteCount);
-            const std::uint32_t frames = readU32(q + kLayerFrameCount);
-            const float gain = readF32(q + kLayerGain);
-            if (readU32(q + kLayerFlags) != 0) return ERR_FILE_BAD;
-            if (firstCurve != ci || nCurves > limits::kMaxCurvesPerLayer || ci + nCurves > curveCount_)
-                return ERR_FILE_BAD;
-            if (channels != 1 && channels != 2) return ERR_FILE_BAD;
-            if (rate < limits::kMinSampleRate || rate > limits::kMaxSampleRate) return ERR_FILE_BAD;
-            if (frames < 1 || frames > limits::kMaxFramesPerLayer) return ERR_FILE_BAD;
-            std::uint64_t expectedBytes = 0; // below 2^33: frames and channels are bounded
-            if (encoding == std::uint32_t(SampleEncoding::Pcm16))
-                expectedBytes = std::uint64_t(frames) * channels * 2;
-            else if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm))
-                expectedBytes = adpcm::dataBytes(frames, int(channels));
-            else
-                return ERR_FILE_BAD;
-            if (nBytes != expectedBytes || firstByte != si || si + nBytes > dataSize_) return ERR_FILE_BAD;
-            if (!validGain(gain)) return ERR_FILE_BAD;
-            const std::uint8_t* s = d_ + data_.offset + si;
-            if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm) && !adpcm::blocksValid(s, frames, int(channels)))
-                return ERR_FILE_BAD;
-            l.channels = int(channels);
-            l.sampleRate = int(rate);
-            l.gain = gain;
-
-            l.curves.resize(nCurves);
-            for (std::uint32_t c = 0; c < nCurves; ++c, ++ci) {
-                const std::uint8_t* k2 = d_ + curves_.offset + ci * kCurveSize;
-                GainCurve& curve = l.curves[c];
-                const std::uint32_t parameter = readU32(k2 + 0);
-                const std::uint32_t firstPoint = readU32(k2 + 4), nPoints = readU32(k2 + 8);
-                if (readU32(k2 + 12) != 0) return ERR_FILE_BAD;
-                if (parameter >= nParameters) return ERR_FILE_BAD;
-                if (firstPoint != qi || nPoints < 1 || nPoints > limits::kMaxPointsPerCurve ||
-                    qi + nPoints > pointCount_)
-                    return ERR_FILE_BAD;
-                curve.parameter = int(parameter);
-                curve.points.resize(nPoints);
-                for (std::uint32_t z = 0; z < nPoints; ++z, ++qi) {
-                    const std::uint8_t* pt = d_ + points_.offset + qi * kPointSize;
-                    CurvePoint& p = curve.points[z];
-                    p.value = readF32(pt + 0);
-                    p.gain = readF32(pt + 4);
-                    if (!finite(p.value) || !validGain(p.gain)) return ERR_FILE_BAD;
-                    if (z > 0 && !(p.value > curve.points[z - 1].value)) return ERR_FILE_BAD;
-                }
-            }
-
-            l.encoding = SampleEncoding(encoding);
-            if (spans_) {
-                spans_->push_back(SampleSpan{std::size_t(data_.offset + si), std::size_t(nBytes)});
-                if (l.encoding == SampleEncoding::ImaAdpcm) l.frames = frames;
-            } else if (l.encoding == SampleEncoding::ImaAdpcm) {
-                l.frames = frames;
-                l.blocks.assign(s, s + nBytes);
-            } else {
-                const std::size_t nSamples = std::size_t(frames) * channels;
-                l.samples.resize(nSamples);
-                if constexpr (std::endian::native == std::endian::little) {
-                    std::memcpy(l.samples.data(), s, nSamples * 2);
-                } else {
-                    for (std::size_t i = 0; i < nSamples; ++i)
-                        l.samples[i] = std::int16_t(std::uint16_t(s[2 * i] | (s[2 * i + 1] << 8)));
-                }
-            }
-            si += nBytes;
-        }
-    }
-    if (pi != parameterCount_ || li != layerCount_ || ci != curveCount_ || qi != pointCount_ || si != dataSize_)
-        return ERR_FILE_BAD;
+    for (std::uint32_t i = 0; i < eventCount_; ++i)
+        if (Result r = readEvent(i, project.events[i]); r != OK) return r;
+    if (pi_ != parameterCount_) return fail("header: parameter count is not the events' total", kFieldParameterCount);
+    if (li_ != layerCount_) return fail("header: layer count is not the events' total", kFieldLayerCount);
+    if (ci_ != curveCount_) return fail("header: curve count is not the layers' total", kFieldCurveCount);
+    if (qi_ != pointCount_) return fail("header: point count is not the curves' total", kFieldPointCount);
+    if (si_ != dataSize_) return fail("header: data size is not the layers' total", kFieldDataSize);
     *out = std::move(project);
     return OK;
 }
 
 } // namespace
 
-Result readProject(const void* data, std::size_t size, ProjectData* out) {
+Result checkHeader(const std::uint8_t* bytes, std::size_t available, std::uint64_t fileSize, LoadFailure* why) {
+    if (fileSize > limits::kMaxFileSize) return fail(why, "file: larger than 512 MiB", 0, ERR_FILE_TOOLARGE);
+    if (fileSize < kHeaderSize || available < kHeaderSize || !bytes)
+        return fail(why, "file: shorter than the 80-byte header", 0);
+    if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return fail(why, "header: not a sound project (magic)", 0);
+    if (readU32(bytes + kFieldVersion) != kVersion)
+        return fail(why, "header: a format version this engine does not read", kFieldVersion, ERR_FILE_VERSION);
+    if (readU32(bytes + kFieldFileSize) != fileSize)
+        return fail(why, "header: fileSize differs from the file's real size", kFieldFileSize);
+    if (readU32(bytes + kFieldFlags) != 0) return fail(why, "header: flags not 0", kFieldFlags);
+    if (readU32(bytes + kFieldReserved) != 0) return fail(why, "header: reserved field not 0", kFieldReserved);
+    return OK;
+}
+
+Result readProject(const void* data, std::size_t size, ProjectData* out, LoadFailure* why) {
     if (!out || (!data && size != 0)) return ERR_INVALID_PARAM;
-    if (!data) return ERR_FILE_BAD;
-    return Reader(static_cast<const std::uint8_t*>(data), size, nullptr).read(out);
+    if (size > limits::kMaxFileSize) return fail(why, "file: larger than 512 MiB", 0, ERR_FILE_TOOLARGE);
+    if (!data) return fail(why, "file: shorter than the 80-byte header", 0);
+    return Reader(static_cast<const std::uint8_t*>(data), size, nullptr, why).read(out);
 }
 
-FileBytes::~FileBytes() { free(); }
-
-FileBytes::FileBytes(FileBytes&& other) noexcept
-    : base_(std::exchange(other.base_, nullptr)), size_(std::exchange(other.size_, 0)),
-      mapped_(std::exchange(other.mapped_, 0)) {}
-
-FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
-    if (this != &other) {
-        free();
-        base_ = std::exchange(other.base_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        mapped_ = std::exchange(other.mapped_, 0);
-    }
-    return *this;
-}
-
-bool FileBytes::allocate(std::size_t bytes) {
-    free();
-    if (bytes == 0) return true;
-    const std::size_t length = (bytes + 4095) & ~std::size_t(4095);
-#ifdef MAP_POPULATE
-    constexpr int kPopulate = MAP_POPULATE; // Linux: fault every page in now, in one call
-#else
-    constexpr int kPopulate = 0;
-#endif
-    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | kPopulate, -1, 0);
-    if (p == MAP_FAILED) return false;
-    base_ = p;
-    size_ = bytes;
-    mapped_ = length;
-    return true;
-}
-
-void FileBytes::free() {
-    if (base_) ::munmap(base_, mapped_);
-    base_ = nullptr;
-    size_ = 0;
-    mapped_ = 0;
-}
-
-Result readProjectInPlace(const FileBytes& bytes, ProjectData* out, std::vector<SampleSpan>* spans) {
+Result readProjectInPlace(const FileBytes& bytes, ProjectData* out, std::vector<SampleSpan>* spans, LoadFailure* why) {
     if (!out || !spans) return ERR_INVALID_PARAM;
     if constexpr (std::endian::native != std::endian::little) return ERR_UNSUPPORTED; // samples are little-endian
-    if (!bytes.data()) return ERR_FILE_BAD;
+    if (!bytes.data()) return fail(why, "file: shorter than the 80-byte header", 0);
     std::vector<SampleSpan> found;
-    const Result r = Reader(bytes.data(), bytes.size(), &found).read(out);
+    const Result r = Reader(bytes.data(), bytes.size(), &found, why).read(out);
     if (r == OK) *spans = std::move(found);
     return r;
 }
 
-Result readFileBytes(const char* path, FileBytes* out) {
-    if (!path || !out) return ERR_INVALID_PARAM;
-    std::error_code ec;
-    const std::filesystem::path p(path);
-    const auto status = std::filesystem::status(p, ec);
-    if (!std::filesystem::exists(status)) return ERR_FILE_NOTFOUND;
-    if (!std::filesystem::is_regular_file(status)) return ERR_FILE_READ;
-    const std::uintmax_t size = std::filesystem::file_size(p, ec);
-    if (ec) return ERR_FILE_READ;
-    if (size > limits::kMaxFileSize) return ERR_FILE_TOOLARGE;
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return ERR_FILE_READ;
-    FileBytes bytes;
-    if (!bytes.allocate(std::size_t(size))) {
-        std::fclose(f);
-        return ERR_MEMORY;
+namespace {
+
+struct File {
+    explicit File(const char* path) : f(std::fopen(path, "rb")) {}
+    ~File() {
+        if (f) std::fclose(f);
     }
-    const std::size_t got = size ? std::fread(bytes.data(), 1, std::size_t(size), f) : 0;
-    const bool grew = std::fgetc(f) != EOF; // the file changed size while we read
-    std::fclose(f);
-    if (got != std::size_t(size) || grew) return ERR_FILE_READ;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    std::FILE* f;
+};
+
+} // namespace
+
+Result readProjectBytes(const char* path, FileBytes* out, LoadFailure* why) {
+    if (!path || !out) return ERR_INVALID_PARAM;
+    struct stat st {};
+    if (::stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? ERR_FILE_NOTFOUND : ERR_FILE_READ;
+    if (!S_ISREG(st.st_mode)) return ERR_FILE_READ;
+    File file(path);
+    if (!file.f) return ERR_FILE_READ;
+    // The size of what was opened, not of what the path named a moment ago.
+    if (::fstat(::fileno(file.f), &st) != 0 || !S_ISREG(st.st_mode)) return ERR_FILE_READ;
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    if (size > limits::kMaxFileSize) return fail(why, "file: larger than 512 MiB", 0, ERR_FILE_TOOLARGE);
+
+    // The header first: a file that is not a project of this size is
+    // refused before anything of its size is allocated or read.
+    std::uint8_t head[kHeaderSize];
+    const std::size_t headBytes = std::fread(head, 1, sizeof head, file.f);
+    if (headBytes < sizeof head && std::ferror(file.f)) return ERR_FILE_READ;
+    if (Result r = checkHeader(head, headBytes, size, why); r != OK) return r;
+
+    FileBytes bytes;
+    if (!bytes.allocate(std::size_t(size))) return ERR_MEMORY;
+    std::memcpy(bytes.data(), head, sizeof head);
+    const std::size_t rest = std::size_t(size) - sizeof head;
+    const std::size_t got = std::fread(bytes.data() + sizeof head, 1, rest, file.f);
+    if (got != rest) return ERR_FILE_READ;               // cut short while we read
+    if (std::fgetc(file.f) != EOF) return ERR_FILE_READ; // grew while we read
     *out = std::move(bytes);
     return OK;
 }
 
-Result readProjectFile(const char* path, ProjectData* out) {
+Result readProjectFile(const char* path, ProjectData* out, LoadFailure* why) {
     if (!path || !out) return ERR_INVALID_PARAM;
     FileBytes bytes;
-    if (Result r = readFileBytes(path, &bytes); r != OK) return r;
-    return readProject(bytes.data(), bytes.size(), out);
+    if (Result r = readProjectBytes(path, &bytes, why); r != OK) return r;
+    return readProject(bytes.data(), bytes.size(), out, why);
 }
 
 } // namespace chime

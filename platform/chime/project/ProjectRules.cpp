@@ -55,6 +55,12 @@ bool validLayer(const ProjectLayer& layer, std::size_t parameterCount) {
     return true;
 }
 
+bool validLimits(const PlayLimits& l) {
+    if (l.maxInstances > limits::kMaxInstancesPerEvent || l.minIntervalMs > limits::kMaxStartIntervalMs) return false;
+    if (l.atLimit == LimitBehaviour::Refuse) return true;
+    return l.atLimit == LimitBehaviour::StealOldest && l.maxInstances > 0;
+}
+
 } // namespace
 
 Result validateProject(const ProjectData& project) {
@@ -65,6 +71,7 @@ Result validateProject(const ProjectData& project) {
         if (!validGain(e.volume)) return ERR_INVALID_PARAM;
         if (e.parameters.size() > limits::kMaxParametersPerEvent) return ERR_INVALID_PARAM;
         if (e.layers.empty() || e.layers.size() > limits::kMaxLayersPerEvent) return ERR_INVALID_PARAM;
+        if (!validLimits(e.playLimits)) return ERR_INVALID_PARAM;
         std::set<std::string> names;
         for (const ProjectParameter& p : e.parameters) {
             if (!validString(p.name) || !names.insert(p.name).second) return ERR_INVALID_PARAM;

@@ -101,19 +101,23 @@ Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes
     for (std::size_t ei = 0; ei < project.events.size(); ++ei) {
         const ProjectEvent& e = project.events[ei];
         std::uint8_t* r = h + eventsAt + ei * kEventSize;
-        writeU32(r + 0, strings.offsets.at(e.path));
-        writeU32(r + 4, e.looping ? kEventLooping : 0);
-        writeU32(r + 8, pi);
-        writeU32(r + 12, std::uint32_t(e.parameters.size()));
-        writeU32(r + 16, li);
-        writeU32(r + 20, std::uint32_t(e.layers.size()));
-        writeF32(r + 24, e.volume);
+        const std::uint32_t flags = (e.looping ? kEventLooping : 0) |
+                                    (e.playLimits.atLimit == LimitBehaviour::StealOldest ? kEventStealOldest : 0);
+        writeU32(r + kEventPath, strings.offsets.at(e.path));
+        writeU32(r + kEventFlags, flags);
+        writeU32(r + kEventFirstParameter, pi);
+        writeU32(r + kEventParameterCount, std::uint32_t(e.parameters.size()));
+        writeU32(r + kEventFirstLayer, li);
+        writeU32(r + kEventLayerCount, std::uint32_t(e.layers.size()));
+        writeF32(r + kEventVolume, e.volume);
+        writeU32(r + kEventMaxInstances, e.playLimits.maxInstances);
+        writeU32(r + kEventMinIntervalMs, e.playLimits.minIntervalMs);
         for (const ProjectParameter& p : e.parameters) {
             std::uint8_t* q = h + parametersAt + std::uint64_t(pi++) * kParameterSize;
-            writeU32(q + 0, strings.offsets.at(p.name));
-            writeF32(q + 4, p.minimum);
-            writeF32(q + 8, p.maximum);
-            writeF32(q + 12, p.initial);
+            writeU32(q + kParameterName, strings.offsets.at(p.name));
+            writeF32(q + kParameterMinimum, p.minimum);
+            writeF32(q + kParameterMaximum, p.maximum);
+            writeF32(q + kParameterInitial, p.initial);
         }
         for (const ProjectLayer& l : e.layers) {
             std::uint8_t* q = h + layersAt + std::uint64_t(li++) * kLayerSize;
@@ -128,13 +132,13 @@ Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes
             writeF32(q + kLayerGain, l.gain);
             for (const GainCurve& c : l.curves) {
                 std::uint8_t* k = h + curvesAt + std::uint64_t(ci++) * kCurveSize;
-                writeU32(k + 0, std::uint32_t(c.parameter));
-                writeU32(k + 4, qi);
-                writeU32(k + 8, std::uint32_t(c.points.size()));
+                writeU32(k + kCurveParameter, std::uint32_t(c.parameter));
+                writeU32(k + kCurveFirstPoint, qi);
+                writeU32(k + kCurvePointCount, std::uint32_t(c.points.size()));
                 for (const CurvePoint& p : c.points) {
                     std::uint8_t* z = h + pointsAt + std::uint64_t(qi++) * kPointSize;
-                    writeF32(z + 0, p.value);
-                    writeF32(z + 4, p.gain);
+                    writeF32(z + kPointValue, p.value);
+                    writeF32(z + kPointGain, p.gain);
                 }
             }
             std::uint8_t* s = h + dataAt + si;

@@ -18,9 +18,9 @@ namespace chime {
 
 // ERR_INVALID_PARAM if the project breaks a rule, ERR_FILE_TOOLARGE if the
 // file would exceed the size limit; *bytes is left empty then.
-Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes);
+[[nodiscard]] Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes);
 // The same, written to `path` through `path`.part and a rename, so the file
 // is replaced whole or not at all (ERR_FILE_READ if it cannot be written).
-Result writeProjectFile(const ProjectData& project, const char* path);
+[[nodiscard]] Result writeProjectFile(const ProjectData& project, const char* path);
 
 } // namespace chime

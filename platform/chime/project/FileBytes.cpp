@@ -1,0 +1,49 @@
+// FileBytes: anonymous private mappings, populated at once where Linux can.
+#include "platform/chime/project/FileBytes.h"
+
+#include <sys/mman.h>
+#include <utility>
+
+namespace chime {
+
+FileBytes::~FileBytes() { free(); }
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : base_(std::exchange(other.base_, nullptr)), size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    if (this != &other) {
+        free();
+        base_ = std::exchange(other.base_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+bool FileBytes::allocate(std::size_t bytes) {
+    free();
+    if (bytes == 0) return true;
+    const std::size_t length = (bytes + 4095) & ~std::size_t(4095);
+#ifdef MAP_POPULATE
+    constexpr int kPopulate = MAP_POPULATE; // Linux: fault every page in now, in one call
+#else
+    constexpr int kPopulate = 0;
+#endif
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | kPopulate, -1, 0);
+    if (p == MAP_FAILED) return false;
+    base_ = p;
+    size_ = bytes;
+    mapped_ = length;
+    return true;
+}
+
+void FileBytes::free() {
+    if (base_) ::munmap(base_, mapped_);
+    base_ = nullptr;
+    size_ = 0;
+    mapped_ = 0;
+}
+
+} // namespace chime
