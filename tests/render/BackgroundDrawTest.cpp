@@ -83,14 +83,14 @@ TEST(BackgroundDraw, OnePassMatchesTheThreeTiledPasses) {
         SCOPED_TRACE(c.cameraY);
         colony.camera = {0.0f, c.cameraY};
         // In a float framebuffer nothing is rounded between the passes.
-        const auto exact = picture(c.width, c.height, c.letterbox, Canvas::Format::Float32,
-                                   [&] { threePasses(colony, textures); });
+        const auto exact =
+            picture(c.width, c.height, c.letterbox, Canvas::Format::Float32, [&] { threePasses(colony, textures); });
         const auto drawn = picture(c.width, c.height, c.letterbox, Canvas::Format::Float32,
                                    [&] { render::drawBackground(colony, textures); });
         EXPECT_LE(largestDifference(drawn, exact), 1);
         // In the window's framebuffer the three passes round after each one.
-        const auto rounded = picture(c.width, c.height, c.letterbox, Canvas::Format::Rgba8,
-                                     [&] { threePasses(colony, textures); });
+        const auto rounded =
+            picture(c.width, c.height, c.letterbox, Canvas::Format::Rgba8, [&] { threePasses(colony, textures); });
         const auto drawn8 = picture(c.width, c.height, c.letterbox, Canvas::Format::Rgba8,
                                     [&] { render::drawBackground(colony, textures); });
         EXPECT_LE(largestDifference(drawn8, rounded), 2);
