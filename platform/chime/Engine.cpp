@@ -61,6 +61,7 @@ void Engine::shutdown() {
     // The device first: after close() no callback touches the mixer.
     if (openDevice) openDevice->close();
     openDevice = nullptr;
+    streamer.reset(); // its reader thread ends here, before the projects go
 }
 
 } // namespace detail
@@ -211,7 +212,13 @@ Result System::renderOffline(float* interleavedStereo, int frames) {
     if (!engine_->initialised) return ERR_UNINITIALIZED;
     if (engine_->output != OUTPUTTYPE_OFFLINE) return ERR_INVALID_CALL;
     if (frames < 0 || (!interleavedStereo && frames > 0)) return ERR_INVALID_PARAM;
-    engine_->mixer->render(interleavedStereo, frames, 2);
+    // In blocks that the streamed layers' rings hold, topped up before each;
+    // whole chunks of the mixer, so the output is that of one render call.
+    constexpr int kBlock = 16 * detail::kChunkFrames;
+    for (int done = 0; done < frames; done += kBlock) {
+        engine_->streamer->topUp();
+        engine_->mixer->render(interleavedStereo + std::size_t(done) * 2, std::min(kBlock, frames - done), 2);
+    }
     return OK;
 }
 
@@ -257,6 +264,7 @@ Result Engine::init(int maxChannels, unsigned flags, void* extra, unsigned event
         mixer.reset(); // nothing was opened: init may be tried again
         return r;
     }
+    streamer = std::make_unique<Streamer>(output != OUTPUTTYPE_OFFLINE);
     obtained = got;
     initialised = true;
     return OK;
@@ -283,14 +291,14 @@ Result EventSystem::load(const char* name, void* info, EventProject** project) {
     if (project) *project = nullptr;
     if (!name || info) return ERR_INVALID_PARAM;
     if (!engine_->initialised) return ERR_UNINITIALIZED;
-    // The samples are played from the file's bytes where they lie.
-    FileBytes bytes;
+    // The one-shots' samples are read; the music's stay in the file, which
+    // stays open, and are read as they play.
     LoadFailure why;
-    if (Result r = readProjectBytes(name, &bytes, &why); r != OK) return detail::refused(name, r, why);
     ProjectData data;
     std::vector<SampleSpan> spans;
-    if (Result r = readProjectInPlace(bytes, &data, &spans, &why); r != OK) return detail::refused(name, r, why);
-    return engine_->addProject(std::move(data), project, std::move(bytes), &spans);
+    int fd = -1;
+    if (Result r = readProjectStreaming(name, &data, &spans, &fd, &why); r != OK) return detail::refused(name, r, why);
+    return engine_->addProject(std::move(data), project, {}, &spans, fd);
 }
 
 Result EventSystem::loadMemory(const void* bytes, std::size_t size, EventProject** project) {
@@ -306,8 +314,9 @@ Result EventSystem::loadMemory(const void* bytes, std::size_t size, EventProject
 namespace detail {
 
 Result Engine::addProject(ProjectData&& data, EventProject** project, FileBytes&& file,
-                          const std::vector<SampleSpan>* spans) {
-    std::unique_ptr<ProjectRuntime> rt = buildRuntime(std::move(data), mixer->sampleRate(), std::move(file), spans);
+                          const std::vector<SampleSpan>* spans, int streamFd) {
+    std::unique_ptr<ProjectRuntime> rt =
+        buildRuntime(std::move(data), mixer->sampleRate(), std::move(file), spans, streamFd);
     for (const auto& e : rt->events) eventsByPath.try_emplace(e->path, EventEntry{e.get()}); // first loaded wins
     auto handle = std::unique_ptr<EventProject>(new EventProject);
     handle->engine_ = this;
@@ -443,10 +452,12 @@ bool Engine::sendStart(int id) {
         return false;
     }
     for (int k = 0; k < s.event->parameterCount; ++k) sendParameter(id, k);
+    if (s.event->streamed) streamer->claim(*s.event, s.streams); // no lock for the effects
     Command c;
     c.type = CommandType::Start;
     c.instance = std::uint16_t(id);
     c.event = s.event;
+    c.streams = s.streams;
     mixer->send(c);
     s.resend = false;
     return true;
@@ -599,6 +610,7 @@ Result Engine::update() {
         if (s.state != InstanceSlot::State::Playing) continue;
         s.resend = false;
         s.stopping = false;
+        if (s.event->streamed) streamer->release(s.streams);            // the mixer is done with them
         if (std::exchange(s.restart, false) && sendStart(id)) continue; // started again after a stop
         if (s.event->looping) {
             s.state = InstanceSlot::State::Fetched; // a stopped music instance stays usable

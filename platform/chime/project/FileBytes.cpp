@@ -22,7 +22,7 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     return *this;
 }
 
-bool FileBytes::allocate(std::size_t bytes) {
+bool FileBytes::allocate(std::size_t bytes, bool populate) {
     free();
     if (bytes == 0) return true;
     const std::size_t length = (bytes + 4095) & ~std::size_t(4095);
@@ -31,7 +31,8 @@ bool FileBytes::allocate(std::size_t bytes) {
 #else
     constexpr int kPopulate = 0;
 #endif
-    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | kPopulate, -1, 0);
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (populate ? kPopulate : 0),
+                     -1, 0);
     if (p == MAP_FAILED) return false;
     base_ = p;
     size_ = bytes;
