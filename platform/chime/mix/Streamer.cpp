@@ -35,8 +35,7 @@ std::int16_t sampleAt(const std::uint8_t* p) { return std::int16_t(std::uint16_t
 // The first frame of the span that starts at `p`: ADPCM block headers hold it
 // exactly, 16-bit data are it.
 void firstFrame(const std::uint8_t* p, bool adpcmBlocks, int channels, std::int16_t* out) {
-    for (int c = 0; c < channels; ++c)
-        out[c] = adpcmBlocks ? adpcm::firstSample(p, c) : sampleAt(p + 2 * c);
+    for (int c = 0; c < channels; ++c) out[c] = adpcmBlocks ? adpcm::firstSample(p, c) : sampleAt(p + 2 * c);
 }
 
 // Bytes from a span's start that hold its first frame.
@@ -59,7 +58,8 @@ void readSpan(const RtLayer& l, std::uint64_t seq, StreamSpan& out) {
     ok = ok && readAt(st.fd, last ? st.offset : st.offset + at + n, lead, next);
     if (ok && st.adpcm) {
         const std::uint64_t first = std::uint64_t(span) * streamSpanFrames(l.channels);
-        const std::uint32_t count = std::uint32_t(std::min<std::uint64_t>(streamSpanFrames(l.channels), l.frames - first));
+        const std::uint32_t count =
+            std::uint32_t(std::min<std::uint64_t>(streamSpanFrames(l.channels), l.frames - first));
         ok = adpcm::blocksValid(out.bytes, count, l.channels);
     }
     if (ok) firstFrame(next, st.adpcm, l.channels, out.follower);

@@ -37,10 +37,10 @@ inline std::uint32_t streamSpanBytes(bool adpcmBlocks, int channels) {
 }
 
 struct StreamSpan {
-    std::uint64_t seq = 0;          // its place in the ring's sequence
-    std::uint32_t span = 0;         // which span of the layer
-    bool silent = true;             // not read whole, or its blocks break the rules
-    std::int16_t follower[2] = {};  // the frame after the span's last (the loop's first after the layer's end)
+    std::uint64_t seq = 0;             // its place in the ring's sequence
+    std::uint32_t span = 0;            // which span of the layer
+    bool silent = true;                // not read whole, or its blocks break the rules
+    std::int16_t follower[2] = {};     // the frame after the span's last (the loop's first after the layer's end)
     std::uint8_t bytes[kMaxSpanBytes]; // as stored in the file
 };
 
