@@ -189,8 +189,7 @@ TEST(StreamingLoader, RefusesWhatTheLoaderInMemoryRefusesAndSaysTheSame) {
     std::vector<SampleSpan> found;
     int fd = -1;
     EXPECT_EQ(readProjectStreaming("/nonexistent/Gemmolia.fev", &none, &found, &fd), ERR_FILE_NOTFOUND);
-    EXPECT_EQ(readProjectStreaming(std::filesystem::temp_directory_path().c_str(), &none, &found, &fd),
-              ERR_FILE_READ);
+    EXPECT_EQ(readProjectStreaming(std::filesystem::temp_directory_path().c_str(), &none, &found, &fd), ERR_FILE_READ);
 }
 
 } // namespace
