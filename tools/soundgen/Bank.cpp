@@ -6,14 +6,32 @@
 #include <future>
 
 #include "tools/soundgen/Effects.h"
+#include "tools/soundgen/Limiter.h"
+#include "tools/soundgen/Loudness.h"
 #include "tools/soundgen/Music.h"
 
 namespace soundgen {
 
 namespace {
 
-// The loudest the music may get at any parameter setting.
-constexpr double kMusicPeakDb = -6.5;
+// The round's music level, and the settings (Start, Density, Time) it is
+// measured at: a round's first seconds with two cells, the middle of a
+// round, late in a round with a dozen cells, and a crowded late round.
+constexpr double kRoundLufs = -15.8;
+constexpr double kRoundSettings[][3] = {{1.0, 0.2, 0.0}, {1.0, 0.8, 0.5}, {1.0, 1.2, 1.0}, {1.0, 1.7, 1.0}};
+
+// The settings whose sum the layers are limited for: the round's early,
+// middle and late, sparse and crowded, and the title screen before and
+// after a round.
+constexpr double kLimitedSettings[][3] = {{1.0, 0.2, 0.0}, {1.0, 1.0, 0.0}, {1.0, 3.0, 0.0}, {1.0, 5.0, 0.0},
+                                          {1.0, 0.8, 0.5}, {1.0, 1.7, 0.5}, {1.0, 5.0, 0.5}, {1.0, 1.2, 1.0},
+                                          {1.0, 1.7, 1.0}, {1.0, 5.0, 1.0}, {0.0, 0.1, 0.0}, {0.0, 0.1, 1.0}};
+
+// Where the layers' sum is limited, and the loudest the music may get at any
+// parameter setting: the effects need room over it under the engine's
+// limiter (which starts at -1.9 dBFS).
+constexpr double kBusCeilingDb = -10.0;
+constexpr double kMusicPeakDb = -5.5;
 
 double clampTo(const std::vector<MusicParameter>& params, const std::string& name, double v) {
     for (const auto& p : params)
@@ -49,6 +67,51 @@ double mixPeak(const MusicEvent& music, double start, double density, double tim
             peak = std::max({peak, static_cast<double>(std::fabs(bl[i])), static_cast<double>(std::fabs(br[i]))});
     }
     return peak;
+}
+
+void scaleLayers(MusicEvent& music, double g) {
+    for (MusicLayer& l : music.layers) l.audio.scale(g);
+}
+
+// The integrated loudness of the round, its settings' powers averaged.
+double roundLufs(const MusicEvent& music) {
+    std::vector<std::future<double>> powers;
+    for (const auto& r : kRoundSettings)
+        powers.push_back(std::async(std::launch::async, [&music, r] {
+            const Stereo m = mixMusic(music, r[0], r[1], r[2]);
+            return std::pow(10.0, (loudness::integrated(m.left, m.right) + 0.691) / 10.0);
+        }));
+    double power = 0;
+    for (auto& p : powers) power += p.get() / static_cast<double>(std::size(kRoundSettings));
+    return loudness::toLufs(power);
+}
+
+// One limiter gain for all the loop-long layers, from the largest magnitude
+// that any of the settings heard in play reaches at each frame: whatever
+// the parameters, the layers' sum then stays under the ceiling (short
+// layers, which repeat inside the loop, keep their own peaks).
+void limitTogether(MusicEvent& music, double ceiling) {
+    std::vector<std::future<Stereo>> mixes;
+    for (const auto& r : kLimitedSettings)
+        mixes.push_back(std::async(std::launch::async, [&music, r] { return mixMusic(music, r[0], r[1], r[2]); }));
+    std::vector<float> level(music.loopFrames, 0.0f);
+    for (auto& f : mixes) {
+        const Stereo m = f.get();
+        for (std::size_t i = 0; i < level.size(); ++i)
+            level[i] = std::max({level[i], std::fabs(m.left[i]), std::fabs(m.right[i])});
+    }
+    const std::vector<double> gain = limiterGain(level, true, ceiling);
+    std::vector<std::future<void>> jobs;
+    for (MusicLayer& l : music.layers) {
+        if (l.audio.frames() != music.loopFrames) continue;
+        jobs.push_back(std::async(std::launch::async, [&l, &gain] {
+            for (std::size_t i = 0; i < gain.size(); ++i) {
+                l.audio.left[i] = static_cast<float>(l.audio.left[i] * gain[i]);
+                l.audio.right[i] = static_cast<float>(l.audio.right[i] * gain[i]);
+            }
+        }));
+    }
+    for (auto& j : jobs) j.get();
 }
 
 } // namespace
@@ -112,18 +175,22 @@ Bank buildBank() {
     auto effects = std::async(std::launch::async, makeOneShots);
     bank.music = composeMusic();
 
-    // Scale all layers together so the loudest setting of the three
-    // parameters peaks at kMusicPeakDb.
+    // Levels: the layers scaled together so a round reads kRoundLufs; then
+    // limited together, as one bus, so no setting that matters peaks over
+    // kBusCeilingDb; then brought back to kRoundLufs. The last check keeps
+    // every setting of the three parameters under kMusicPeakDb.
+    scaleLayers(bank.music, dbToGain(kRoundLufs - roundLufs(bank.music)));
+    limitTogether(bank.music, dbToGain(kBusCeilingDb));
+    scaleLayers(bank.music, dbToGain(kRoundLufs - roundLufs(bank.music)));
     std::vector<std::future<double>> peaks;
     for (double s : {0.0, 0.5, 1.0})
-        for (double d : {0.1, 1.0, 2.0, 3.0, 5.0})
+        for (double d : {0.1, 0.4, 1.0, 1.7, 3.0, 5.0})
             for (double t : {0.0, 0.5, 1.0})
                 peaks.push_back(
                     std::async(std::launch::async, [&bank, s, d, t] { return mixPeak(bank.music, s, d, t); }));
     double worst = 0;
     for (auto& p : peaks) worst = std::max(worst, p.get());
-    if (worst > 0)
-        for (MusicLayer& l : bank.music.layers) l.audio.scale(dbToGain(kMusicPeakDb) / worst);
+    if (worst > dbToGain(kMusicPeakDb)) scaleLayers(bank.music, dbToGain(kMusicPeakDb) / worst);
 
     bank.oneShots = effects.get();
     return bank;

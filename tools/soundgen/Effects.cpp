@@ -1,11 +1,15 @@
-// The seven one-shot effects (see Effects.h). Each is normalised to its own
-// peak level below; the music sits well under them.
+// The seven one-shot effects (see Effects.h). Each is set to a loudness of
+// its own over the round's music (about -16 LUFS): heard, and none standing
+// far out. No effect peaks over kEffectPeakDb, so that an effect over the
+// music's loudest moment stays under the engine's limiter.
 #include "tools/soundgen/Effects.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "tools/soundgen/Instruments.h"
+#include "tools/soundgen/Limiter.h"
+#include "tools/soundgen/Loudness.h"
 
 namespace soundgen {
 
@@ -26,11 +30,23 @@ void fadeTail(Stereo& s, double seconds) {
     }
 }
 
-// Takes out any offset, then sets the peak.
-void normalisePeak(Stereo& s, double db) {
+constexpr double kEffectPeakDb = -15.5;
+
+// Takes out any offset, sets the loudness (the loudest 400 ms, or the whole
+// effect if it is shorter) and holds the peaks at kEffectPeakDb: the limiter
+// takes the front off the attack, so the level is set again and the peaks
+// held again until both hold. Effects that stack or land together (a
+// chain's blips, two at once; the knock, which often comes in the same
+// frame as a blip) hold theirs lower; the death warning, which must be
+// heard over everything, a little higher.
+void setLoudness(Stereo& s, double lufs, double peakDb = kEffectPeakDb) {
     dcBlock(s);
-    const double p = s.peak();
-    if (p > 0) s.scale(dbToGain(db) / p);
+    for (int pass = 0; pass < 4; ++pass) {
+        const double now = loudness::momentaryMax(s.left, s.right);
+        if (!std::isfinite(now)) return;
+        s.scale(dbToGain(lufs - now));
+        limitPeaks(s, dbToGain(peakDb), 0.0015, 0.012);
+    }
 }
 
 // An FM bell tone that rings from `at`.
@@ -50,8 +66,8 @@ void bellTone(Stereo& s, std::int64_t at, double hz, double vel, double decay, d
 
 Stereo startGame() {
     Stereo s = shot(1.2);
-    // F major climbing two octaves, a note every 70 ms, the top note held longest.
-    static const int notes[] = {77, 81, 84, 89, 93};
+    // F major climbing from C6 to F7, a note every 70 ms, the top note held longest.
+    static const int notes[] = {84, 89, 93, 96, 101};
     for (int k = 0; k < 5; ++k) {
         const double decay = k == 4 ? 0.35 : 0.22;
         bellTone(s, static_cast<std::int64_t>(k * 0.07 * kRate), midiHz(notes[k]), 0.6 + 0.1 * k, decay,
@@ -69,7 +85,7 @@ Stereo startGame() {
     }
     reverb(s, 0.6, 0.4, 0.5);
     fadeTail(s, 0.15);
-    normalisePeak(s, -7.5);
+    setLoudness(s, -15.5);
     return s;
 }
 
@@ -79,15 +95,15 @@ Stereo slipCellule() {
     for (std::int64_t i = 0; i < frames(s); ++i) {
         const double t = static_cast<double>(i) / kRate;
         // The pitch jumps up as the membrane pops, like a bubble surfacing.
-        const double hz = 260.0 + 520.0 * (1.0 - std::exp(-t / 0.018));
+        const double hz = 340.0 + 680.0 * (1.0 - std::exp(-t / 0.018));
         ph += hz / kRate;
         const double a = std::min(1.0, t / 0.0015);
-        const double v = std::sin(kTwoPi * ph) * a * std::exp(-t / 0.035) +
+        const double v = std::sin(kTwoPi * ph) * a * std::exp(-t / 0.045) +
                          0.3 * std::sin(kTwoPi * 2.0 * ph) * a * std::exp(-t / 0.012);
         s.add(i, v, v);
     }
     fadeTail(s, 0.03);
-    normalisePeak(s, -8.0);
+    setLoudness(s, -16.5);
     return s;
 }
 
@@ -97,34 +113,38 @@ Stereo hitSpread() {
     for (std::int64_t i = 0; i < frames(s); ++i) {
         const double t = static_cast<double>(i) / kRate;
         // An octave-and-a-fifth upward glide in 60 ms.
-        const double hz = 880.0 * std::pow(3.0, std::min(t, 0.06) / 0.06);
+        const double hz = 1175.0 * std::pow(3.0, std::min(t, 0.06) / 0.06);
         ph += hz / kRate;
         const double a = std::min(1.0, t / 0.001);
-        const double e = a * std::exp(-t / 0.03);
+        const double e = a * std::exp(-t / 0.04);
         const double v = (std::sin(kTwoPi * ph) + 0.2 * std::sin(kTwoPi * 2.0 * ph)) * e;
         s.add(i, v, v);
     }
     fadeTail(s, 0.02);
-    normalisePeak(s, -9.0);
+    setLoudness(s, -18.5, -16.0);
     return s;
 }
 
 Stereo hitCellule() {
     Stereo s = shot(0.1);
     Rng rng(0x4B4Eu);
-    OnePole lp;
-    lp.setLowpass(1200.0);
+    Svf tapFilter;
+    tapFilter.set(1500.0, 1.5);
     for (std::int64_t i = 0; i < frames(s); ++i) {
         const double t = static_cast<double>(i) / kRate;
         const double a = std::min(1.0, t / 0.0008);
-        const double body = std::sin(kTwoPi * 205.0 * t) * std::exp(-t / 0.028) +
-                            0.45 * std::sin(kTwoPi * 205.0 * 2.76 * t) * std::exp(-t / 0.011);
-        const double tap = lp.lowpass(rng.bipolar()) * std::exp(-t / 0.004) * 1.5;
+        // A small hollow wood block: two modes in the middle of the range,
+        // where the music leaves room, over a soft thump that gives it body.
+        const double body = std::sin(kTwoPi * 1050.0 * t) * std::exp(-t / 0.028) +
+                            0.5 * std::sin(kTwoPi * 1050.0 * 1.81 * t) * std::exp(-t / 0.011) +
+                            0.3 * std::sin(kTwoPi * 300.0 * t) * std::exp(-t / 0.012);
+        tapFilter.process(rng.bipolar());
+        const double tap = tapFilter.band * std::exp(-t / 0.003) * 1.2;
         const double v = (body + tap) * a;
         s.add(i, v, v);
     }
     fadeTail(s, 0.02);
-    normalisePeak(s, -9.0);
+    setLoudness(s, -18.0, -16.0);
     return s;
 }
 
@@ -154,13 +174,13 @@ Stereo destroyBurst() {
         s.add(i, 0.5 * l + 0.5 * holdL, 0.5 * r + 0.5 * holdR);
     }
     fadeTail(s, 0.05);
-    normalisePeak(s, -7.5);
+    setLoudness(s, -17.0);
     return s;
 }
 
 Stereo deathGrow() {
     Stereo s = shot(1.5);
-    Svf fl, fr;
+    Svf f;
     double p1 = 0, p2 = 0, pt = 0;
     const double len = 1.5;
     for (std::int64_t i = 0; i < frames(s); ++i) {
@@ -168,11 +188,7 @@ Stereo deathGrow() {
         const double x = t / len;
         // Two octaves up over the cell's last second and a half.
         const double hz = 110.0 * std::pow(4.0, x * x * 0.7 + x * 0.3);
-        if ((i & 15) == 0) {
-            const double c = 400.0 + 3200.0 * x * x;
-            fl.set(c, 2.5);
-            fr.set(c * 1.06, 2.5);
-        }
+        if ((i & 15) == 0) f.set(400.0 + 3200.0 * x * x, 2.5);
         const double d1 = hz * 1.004 / kRate, d2 = hz * 0.996 / kRate;
         p1 += d1;
         p2 += d2;
@@ -181,13 +197,16 @@ Stereo deathGrow() {
         // A pulsing warning that speeds up as it grows.
         pt += (4.0 + 14.0 * x) / kRate;
         const double trem = 0.65 + 0.35 * std::sin(kTwoPi * pt);
-        const double swell = (0.15 + 0.85 * x * x) * std::min(1.0, t / 0.02);
-        const double l = fl.process(sawWave(p1, d1) + 0.5 * squareWave(p2, d2)) * swell * trem;
-        const double r = fr.process(sawWave(p2, d2) + 0.5 * squareWave(p1, d1)) * swell * trem;
-        s.add(i, l, r);
+        const double swell = (0.04 + 0.96 * x * x * x * x) * std::min(1.0, t / 0.02);
+        // One voice (two detuned oscillators through one filter), swaying a
+        // little from side to side with the pulse: the same in both
+        // channels, so a mono speaker loses nothing of it.
+        const double v = f.process(sawWave(p1, d1) + 0.5 * squareWave(p2, d2)) * swell * trem;
+        const Pan pan(0.3 * std::sin(kPi * pt));
+        s.add(i, v * pan.l, v * pan.r);
     }
     fadeTail(s, 0.06);
-    normalisePeak(s, -8.0);
+    setLoudness(s, -17.5, -13.0);
     return s;
 }
 
@@ -219,7 +238,7 @@ Stereo vanish() {
     }
     reverb(s, 0.7, 0.3, 0.6);
     fadeTail(s, 0.2);
-    normalisePeak(s, -8.0);
+    setLoudness(s, -18.5);
     return s;
 }
 
@@ -229,7 +248,7 @@ std::vector<OneShot> makeOneShots() {
     v.push_back({"Gemmolia/OneShot/Slip_Cellule", slipCellule()});
     v.push_back({"Gemmolia/OneShot/Vanish", vanish()});
     v.push_back({"Gemmolia/OneShot/Destroy", destroyBurst(), {1, chime::LimitBehaviour::Refuse, 0}});
-    v.push_back({"Gemmolia/OneShot/Hit_Spread", hitSpread(), {3, chime::LimitBehaviour::StealOldest, 30}});
+    v.push_back({"Gemmolia/OneShot/Hit_Spread", hitSpread(), {2, chime::LimitBehaviour::StealOldest, 40}});
     v.push_back({"Gemmolia/OneShot/Hit_Cellule", hitCellule(), {0, chime::LimitBehaviour::Refuse, 80}});
     v.push_back({"Gemmolia/OneShot/DeathGrow", deathGrow()});
     return v;

@@ -60,7 +60,7 @@ void renderPad(Stereo& out, const std::vector<Note>& notes, double cutoffHz, dou
     }
 }
 
-void renderBell(Stereo& out, const std::vector<Note>& notes, double decaySeconds) {
+void renderBell(Stereo& out, const std::vector<Note>& notes, double decaySeconds, double brightness) {
     for (const Note& n : notes) {
         const double hz = midiHz(n.midi);
         const auto len = static_cast<std::int64_t>((decaySeconds * 5.0) * kRate);
@@ -68,14 +68,18 @@ void renderBell(Stereo& out, const std::vector<Note>& notes, double decaySeconds
         const Pan pan(pitchPan(n.midi, 0.5));
         double pc = 0, pm = 0;
         const auto attack = static_cast<std::int64_t>(0.004 * kRate);
-        Decay body(decaySeconds), index(0.1), third(0.15);
+        Decay body(decaySeconds), index(0.1), third(0.15), octave(0.22), glint(0.08);
         for (std::int64_t i = 0; i < len; ++i) {
             const double a = i < attack ? static_cast<double>(i) / static_cast<double>(attack) : body.next();
             const double e = a * n.velocity;
             const double idx = 1.6 * index.next();
             pm = wrapPhase(pm + hz * 2.0 / kRate);
             pc = wrapPhase(pc + hz / kRate);
-            const double s = sine(pc + idx * sine(pm) / kTwoPi) + 0.25 * sine(3.0 * pc) * third.next();
+            // The glassy upper range: an octave and two octaves up, ringing
+            // shorter than the body, slightly off the exact ratio to shimmer.
+            const double upper =
+                brightness * (0.7 * sine(2.003 * pc) * octave.next() + 0.4 * sine(4.01 * pc) * glint.next());
+            const double s = sine(pc + idx * sine(pm) / kTwoPi) + 0.25 * sine(3.0 * pc) * third.next() + upper;
             out.add(at + i, s * e * pan.l, s * e * pan.r);
         }
     }

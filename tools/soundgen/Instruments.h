@@ -17,8 +17,9 @@ constexpr double kStepSeconds = static_cast<double>(kStepFrames) / kRate;
 // `air` adds a quiet octave-up sine shimmer.
 void renderPad(Stereo& out, const std::vector<Note>& notes, double cutoffHz, double air);
 
-// Soft bell-like pluck (sine with a touch of FM), for the title arpeggio.
-void renderBell(Stereo& out, const std::vector<Note>& notes, double decaySeconds);
+// Soft bell-like pluck (sine with a touch of FM), for the title arpeggio;
+// `brightness` (0..1) adds the glassy partials an octave and two octaves up.
+void renderBell(Stereo& out, const std::vector<Note>& notes, double decaySeconds, double brightness = 0.0);
 
 // Short filtered pulse pluck, for the bright arpeggio.
 void renderPulsePluck(Stereo& out, const std::vector<Note>& notes, double cutoffHz);

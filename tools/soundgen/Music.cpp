@@ -12,6 +12,7 @@
 #include <future>
 
 #include "tools/soundgen/Instruments.h"
+#include "tools/soundgen/Limiter.h"
 #include "tools/soundgen/Score.h"
 
 namespace soundgen {
@@ -60,7 +61,7 @@ Stereo padLayer(double cutoff, double air) {
 
 Stereo titleArpLayer() {
     Stereo s = renderInParts(titleArpeggio(), 4,
-                             [](Stereo& out, const std::vector<Note>& part) { renderBell(out, part, 0.38); });
+                             [](Stereo& out, const std::vector<Note>& part) { renderBell(out, part, 0.38, 1.0); });
     pingPongDelay(s, 3.0 * kStepSeconds, 0.45, 0.5, 3500.0);
     reverb(s, 0.75, 0.5, 0.6);
     return s;
@@ -174,6 +175,9 @@ Stereo counterLayer() {
     return s;
 }
 
+// The most a short layer's peaks may stand over its RMS level, in dB.
+constexpr double kCrestDb = 12.0;
+
 GainCurve curve(const char* param, std::vector<CurvePoint> pts) { return GainCurve{param, std::move(pts)}; }
 
 } // namespace
@@ -202,15 +206,16 @@ MusicEvent composeMusic() {
     plans.push_back(
         {"pad_open",
          [] { return padLayer(3000.0, 0.22); },
-         -23.0,
-         {curve("Time", {{0.0f, 0.0f}, {0.15f, 0.0f}, {1.0f, 1.0f}}), curve("Start", {{0.0f, 0.4f}, {1.0f, 1.0f}})}});
-    plans.push_back({"bells", titleArpLayer, -20.0, {curve("Start", {{0.0f, 1.15f}, {0.5f, 1.0f}, {1.0f, 0.5f}})}});
+         -24.5,
+         {curve("Time", {{0.0f, 0.5f}, {0.15f, 0.5f}, {1.0f, 1.0f}}), curve("Start", {{0.0f, 0.4f}, {1.0f, 1.0f}})}});
+    plans.push_back(
+        {"bells", titleArpLayer, -20.0, {curve("Start", {{0.0f, 2.1f}, {0.5f, 2.0f}, {0.75f, 1.7f}, {1.0f, 0.8f}})}});
     plans.push_back({"bass", bassLayer, -16.5, {curve("Start", {{0.0f, 0.0f}, {0.2f, 0.4f}, {1.0f, 1.0f}})}});
     plans.push_back({"drums",
                      drumsLayer,
                      -17.5,
                      {curve("Start", {{0.0f, 0.0f}, {0.3f, 0.35f}, {1.0f, 1.0f}}),
-                      curve("Density", {{0.1f, 0.8f}, {1.0f, 1.0f}})}});
+                      curve("Density", {{0.1f, 0.8f}, {1.0f, 1.0f}, {4.0f, 1.1f}})}});
     // The tune, and later in the round its variation, which the flute harmony joins.
     const GainCurve leadIn = curve("Start", {{0.0f, 0.0f}, {0.4f, 0.0f}, {1.0f, 1.0f}});
     plans.push_back({"lead",
@@ -222,15 +227,17 @@ MusicEvent composeMusic() {
                      -16.5,
                      {leadIn, curve("Time", {{0.0f, 0.0f}, {0.4f, 0.0f}, {0.55f, 0.75f}, {0.7f, 1.0f}})}});
     plans.push_back(
-        {"harmony", harmonyLayer, -24.0, {curve("Time", {{0.0f, 0.0f}, {0.55f, 0.0f}, {0.9f, 1.0f}}), inRound}});
+        {"harmony", harmonyLayer, -25.0, {curve("Time", {{0.0f, 0.0f}, {0.55f, 0.0f}, {0.9f, 1.0f}}), inRound}});
     plans.push_back(
-        {"shaker", shakerLayer, -22.0, {curve("Density", {{0.0f, 0.0f}, {0.15f, 0.0f}, {0.8f, 1.0f}}), inRound}});
+        {"shaker", shakerLayer, -22.0, {curve("Density", {{0.0f, 0.0f}, {0.1f, 0.0f}, {0.4f, 1.0f}}), inRound}});
+    plans.push_back({"arp_bright",
+                     brightArpLayer,
+                     -22.5,
+                     {curve("Density", {{0.0f, 0.0f}, {0.1f, 0.0f}, {0.7f, 1.0f}, {4.0f, 1.4f}}), inRound}});
     plans.push_back(
-        {"arp_bright", brightArpLayer, -21.0, {curve("Density", {{0.0f, 0.0f}, {0.5f, 0.0f}, {2.0f, 1.0f}}), inRound}});
+        {"bubbles", bubblesLayer, -24.0, {curve("Density", {{0.0f, 0.0f}, {0.5f, 0.0f}, {1.0f, 1.0f}}), inRound}});
     plans.push_back(
-        {"bubbles", bubblesLayer, -23.5, {curve("Density", {{0.0f, 0.0f}, {1.0f, 0.0f}, {2.5f, 1.0f}}), inRound}});
-    plans.push_back(
-        {"counter", counterLayer, -20.5, {curve("Density", {{0.0f, 0.0f}, {2.5f, 0.0f}, {4.0f, 1.0f}}), inRound}});
+        {"counter", counterLayer, -21.5, {curve("Density", {{0.0f, 0.0f}, {0.8f, 0.0f}, {1.3f, 1.0f}}), inRound}});
 
     std::vector<std::future<Stereo>> jobs;
     for (const Plan& p : plans) jobs.push_back(std::async(std::launch::async, p.render));
@@ -238,6 +245,11 @@ MusicEvent composeMusic() {
         Stereo audio = jobs[i].get();
         dcBlock(audio);
         setRms(audio, plans[i].rmsDb);
+        // The layers that repeat inside the loop keep their peaks within
+        // kCrestDb of their level; the loop-long ones are limited together
+        // later, as one bus (see Bank.cpp).
+        if (audio.frames() < static_cast<std::size_t>(kLoopFrames))
+            limitPeaks(audio, dbToGain(plans[i].rmsDb + kCrestDb));
         m.layers.push_back(MusicLayer{plans[i].name, std::move(audio), std::move(plans[i].curves)});
     }
     return m;

@@ -15,6 +15,7 @@
 #include "tools/soundgen/Bank.h"
 #include "tools/soundgen/Effects.h"
 #include "tools/soundgen/Instruments.h"
+#include "tools/soundgen/Loudness.h"
 #include "tools/soundgen/ProjectFile.h"
 #include "tools/soundgen/Score.h"
 
@@ -147,7 +148,8 @@ TEST(MusicParameters, StartBringsInTheRoundAndThinsTheTitleLayers) {
         EXPECT_GT(r, last) << "at Start " << start;
         last = r;
     }
-    EXPECT_GT(mixRmsDb(1.0, 0.1, 0.0) - mixRmsDb(0.0, 0.1, 0.0), 3.0);
+    // The title is a full piece of its own, only a little quieter than a round.
+    EXPECT_GT(mixRmsDb(1.0, 0.1, 0.0) - mixRmsDb(0.0, 0.1, 0.0), 0.5);
 }
 
 TEST(MusicParameters, MoreCellsBringMoreLayersAndMoreEnergy) {
@@ -169,6 +171,31 @@ TEST(MusicParameters, MoreCellsBringMoreLayersAndMoreEnergy) {
         SCOPED_TRACE(name);
         EXPECT_EQ(layerGain(name, 1.0, 0.1, 0.0), 0.0);
         EXPECT_GT(layerGain(name, 1.0, 5.0, 0.0), 0.5);
+    }
+}
+
+TEST(MusicParameters, EveryLayerIsHeardAtCellCountsRoundsReach) {
+    // Rounds hold about 2 to 17 cells (Density 0.2 to 1.7): by 17 cells
+    // every layer of the round plays, the tune in one of its two forms.
+    for (const auto& l : bank().music.layers) {
+        SCOPED_TRACE(l.name);
+        if (l.name == "lead") continue; // handed over to its variation by Time 1
+        EXPECT_GT(layerGain(l.name, 1.0, 1.7, 1.0), 0.5);
+    }
+    // And the busy layers come in one after another from two cells on.
+    double lastStart = 0;
+    for (const char* name : {"shaker", "arp_bright", "bubbles", "counter"}) {
+        SCOPED_TRACE(name);
+        double firstHeard = 10;
+        for (double d = 0.0; d <= 2.0; d += 0.05)
+            if (layerGain(name, 1.0, d, 0.5) > 0.01) {
+                firstHeard = d;
+                break;
+            }
+        EXPECT_GE(firstHeard, 0.1);
+        EXPECT_LE(firstHeard, 1.0);
+        EXPECT_GE(firstHeard, lastStart);
+        lastStart = firstHeard;
     }
 }
 
@@ -238,8 +265,10 @@ TEST(Effects, AllSevenAreThereAudibleWithinTheirLengthsAndBelowTheMusicHeadroom)
         const double p = measure::db(std::max(measure::peak(o.audio.left), measure::peak(o.audio.right)));
         EXPECT_GE(s.seconds, e.minSeconds);
         EXPECT_LE(s.seconds, e.maxSeconds);
-        EXPECT_GT(p, -10.0) << "too quiet to be heard over the music";
-        EXPECT_LE(p, -6.0);
+        // Loudness, not the peak, says whether it is heard (EffectLevels);
+        // the peak leaves room over the music.
+        EXPECT_GT(p, -17.0);
+        EXPECT_LE(p, -9.9);
         // Starts clean: no sample jumps from silence at the first frame.
         EXPECT_LT(std::fabs(o.audio.left.front()), 0.01);
         EXPECT_LT(std::fabs(o.audio.left.back()), 0.01) << "ends on a step";
@@ -288,6 +317,24 @@ TEST(Effects, EachHasTheCharacterOfItsMoment) {
     // The start cue climbs: its later notes are higher than its first.
     const auto& sg = effect("Gemmolia/OneShot/Start_Game").audio.left;
     EXPECT_GT(measure::centroidHz(sg, 14000, 18096), measure::centroidHz(sg, 0, 4096));
+}
+
+TEST(Effects, TheDeathWarningLosesNothingOnAMonoSpeaker) {
+    // One voice in both channels, swayed by panning: the channels move
+    // together, so summed to mono its loudness holds.
+    const Stereo& s = effect("Gemmolia/OneShot/DeathGrow").audio;
+    EXPECT_GT(measure::correlation(s.left, s.right), 0.5);
+    std::vector<float> mono(s.frames());
+    for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5f * (s.left[i] + s.right[i]);
+    const double stereo = soundgen::loudness::momentaryMax(s.left, s.right);
+    EXPECT_GT(soundgen::loudness::momentaryMax(mono, mono), stereo - 1.5);
+}
+
+TEST(Effects, TheCollisionKnockSitsInTheMiddleOfTheRange) {
+    // Under 600 Hz the bass and the pad hide it; most of its energy lies
+    // between 0.6 and 2 kHz, where it is heard.
+    const Stereo& s = effect("Gemmolia/OneShot/Hit_Cellule").audio;
+    EXPECT_GT(measure::bandShare(measure::meanSpectrum(s.left), 600.0, 2000.0), 0.6);
 }
 
 TEST(Effects, AnyOneOverTheFullMusicLeavesHeadroomBeforeTheLimiter) {

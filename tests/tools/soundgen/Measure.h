@@ -125,6 +125,59 @@ inline std::vector<double> chroma(const std::vector<float>& x, std::size_t from,
     return c;
 }
 
+// Average power spectrum over [from, to) in frames of 4096 samples.
+inline std::vector<double> meanSpectrum(const std::vector<float>& x, std::size_t from = 0,
+                                        std::size_t to = static_cast<std::size_t>(-1)) {
+    to = std::min(to, x.size());
+    constexpr std::size_t n = 4096;
+    std::vector<double> sum(n / 2, 0.0);
+    std::size_t count = 0;
+    for (std::size_t at = from; at < to; at += n, ++count) {
+        const auto p = powerSpectrum(x, at, n);
+        for (std::size_t k = 0; k < p.size(); ++k) sum[k] += p[k];
+    }
+    for (double& v : sum) v /= static_cast<double>(std::max<std::size_t>(count, 1));
+    return sum;
+}
+
+// The share of a spectrum's power between two frequencies.
+inline double bandShare(const std::vector<double>& spectrum, double loHz, double hiHz) {
+    double in = 0, all = 0;
+    for (std::size_t k = 1; k < spectrum.size(); ++k) {
+        const double hz = static_cast<double>(k) * kRate / (2.0 * static_cast<double>(spectrum.size()));
+        all += spectrum[k];
+        if (hz >= loHz && hz < hiHz) in += spectrum[k];
+    }
+    return all > 0 ? in / all : 0;
+}
+
+// Power in third-octave bands from 50 Hz to 16 kHz, in dB (same scale for
+// any two spectra of the same frame length).
+inline std::vector<double> thirdOctaves(const std::vector<double>& spectrum) {
+    std::vector<double> bands;
+    for (double centre = 50.0; centre < 17000.0; centre *= std::pow(2.0, 1.0 / 3.0)) {
+        const double lo = centre * std::pow(2.0, -1.0 / 6.0), hi = centre * std::pow(2.0, 1.0 / 6.0);
+        double p = 0;
+        for (std::size_t k = 1; k < spectrum.size(); ++k) {
+            const double hz = static_cast<double>(k) * kRate / (2.0 * static_cast<double>(spectrum.size()));
+            if (hz >= lo && hz < hi) p += spectrum[k];
+        }
+        bands.push_back(p > 0 ? 10.0 * std::log10(p) : -300.0);
+    }
+    return bands;
+}
+
+// Correlation of two channels: 1 the same, 0 unrelated, -1 opposed.
+inline double correlation(const std::vector<float>& a, const std::vector<float>& b) {
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        ab += static_cast<double>(a[i]) * b[i];
+        aa += static_cast<double>(a[i]) * a[i];
+        bb += static_cast<double>(b[i]) * b[i];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
 // Envelope features of a one-shot.
 struct Shape {
     double seconds;     // until the last sample within 40 dB of the peak
