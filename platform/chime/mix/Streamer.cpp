@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 
 namespace chime::detail {
@@ -95,7 +96,7 @@ void takeSpan(const RtLayer& l, StreamRing* ring, std::uint32_t n, std::int16_t*
     if (!heard) std::fill(decoded, decoded + samples + std::size_t(channels), std::int16_t(0));
 }
 
-Streamer::Streamer(bool readerThread) : threaded_(readerThread), rings_(new StreamRing[kMaxStreams]) {}
+Streamer::Streamer(bool readerThread) : threaded_(readerThread) {}
 
 Streamer::~Streamer() {
     {
@@ -114,8 +115,9 @@ void Streamer::claim(const RtEvent& event, StreamRing* rings[kMaxLayers]) {
         const RtLayer& l = event.layers[i];
         if (l.stream.fd < 0) continue;
         for (int k = 0; k < kMaxStreams; ++k) {
-            StreamRing& r = rings_[k];
-            if (r.layer) continue;
+            if (!rings_[k]) rings_[k].reset(new (std::nothrow) StreamRing);
+            if (!rings_[k] || rings_[k]->layer) continue;
+            StreamRing& r = *rings_[k];
             r.layer = &l;
             r.produced = 0;
             // The mixer ended with this ring before the instance's end note.
@@ -143,8 +145,12 @@ void Streamer::release(StreamRing* rings[kMaxLayers]) {
 
 void Streamer::topUp() {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (int k = 0; k < kMaxStreams; ++k)
-        if (rings_[k].layer) fill(rings_[k], kStreamSpans);
+    fillAll();
+}
+
+void Streamer::fillAll() {
+    for (const std::unique_ptr<StreamRing>& r : rings_)
+        if (r && r->layer) fill(*r, kStreamSpans);
 }
 
 void Streamer::fill(StreamRing& r, int spans) {
@@ -160,8 +166,7 @@ void Streamer::fill(StreamRing& r, int spans) {
 void Streamer::run() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
-        for (int k = 0; k < kMaxStreams; ++k)
-            if (rings_[k].layer) fill(rings_[k], kStreamSpans);
+        fillAll();
         wake_.wait_for(lock, kReaderPeriod, [this] { return stopping_; });
     }
 }

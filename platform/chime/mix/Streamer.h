@@ -70,8 +70,8 @@ public:
     Streamer& operator=(const Streamer&) = delete;
 
     // Game thread: a ring for each streamed layer of `event`, its first spans
-    // read; null for the other layers and when no ring is free (that layer
-    // is not heard).
+    // read; null for the other layers and when no ring is free or none can
+    // be made (that layer is not heard).
     void claim(const RtEvent& event, StreamRing* rings[kMaxLayers]);
     // Game thread, once the mixer has reported the instance's end.
     void release(StreamRing* rings[kMaxLayers]);
@@ -80,13 +80,14 @@ public:
 
 private:
     void fill(StreamRing& ring, int spans); // under the lock
+    void fillAll();                         // under the lock
     void run();
 
     const bool threaded_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
-    std::unique_ptr<StreamRing[]> rings_;
+    std::unique_ptr<StreamRing> rings_[kMaxStreams]; // made when first needed: most games stream a few layers
     std::thread thread_;
 };
 
