@@ -115,16 +115,16 @@ int main(int argc, char** argv) {
     }
     float diff = 0.0f;
     for (std::size_t i = 0; i < streamed.left.size(); ++i)
-        diff = std::max({diff, std::fabs(streamed.left[i] - memory.left[i]),
-                         std::fabs(streamed.right[i] - memory.right[i])});
+        diff = std::max(
+            {diff, std::fabs(streamed.left[i] - memory.left[i]), std::fabs(streamed.right[i] - memory.right[i])});
     namespace ld = soundgen::loudness;
     const double lufsStreamed = ld::integrated(streamed.left, streamed.right);
     const double lufsMemory = ld::integrated(memory.left, memory.right);
     const double band = std::max(worstBand(streamed.left, memory.left), worstBand(streamed.right, memory.right));
     std::printf("project: %s, 90 s as the game plays it\n", path.c_str());
     std::printf("largest sample difference: %.3g\n", double(diff));
-    std::printf("integrated loudness: streamed %.3f LUFS, from memory %.3f LUFS, difference %.4f LU\n",
-                lufsStreamed, lufsMemory, std::fabs(lufsStreamed - lufsMemory));
+    std::printf("integrated loudness: streamed %.3f LUFS, from memory %.3f LUFS, difference %.4f LU\n", lufsStreamed,
+                lufsMemory, std::fabs(lufsStreamed - lufsMemory));
     std::printf("largest third-octave band difference below 16 kHz: %.4f dB\n", band);
     return std::fabs(lufsStreamed - lufsMemory) <= 0.3 && band <= 1.0 ? 0 : 1;
 }

@@ -214,10 +214,10 @@ Result System::renderOffline(float* interleavedStereo, int frames) {
     if (frames < 0 || (!interleavedStereo && frames > 0)) return ERR_INVALID_PARAM;
     // In blocks that the streamed layers' rings hold, topped up before each;
     // whole chunks of the mixer, so the output is that of one render call.
-    constexpr int kBlock = 16 * detail::kChunkFrames;
-    for (int done = 0; done < frames; done += kBlock) {
+    const int block = engine_->offlineBlock;
+    for (int done = 0; done < frames; done += block) {
         engine_->streamer->topUp();
-        engine_->mixer->render(interleavedStereo + std::size_t(done) * 2, std::min(kBlock, frames - done), 2);
+        engine_->mixer->render(interleavedStereo + std::size_t(done) * 2, std::min(block, frames - done), 2);
     }
     return OK;
 }
@@ -264,7 +264,9 @@ Result Engine::init(int maxChannels, unsigned flags, void* extra, unsigned event
         mixer.reset(); // nothing was opened: init may be tried again
         return r;
     }
-    streamer = std::make_unique<Streamer>(output != OUTPUTTYPE_OFFLINE);
+    offlineBlock = std::max(1, int(bufferLength) / kChunkFrames) * kChunkFrames;
+    streamer = std::make_unique<Streamer>(output != OUTPUTTYPE_OFFLINE,
+                                          output == OUTPUTTYPE_OFFLINE ? offlineBlock : got.bufferFrames);
     obtained = got;
     initialised = true;
     return OK;

@@ -83,6 +83,7 @@ struct Engine {
     std::unordered_map<std::string, EventEntry, StringHash, std::equal_to<>> eventsByPath;
     // After the projects: it reads their layers, so it ends first.
     std::unique_ptr<Streamer> streamer;
+    int offlineBlock = kChunkFrames; // frames rendered offline between the rings' top-ups
 
     std::unique_ptr<InstanceSlot[]> slots;
     // Free slots, oldest-freed first: a ring of kMaxInstances.

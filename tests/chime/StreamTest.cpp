@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@ struct LayerCase {
     int channels;
     int sampleRate;
     bool adpcm;
+    friend void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 // Music of two looping layers (one shaped by "Start") longer than a ring
@@ -75,6 +77,7 @@ std::vector<float> playMusic(OfflineEngine& engine) {
     EXPECT_EQ(shot->start(), OK);
     engine.render(out, 60000, 4096);
     EXPECT_EQ(engine.es->update(), OK);
+    engine.render(out, 70000, 70000); // more than any ring holds, in one call
     return out;
 }
 
@@ -108,13 +111,13 @@ TEST_P(StreamedMusic, SoundsAsTheSameProjectInMemory) {
     EXPECT_LE(worst, allowed) << "at sample " << at;
 }
 
-INSTANTIATE_TEST_SUITE_P(Layers, StreamedMusic,
-                         ::testing::Values(LayerCase{"AdpcmStereo", 2, 48000, true},
-                                           LayerCase{"AdpcmMono", 1, 48000, true},
-                                           LayerCase{"Pcm16Stereo", 2, 48000, false},
-                                           LayerCase{"AdpcmStereoAt44k1", 2, 44100, true},
-                                           LayerCase{"Pcm16MonoAt32k", 1, 32000, false}),
-                         [](const ::testing::TestParamInfo<LayerCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Layers, StreamedMusic,
+    ::testing::Values(LayerCase{"AdpcmStereo", 2, 48000, true}, LayerCase{"AdpcmMono", 1, 48000, true},
+                      LayerCase{"Pcm16Stereo", 2, 48000, false}, LayerCase{"AdpcmStereoAt44k1", 2, 44100, true},
+                      LayerCase{"Pcm16MonoAt32k", 1, 32000, false}, LayerCase{"Pcm16StereoAt192k", 2, 192000, false},
+                      LayerCase{"AdpcmMonoAt96k", 1, 96000, true}),
+    [](const ::testing::TestParamInfo<LayerCase>& i) { return std::string(i.param.name); });
 
 // A project whose music layer spans more than one run of blocks the loader
 // checks at a time, and whose effect is ADPCM too.

@@ -15,8 +15,9 @@ namespace {
 
 // The reader looks at the rings this often, a small part of what a ring holds.
 constexpr auto kReaderPeriod = std::chrono::milliseconds(10);
-// Spans read at once by the game thread when a layer starts, so that its first
-// callback finds them; the reader does the rest.
+// Spans read at once by the game thread when a layer starts (at least; more
+// when one callback takes more), so that its first callback finds them; the
+// reader does the rest.
 constexpr int kClaimSpans = 4;
 
 bool readAt(int fd, std::uint64_t offset, std::size_t n, std::uint8_t* out) {
@@ -80,7 +81,7 @@ void takeSpan(const RtLayer& l, StreamRing* ring, std::uint32_t n, std::int16_t*
     if (ring) {
         const std::uint64_t c = ring->consumed.load(std::memory_order_relaxed); // only this thread writes it
         if (ring->ready.load(std::memory_order_acquire) > c) {
-            const StreamSpan& s = ring->spans[c % kStreamSpans];
+            const StreamSpan& s = ring->spans[c % ring->capacity];
             if (s.seq == c && s.span == n && !s.silent) {
                 if (l.stream.adpcm)
                     adpcm::decodeBlocks(s.bytes, channels, count, decoded);
@@ -96,7 +97,8 @@ void takeSpan(const RtLayer& l, StreamRing* ring, std::uint32_t n, std::int16_t*
     if (!heard) std::fill(decoded, decoded + samples + std::size_t(channels), std::int16_t(0));
 }
 
-Streamer::Streamer(bool readerThread) : threaded_(readerThread) {}
+Streamer::Streamer(bool readerThread, int callbackFrames)
+    : threaded_(readerThread), callbackFrames_(std::uint64_t(std::max(callbackFrames, 1))) {}
 
 Streamer::~Streamer() {
     {
@@ -118,12 +120,23 @@ void Streamer::claim(const RtEvent& event, StreamRing* rings[kMaxLayers]) {
             if (!rings_[k]) rings_[k].reset(new (std::nothrow) StreamRing);
             if (!rings_[k] || rings_[k]->layer) continue;
             StreamRing& r = *rings_[k];
+            // Two callbacks' worth of source frames (more than one span each
+            // when the layer's rate is above the mixing rate), and a margin.
+            const std::uint64_t sourcePerFrame = (l.step + 0xffffffffull) >> 32;
+            const std::uint64_t perCallback =
+                (callbackFrames_ * sourcePerFrame + streamSpanFrames(l.channels) - 1) / streamSpanFrames(l.channels);
+            const std::uint32_t need = std::uint32_t(std::max<std::uint64_t>(kMinStreamSpans, 2 * perCallback + 4));
+            if (r.capacity < need) {
+                r.spans.reset(new (std::nothrow) StreamSpan[need]);
+                r.capacity = r.spans ? need : 0;
+                if (!r.spans) continue;
+            }
             r.layer = &l;
             r.produced = 0;
             // The mixer ended with this ring before the instance's end note.
             r.ready.store(0, std::memory_order_relaxed);
             r.consumed.store(0, std::memory_order_relaxed);
-            fill(r, kClaimSpans);
+            fill(r, int(std::min<std::uint64_t>(r.capacity, std::max<std::uint64_t>(kClaimSpans, perCallback + 2))));
             rings[i] = &r;
             any = true;
             break;
@@ -150,14 +163,14 @@ void Streamer::topUp() {
 
 void Streamer::fillAll() {
     for (const std::unique_ptr<StreamRing>& r : rings_)
-        if (r && r->layer) fill(*r, kStreamSpans);
+        if (r && r->layer) fill(*r, int(r->capacity));
 }
 
 void Streamer::fill(StreamRing& r, int spans) {
     const std::uint64_t c = r.consumed.load(std::memory_order_acquire);
     if (r.produced < c) r.produced = c; // fell behind: those spans were heard as silence
     while (r.produced < c + std::uint64_t(spans)) {
-        readSpan(*r.layer, r.produced, r.spans[r.produced % kStreamSpans]);
+        readSpan(*r.layer, r.produced, r.spans[r.produced % r.capacity]);
         ++r.produced;
         r.ready.store(r.produced, std::memory_order_release);
     }

@@ -2,7 +2,8 @@
 // from memory. Each playing streamed layer has a ring of spans (the same
 // spans the mixer decodes: four mono or two stereo ADPCM blocks, or as many
 // 16-bit frames) that a reader thread keeps filled ahead of the mixer, about
-// a third of a second of stereo sound. The mixer takes spans from the ring
+// a third of a second of stereo sound or two device callbacks' worth,
+// whichever is more. The mixer takes spans from the ring
 // with two atomic counters and never waits: a span that is not there (the
 // reader fell behind, the file was cut short or overwritten with data that
 // break the block rules) plays as silence, and the reader skips ahead to
@@ -25,8 +26,10 @@
 
 namespace chime::detail {
 
-constexpr int kStreamSpans = 32; // per ring: 16384 stereo or 32768 mono frames
-constexpr int kMaxStreams = 32;  // rings: layers streamed at once, over all instances
+// Spans per ring: at least this many (16384 stereo or 32768 mono frames),
+// more when two device callbacks would take more.
+constexpr std::uint32_t kMinStreamSpans = 32;
+constexpr int kMaxStreams = 32; // rings: layers streamed at once, over all instances
 constexpr std::size_t kMaxSpanBytes = std::size_t(adpcm::kSpanSamples) * 2;
 
 // The frames and bytes of one span of a layer (the last span may hold fewer).
@@ -46,10 +49,12 @@ struct StreamSpan {
 
 struct StreamRing {
     // The mixer and the reader: spans [consumed, ready) of the sequence are
-    // in `spans`, span s at spans[s % kStreamSpans].
+    // in `spans`, span s at spans[s % capacity].
     std::atomic<std::uint64_t> ready{0};
     std::atomic<std::uint64_t> consumed{0};
-    StreamSpan spans[kStreamSpans];
+    // Set by the game thread while the ring is free.
+    std::unique_ptr<StreamSpan[]> spans;
+    std::uint32_t capacity = 0;
     // The game thread and the reader, under the streamer's lock.
     const RtLayer* layer = nullptr; // null: free
     std::uint64_t produced = 0;
@@ -63,8 +68,10 @@ void takeSpan(const RtLayer& l, StreamRing* ring, std::uint32_t n, std::int16_t*
 class Streamer {
 public:
     // With `readerThread` a thread of its own keeps the rings filled (started
-    // with the first claim); without it, topUp() must be called.
-    explicit Streamer(bool readerThread);
+    // with the first claim); without it, topUp() must be called at least
+    // every `callbackFrames` frames mixed. With the reader, `callbackFrames`
+    // is the device's callback length.
+    Streamer(bool readerThread, int callbackFrames);
     ~Streamer();
     Streamer(const Streamer&) = delete;
     Streamer& operator=(const Streamer&) = delete;
@@ -84,6 +91,7 @@ private:
     void run();
 
     const bool threaded_;
+    const std::uint64_t callbackFrames_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
