@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/kiln/gfx/GlPlatform.h"
 #include "platform/kiln/core/Console.h"
 
 namespace kiln::gfx::detail {
@@ -89,7 +89,8 @@ out vec4 fragColor;
 
 unsigned compile(GLenum kind, const std::string& source) {
     const GLuint shader = glCreateShader(kind);
-    const char* text = source.c_str();
+    const std::string platformSource = shaderSource(source);
+    const char* text = platformSource.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
@@ -386,7 +387,7 @@ void Batch::flush() {
         glBindTexture(GL_TEXTURE_2D, slots_[i]);
     }
     const auto quads = static_cast<GLsizei>(pending_.size() / 4);
-    glDrawElementsBaseVertex(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr, baseVertex);
+    drawQuads(quads, baseVertex);
     ++drawCalls_;
     vertices_ += static_cast<int>(pending_.size());
     pending_.clear();

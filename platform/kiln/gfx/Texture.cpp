@@ -5,8 +5,7 @@
 #include <climits>
 #include <memory>
 
-#include <epoxy/gl.h>
-
+#include "platform/kiln/gfx/GlPlatform.h"
 #include "platform/kiln/core/Resources.h"
 #include "platform/kiln/gfx/Batch.h"
 #include "platform/kiln/gfx/ImageDecode.h"
@@ -42,24 +41,7 @@ Texture makeTexture(int width, int height, PixelFormat format, const void* pixel
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    switch (format) {
-        case PixelFormat::Rgba8:
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-            break;
-        case PixelFormat::Rgba16:
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, width, height, 0, GL_RGBA, GL_UNSIGNED_SHORT, pixels);
-            break;
-        case PixelFormat::Alpha8: {
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
-            const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-            break;
-        }
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    texImage(format, width, height, pixels);
     return Texture(std::move(impl));
 }
 
