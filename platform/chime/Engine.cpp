@@ -298,9 +298,17 @@ Result EventSystem::load(const char* name, void* info, EventProject** project) {
     LoadFailure why;
     ProjectData data;
     std::vector<SampleSpan> spans;
+#if defined(__EMSCRIPTEN__)
+    // In the browser the file already lives in memory and the page has no
+    // threads for the reader, so the whole project is read at once there.
+    (void)spans;
+    if (Result r = readProjectFile(name, &data, &why); r != OK) return detail::refused(name, r, why);
+    return engine_->addProject(std::move(data), project);
+#else
     int fd = -1;
     if (Result r = readProjectStreaming(name, &data, &spans, &fd, &why); r != OK) return detail::refused(name, r, why);
     return engine_->addProject(std::move(data), project, {}, &spans, fd);
+#endif
 }
 
 Result EventSystem::loadMemory(const void* bytes, std::size_t size, EventProject** project) {
