@@ -1,10 +1,10 @@
 // Assets: the kit's resource loaders and the empty ones for windowless runs.
 #include "app/Assets.h"
 
-namespace assets {
+namespace app::assets {
 
 Loader kitLoader() { return Loader{&kiln::loadTextureResource, &kiln::loadFontResource}; }
 
 Loader noAssets() { return Loader{nullptr, nullptr}; }
 
-} // namespace assets
+} // namespace app::assets

@@ -1,16 +1,16 @@
 // Assets: the embedded resources the game loads, by type name and id, and
 // the loaders that turn them into textures and fonts.
 //
-// The colony loads its own three images (Colony::setup); MainApp's set-up
-// hook loads the screens' images and the font, in the order of the ids
-// below. The game uses the kit's loaders, which need an OpenGL context;
+// MainApp's set-up hook loads the world's three images first
+// (render::loadWorldTextures), then the screens' images and the font, in the
+// order of the ids below. The game uses the kit's loaders, which need an OpenGL context;
 // tests that run the game without one pass loaders of their own (noAssets()
 // gives empty handles, which draw nothing).
 #pragma once
 #include "platform/kiln/gfx/Font.h"
 #include "platform/kiln/gfx/Texture.h"
 
-namespace assets {
+namespace app::assets {
 
 inline constexpr const char* kImage = "IMAGE";
 inline constexpr const char* kFont = "TTF";
@@ -32,7 +32,7 @@ struct Loader {
 
 // The kit's loaders: the embedded resources, decoded on the GPU.
 Loader kitLoader();
-// Empty handles for every resource; the colony gets no textures either.
+// Empty handles for every resource, the world's textures included.
 Loader noAssets();
 
-} // namespace assets
+} // namespace app::assets

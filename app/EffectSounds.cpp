@@ -1,6 +1,8 @@
 // EffectSounds: each simulation effect's event path.
 #include "app/EffectSounds.h"
 
+namespace app {
+
 const char* effectEventPath(sim::Effect effect) {
     switch (effect) {
         case sim::Effect::Vanish:
@@ -16,3 +18,5 @@ const char* effectEventPath(sim::Effect effect) {
     }
     return "";
 }
+
+} // namespace app

@@ -7,8 +7,12 @@
 #pragma once
 #include "sim/Effects.h"
 
+namespace app {
+
 // A click that starts a round, and a click that makes a cell slip during one.
 inline constexpr const char* kStartGameEvent = "Gemmolia/OneShot/Start_Game";
 inline constexpr const char* kSlipEvent = "Gemmolia/OneShot/Slip_Cellule";
 
 const char* effectEventPath(sim::Effect effect);
+
+} // namespace app

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace app {
+
 void updateLetterbox(int width, int height) {
     // Each ratio is divided in double precision and rounded to float; the
     // smaller one fits the whole virtual screen.
@@ -29,3 +31,5 @@ glm::vec2 windowToWorld(glm::vec2 window, glm::vec2 camera) {
     const glm::vec2 v = (window - letterboxMargin / 2.0f) / letterboxScale;
     return v - kVirtualCentre + camera;
 }
+
+} // namespace app

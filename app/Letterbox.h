@@ -11,6 +11,12 @@
 
 #include "render/VirtualScreen.h"
 
+namespace app {
+
+using render::kVirtualCentre;
+using render::kVirtualHeight;
+using render::kVirtualWidth;
+
 // Window pixels per virtual-screen unit; 0 until the first resize event and
 // while the window has no area (minimised).
 inline float letterboxScale = 0.0f;
@@ -38,3 +44,5 @@ glm::vec2 windowToWorld(glm::vec2 window, glm::vec2 camera);
 // A world point no cell can ever cover: the walls keep every cell within
 // x = -640..640.
 inline constexpr glm::vec2 kOffWorld{-1.0e7f, 0.0f};
+
+} // namespace app

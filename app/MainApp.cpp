@@ -8,6 +8,19 @@
 #include "platform/kiln/gfx/Gfx.h"
 #include "render/GameScreen.h"
 
+using namespace app;
+
+namespace {
+
+// The counters' opacity eases by this share of the way to its target each
+// frame: full in a frame whose combo changed, dimmer during the rest of a
+// round, none on the title screen.
+constexpr float kHudEase = 0.05f;
+constexpr float kHudComboChanged = 1.0f;
+constexpr float kHudPlaying = 0.4f;
+
+} // namespace
+
 void MainApp::prepareSettings(kiln::Settings* settings) {
     settings->setWindowSize(1280, 720);
     settings->setFrameRate(60.0f);
@@ -64,12 +77,12 @@ void MainApp::update() {
         }
         // Read after the round's end, so from the reset colony if it just ended.
         const int combo = colony.combo;
-        target = combo != lastCombo ? 1.0f : 0.4f;
+        target = combo != lastCombo ? kHudComboChanged : kHudPlaying;
         lastCombo = combo;
     } else {
         titleTime += dt;
     }
-    hudAlpha = hudAlpha + (target - hudAlpha) * 0.05f;
+    hudAlpha = hudAlpha + (target - hudAlpha) * kHudEase;
 
     // The frame that ends a round already steps the reset colony frozen.
     colony.step(dt, state != GameState::Playing);
@@ -135,4 +148,4 @@ void MainApp::returnToTitle() {
     sound.playTime = 0.0f;
 }
 
-glm::vec2 MainApp::windowToWorld(glm::vec2 window) const { return ::windowToWorld(window, colony.camera); }
+glm::vec2 MainApp::windowToWorld(glm::vec2 window) const { return app::windowToWorld(window, colony.camera); }

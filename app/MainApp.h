@@ -38,8 +38,8 @@ public:
     static constexpr glm::vec2 kNoPointer{-1.0e6f, 0.0f};
 
     // The game loads its images and font with the kit's loaders; a run
-    // without OpenGL passes assets::noAssets().
-    explicit MainApp(assets::Loader loader = assets::kitLoader()) : loader_(loader) {}
+    // without OpenGL passes app::assets::noAssets().
+    explicit MainApp(app::assets::Loader loader = app::assets::kitLoader()) : loader_(loader) {}
 
     void setup() override;
     void update() override;
@@ -79,5 +79,5 @@ protected:
 private:
     kiln::Texture loadImage(int id) const;
 
-    assets::Loader loader_;
+    app::assets::Loader loader_;
 };

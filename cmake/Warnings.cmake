@@ -19,3 +19,10 @@ function(qb_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
+
+# qb_conversion_warnings(<target>): also every implicit conversion that may
+# change a value or its sign. The game's own libraries are held to it; the
+# kit, the engine, the tools and the tests are not yet (CONTRIBUTING.md).
+function(qb_conversion_warnings target)
+  target_compile_options(${target} PRIVATE -Wconversion -Wsign-conversion)
+endfunction()

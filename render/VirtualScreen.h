@@ -3,6 +3,10 @@
 #pragma once
 #include <glm/vec2.hpp>
 
+namespace render {
+
 inline constexpr float kVirtualWidth = 1280.0f;
 inline constexpr float kVirtualHeight = 720.0f;
 inline constexpr glm::vec2 kVirtualCentre{640.0f, 360.0f};
+
+} // namespace render

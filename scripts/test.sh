@@ -25,3 +25,6 @@ run_suite tsan
 run_suite fuzz
 # The main suite last, so its summary closes the run.
 run_suite release
+# The Windows release under Wine and the Linux packages, against the main build.
+"$root/scripts/test-windows.sh" "$root/build"
+QB_HOST_BUILD="$root/build" QB_JOBS="$jobs" "$root/scripts/web-tests.sh" # the web build in headless Chromium

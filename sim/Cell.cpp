@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/PortableMath.h"
+
 namespace {
 
 // The growth rate per second and the width of the vanish stage: one value.
@@ -18,7 +20,7 @@ constexpr float kDegreesToRadians = 0.017453292f;
 // Ease-out quartic of growth: q = 1 - (growth - 1)^4.
 float easeOut(float growth) {
     const float t = growth - 1.0f;
-    return 1.0f - std::pow(t, 4.0f);
+    return 1.0f - sim::portablePow(t, 4);
 }
 
 } // namespace

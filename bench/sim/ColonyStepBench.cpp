@@ -62,6 +62,7 @@ void build(Colony& colony, int count, bool waves, bool spread = false) {
     colony.cells.reserve(static_cast<std::size_t>(count) * 4 + 16);
     colony.departed.reserve(static_cast<std::size_t>(count) * 4 + 16);
     colony.chain.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(count) / 4 + 16);
+    colony.effects.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(count) / 4 + 16);
     colony.departedSpikes.reserve(64);
 }
 

@@ -388,7 +388,7 @@ Pixels backgroundOnly(Game& g, float cameraY, bool diamonds) {
     std::vector<Cell*> cells;
     std::vector<Spike*> spikes;
     kiln::Texture keptDiamonds;
-    MainApp saved(assets::noAssets()); // holds the title's handles meanwhile
+    MainApp saved(app::assets::noAssets()); // holds the title's handles meanwhile
     return g.redraw(
         [&] {
             cells.swap(a.colony.cells);

@@ -62,7 +62,7 @@ TEST(GameFlow, StartsOnTheTitleScreenWithTheMusicPlaying) {
     EXPECT_EQ(a.colony.cells[0]->position, glm::vec2(0, 0));
     EXPECT_EQ(a.colony.spikes.size(), 7u);
     EXPECT_EQ(a.colony.combo, 1);
-    EXPECT_EQ(letterboxScale, 1.0f);
+    EXPECT_EQ(app::letterboxScale, 1.0f);
     // The starting cell is drawn at the centre of the window.
     EXPECT_EQ(g.pixelOf(a.colony.cells[0]->position), glm::ivec2(640, 360));
 
@@ -291,7 +291,7 @@ TEST(GameFlow, AltEnterEndsTheRoundAndSwitchesFullScreenOncePerPress) {
     EXPECT_EQ(g.a().state, GameState::Title);
     EXPECT_TRUE(g.driver->isFullScreen());
     EXPECT_EQ(g.driver->size(), glm::ivec2(1920, 1080));
-    EXPECT_EQ(letterboxScale, 1.5f);
+    EXPECT_EQ(app::letterboxScale, 1.5f);
     // Held down, the key repeats: no flicker between window and full screen.
     for (int i = 0; i < 5; ++i) {
         g.driver->keyDown(kiln::kKeyReturn, kiln::kAltDown, true);
@@ -306,7 +306,7 @@ TEST(GameFlow, AltEnterEndsTheRoundAndSwitchesFullScreenOncePerPress) {
     g.driver->keyDown(kiln::kKeyReturn, kiln::kAltDown | kiln::kShiftDown);
     EXPECT_FALSE(g.driver->isFullScreen());
     EXPECT_EQ(g.driver->size(), glm::ivec2(1280, 720));
-    EXPECT_EQ(letterboxScale, 1.0f);
+    EXPECT_EQ(app::letterboxScale, 1.0f);
     EXPECT_EQ(g.a().state, GameState::Title);
 }
 
@@ -435,7 +435,7 @@ TEST(GameFlow, AMinimisedWindowKeepsUpdatingAndPicksNothing) {
     ASSERT_NE(g.a().hoveredCell, nullptr);
     startRound(g);
     g.driver->resizeTo(0, 0);
-    EXPECT_EQ(letterboxScale, 0.0f);
+    EXPECT_EQ(app::letterboxScale, 0.0f);
     const int draws = g.windowless().draws;
     g.driver->frames(30);
     EXPECT_EQ(g.windowless().draws, draws); // nothing drawn, the game goes on
@@ -451,7 +451,7 @@ TEST(GameFlow, AMinimisedWindowKeepsUpdatingAndPicksNothing) {
     EXPECT_EQ(g.a().hoveredCell, nullptr);
     // Restored, the pointer hovers again.
     g.driver->resizeTo(1280, 720);
-    EXPECT_EQ(letterboxScale, 1.0f);
+    EXPECT_EQ(app::letterboxScale, 1.0f);
     g.driver->frame();
     EXPECT_GT(g.windowless().draws, draws);
 }

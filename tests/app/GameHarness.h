@@ -47,8 +47,8 @@ protected:
 // the way the real one does, and remembers what it saw.
 class WindowlessApp : public RecordingApp {
 public:
-    WindowlessApp() : RecordingApp(assets::noAssets()) {}
-    void resize(kiln::ResizeEvent event) override { updateLetterbox(event.getWidth(), event.getHeight()); }
+    WindowlessApp() : RecordingApp(app::assets::noAssets()) {}
+    void resize(kiln::ResizeEvent event) override { app::updateLetterbox(event.getWidth(), event.getHeight()); }
     void draw() override {
         ++draws;
         sawHovered = hoveredCell != nullptr;
@@ -115,7 +115,7 @@ struct Game {
         sound.startLevel = 0.0f;
         chime::setDeviceFactoryForTesting({});
         kiln::setTickCountOverride(std::nullopt);
-        updateLetterbox(0, 0);
+        app::updateLetterbox(0, 0);
     }
 
     int count(const std::string& path) const {
@@ -145,7 +145,7 @@ struct Game {
 
     // The window pixel where a world point is drawn, as a mouse event has it.
     glm::ivec2 pixelOf(glm::vec2 world) const {
-        const glm::vec2 w = worldToWindow(world, app->colony.camera);
+        const glm::vec2 w = app::worldToWindow(world, app->colony.camera);
         return {static_cast<int>(std::lround(w.x)), static_cast<int>(std::lround(w.y))};
     }
     void click(glm::vec2 world, unsigned button = kiln::kLeftButton) {

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace app;
+
 struct LetterboxCase {
     int width, height;
     float scale;

@@ -68,13 +68,13 @@ TEST_F(OneShotTest, TheMusicIsOneVoiceOnceTheAppStartsIt) {
 }
 
 TEST_F(OneShotTest, EverySimulationEffectAndClickPlaysAnEventOfTheProject) {
-    const char* const paths[] = {effectEventPath(sim::Effect::Vanish),
-                                 effectEventPath(sim::Effect::Destroy),
-                                 effectEventPath(sim::Effect::HitSpread),
-                                 effectEventPath(sim::Effect::HitCellule),
-                                 effectEventPath(sim::Effect::DeathGrow),
-                                 kStartGameEvent,
-                                 kSlipEvent};
+    const char* const paths[] = {app::effectEventPath(sim::Effect::Vanish),
+                                 app::effectEventPath(sim::Effect::Destroy),
+                                 app::effectEventPath(sim::Effect::HitSpread),
+                                 app::effectEventPath(sim::Effect::HitCellule),
+                                 app::effectEventPath(sim::Effect::DeathGrow),
+                                 app::kStartGameEvent,
+                                 app::kSlipEvent};
     int played = 0;
     for (const char* path : paths) {
         SCOPED_TRACE(path);

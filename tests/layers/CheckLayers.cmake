@@ -17,6 +17,9 @@
 # link (cmake/Targets.cmake); this also holds the rules that linking allows
 # but the layers do not, and system headers the build cannot hide.
 cmake_minimum_required(VERSION 3.25)
+if(ROOT)
+  get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+endif()
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<top of the tree> -P CheckLayers.cmake")
 endif()

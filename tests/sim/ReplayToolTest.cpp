@@ -192,6 +192,12 @@ TEST_P(Malformed, StopsWithTheLineNumberAndStatusTwo) {
     EXPECT_EQ(run.err.rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    // Nothing of the script reaches the terminal raw: no control byte but
+    // the line's end, nothing above 0x7E.
+    for (std::size_t i = 0; i + 1 < run.err.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(run.err[i]);
+        EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << "raw byte " << int(byte) << " at " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,8 +217,97 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"clickHuge", "click 1e39 0\n", 1, "out of the float range"},
         BadLine{"clickJunk", "click 0 1x\n", 1, "not a number"}, BadLine{"playZero", "play 10 0\n", 1, "at least 1"},
         BadLine{"longLine", "reset\n" + std::string(5000, ' ') + "dump\n", 2, "longer than 4096"},
-        BadLine{"lastLineNoNewline", "reset\nstep 1\nwhat", 3, "unknown command"}),
+        BadLine{"lastLineNoNewline", "reset\nstep 1\nwhat", 3, "unknown command"},
+        BadLine{"nul", std::string("reset\nst\0ep 1\n", 14), 2, "NUL"},
+        BadLine{"nulAfterALongRun", "reset\nstep 1\n" + std::string(3000, 'x') + std::string(1, '\0'), 3, "NUL"},
+        // The bad line's bytes are shown escaped, never sent to the terminal.
+        BadLine{"escapeSequence", "reset\nfoo\x1b[2J\x1b]0;owned\x07\n", 2, "'foo\\x1B[2J\\x1B]0;owned\\x07'"},
+        BadLine{"deleteAndHighBytes",
+                "step \x7f\x9b"
+                "1\n",
+                1, "'\\x7F\\x9B1'"},
+        BadLine{"backslash", "click 0 \\x1B\n", 1, "'\\\\x1B'"},
+        BadLine{"controlInAWord", "re\x01set\n", 1, "unknown command 're\\x01set'"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+// The whole command line of a run through the shell: stdout, stderr and the
+// status (124 when it had to be stopped after 30 seconds).
+Outcome runShell(const std::string& command) {
+    const std::string errPath = tempPath(".err");
+    Outcome run;
+    FILE* pipe = popen(("timeout 30 sh -c '" + command + "' 2> '" + errPath + "'").c_str(), "r");
+    if (!pipe) return run;
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = readFile(errPath);
+    std::remove(errPath.c_str());
+    return run;
+}
+
+// Input that never ends a line is refused as soon as it breaks a rule,
+// instead of being read for ever.
+TEST(EndlessInput, StopsAtTheFirstNulOrAtTheLengthLimit) {
+    struct Case {
+        const char* name;
+        std::string command;
+        const char* reason;
+    } cases[] = {
+        {"zeros", "\"" + std::string(REPLAY_BIN) + "\" < /dev/zero", "line 1: line holds a NUL character\n"},
+        {"one endless line", "yes | tr -d \"\\n\" | \"" + std::string(REPLAY_BIN) + "\"",
+         "line 1: line longer than 4096 characters\n"},
+        {"an endless line after a good one",
+         "{ printf \"reset\\n\"; yes; } | tr -d \"\\n\" | \"" + std::string(REPLAY_BIN) + "\"",
+         "line 1: line longer than 4096 characters\n"},
+        {"zeros after good lines",
+         "{ printf \"reset\\nclick 0 0\\n\"; cat /dev/zero; } | \"" + std::string(REPLAY_BIN) + "\"",
+         "line 3: line holds a NUL character\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = runShell(c.command);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_EQ(run.err, c.reason);
+    }
+}
+
+// A recording that did not reach its file, or a script that could not be
+// read, is a failure with a line on standard error, never status 0.
+TEST(Streams, AnOutputThatCannotBeWrittenOrAnInputThatCannotBeReadFails) {
+    const std::string bin = "\"" + std::string(REPLAY_BIN) + "\"";
+    const std::string script = tempPath(".txt");
+    std::ofstream(script) << "seed 4\nreset\nclick 0 0\nplay 2000 9\ndump\nstats\ndump\n";
+    const std::string shortScript = tempPath(".txt");
+    std::ofstream(shortScript) << "reset\nstats\n";
+    struct Case {
+        const char* name;
+        std::string command;
+        const char* err;
+    } cases[] = {
+        {"a full disk under a long recording", bin + " < \"" + script + "\" > /dev/full",
+         "colony-replay: cannot write the output: No space left on device\n"},
+        {"a full disk under one short line", bin + " < \"" + shortScript + "\" > /dev/full",
+         "colony-replay: cannot write the output: No space left on device\n"},
+        {"a full disk before a bad line", "printf \"reset\\nstats\\nbogus\\n\" | " + bin + " > /dev/full",
+         "colony-replay: cannot write the output: No space left on device\n"},
+        {"a closed output", bin + " < \"" + shortScript + "\" >&-", "colony-replay: cannot write the output: "},
+        {"a folder for input", bin + " < /tmp", "colony-replay: cannot read the script: Is a directory\n"},
+        {"a closed input", bin + " <&-", "colony-replay: cannot read the script: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = runShell(c.command);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    // The same scripts to a place that takes them succeed.
+    EXPECT_EQ(runShell(bin + " < \"" + script + "\" > /dev/null").status, 0);
+    std::remove(script.c_str());
+    std::remove(shortScript.c_str());
+}
 
 TEST(Malformed, OutputBeforeTheBadLineIsKept) {
     const Outcome run = runScript(REPLAY_BIN, "reset\nclick 0 0\nstep x\ndump\n");

@@ -369,6 +369,28 @@ TEST_F(Step, ACellNearASpikeStartsDyingOncePerSpikeInReach) {
     EXPECT_EQ(simtest::count(colony.effects, sim::Effect::DeathGrow), 0); // dying and active: no longer tested
 }
 
+// --- The step's effects ------------------------------------------------------------
+
+TEST_F(Step, EffectsAreListedInTheOrderTheyHappenAndOnlyForTheLastStep) {
+    simtest::addCell(colony, {-400, 0}, 0.905f); // enters its last tenth in this update
+    Cell* killer = simtest::addCell(colony, {0, 0}, 0.5f);
+    killer->dying = true;
+    killer->dyingTimer = 0.75f;
+    simtest::addCell(colony, {0, 80});  // inside the destroy wave
+    simtest::addCell(colony, {400, 0}); // next to the spike
+    simtest::addSpike(colony, {400, 50});
+    colony.step(kDt, false);
+    EXPECT_EQ(colony.effects, (sim::EffectList{sim::Effect::Vanish, sim::Effect::Destroy, sim::Effect::DeathGrow}));
+
+    // The next step lists only its own: the wave still covers its victim,
+    // the vanish and the spike's touch are not raised again.
+    colony.step(kDt, false);
+    EXPECT_EQ(colony.effects, sim::EffectList{sim::Effect::Destroy});
+
+    colony.clear();
+    EXPECT_TRUE(colony.effects.empty());
+}
+
 // --- Spawning --------------------------------------------------------------------
 
 // The reference draw: u from the 32-bit output, u * (b - a) + a.

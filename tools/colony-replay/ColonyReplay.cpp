@@ -2,7 +2,10 @@
 // audio), and prints its state as JSON lines. Used to record and compare
 // scripted games bit for bit. Run with --help for the commands.
 #include <charconv>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -49,8 +52,15 @@ script runs without a dump.
 
 A malformed line (unknown command, missing, extra or non-numeric arguments, a
 number out of range, a coordinate that is not finite, a line longer than 4096
-characters) prints one line "line L: reason" on standard error and exits with
-status 2. Everything before it has run and been printed.
+characters, a NUL byte) prints one line "line L: reason" on standard error and
+exits with status 2. Everything before it has run and been printed. A line is
+refused as soon as it passes 4096 characters or a NUL byte arrives, without
+reading on to its end. In the reason, bytes of the script other than
+printable ASCII are written as \xNN (and a backslash as \\).
+
+When the script cannot be read or the output cannot be written (a full disk),
+one line "colony-replay: cannot read the script: ..." or "colony-replay:
+cannot write the output: ..." goes to standard error and the status is 1.
 )";
 
 constexpr std::size_t kMaxLine = 4096;
@@ -86,7 +96,7 @@ EffectLog effectLog;
 // One colony step, its effects logged under the events the game plays them as.
 void stepAndLog(Colony& colony, bool frozen) {
     colony.step(kDt, frozen);
-    for (const sim::Effect effect : colony.effects) effectLog.record(effectEventPath(effect));
+    for (const sim::Effect effect : colony.effects) effectLog.record(app::effectEventPath(effect));
 }
 
 struct Failure {
@@ -309,9 +319,32 @@ std::uint32_t parseCount(std::string_view word, std::string_view what) {
     return static_cast<std::uint32_t>(value);
 }
 
+// A float as std::from_chars reads it. A standard library without the
+// floating-point from_chars (the web build's libc++) reads it with strtof,
+// having first refused what from_chars would: a '+' sign, leading space and
+// hexadecimal.
+std::from_chars_result readFloat(std::string_view word, float& value) {
+#if defined(__cpp_lib_to_chars)
+    return std::from_chars(word.data(), word.data() + word.size(), value);
+#else
+    const std::string text(word);
+    if (text.empty() || text[0] == '+' || std::isspace(static_cast<unsigned char>(text[0])) ||
+        text.find_first_of("xX") != std::string::npos)
+        return {word.data(), std::errc::invalid_argument};
+    errno = 0;
+    char* end = nullptr;
+    const float read = std::strtof(text.c_str(), &end);
+    const auto used = end - text.c_str();
+    if (used == 0) return {word.data(), std::errc::invalid_argument};
+    if (errno == ERANGE) return {word.data() + used, std::errc::result_out_of_range};
+    value = read;
+    return {word.data() + used, std::errc()};
+#endif
+}
+
 float parseCoordinate(std::string_view word, std::string_view what) {
     float value = 0.0f;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    const auto [end, error] = readFloat(word, value);
     if (error == std::errc::result_out_of_range)
         throw Failure{std::string(what) + " out of the float range: " + std::string(word)};
     if (error != std::errc() || end != word.data() + word.size())
@@ -385,6 +418,34 @@ void run(Colony& colony, std::string_view line) {
     }
 }
 
+// A script's bytes as they may reach a terminal: printable ASCII stands,
+// everything else (control bytes, escape sequences, bytes above 0x7E) and
+// the backslash itself are written as \xNN and \\.
+std::string escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            out += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out.push_back(c);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// The script cannot be read or the output cannot be written: a recording
+// that did not reach its file must not look like success.
+int streamFailure(const char* what, int error) {
+    std::fprintf(stderr, "colony-replay: %s: %s\n", what, error != 0 ? std::strerror(error) : "stream error");
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -401,34 +462,43 @@ int main(int argc, char** argv) {
     Colony colony;
     colony.setup();
 
-    // The script is streamed a line at a time; no line may exceed kMaxLine.
+    // The script is streamed a line at a time. A line is refused as soon as
+    // it passes kMaxLine or holds a NUL byte, so endless input without a line
+    // end (< /dev/zero) ends at once instead of being read forever.
     std::string line;
     line.reserve(kMaxLine);
     std::uint64_t number = 0;
-    bool more = true;
-    while (more) {
+    for (;;) {
         line.clear();
-        bool tooLong = false;
+        const char* refused = nullptr;
         int ch;
         while ((ch = std::getchar()) != EOF && ch != '\n') {
-            if (line.size() < kMaxLine)
-                line.push_back(static_cast<char>(ch));
-            else
-                tooLong = true;
+            if (ch == '\0') {
+                refused = "line holds a NUL character";
+                break;
+            }
+            if (line.size() == kMaxLine) {
+                refused = "line longer than 4096 characters";
+                break;
+            }
+            line.push_back(static_cast<char>(ch));
         }
-        more = ch != EOF;
-        if (!more && line.empty() && !tooLong) break;
+        if (ch == EOF && std::ferror(stdin)) return streamFailure("cannot read the script", errno);
+        if (ch == EOF && line.empty() && !refused) break;
         ++number;
         try {
-            if (tooLong) throw Failure{"line longer than 4096 characters"};
-            if (line.find('\0') != std::string::npos) throw Failure{"line holds a NUL character"};
+            if (refused) throw Failure{refused};
             run(colony, line);
         } catch (const Failure& failure) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "line %llu: %s\n", static_cast<unsigned long long>(number), failure.reason.c_str());
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) return streamFailure("cannot write the output", errno);
+            std::fprintf(stderr, "line %llu: %s\n", static_cast<unsigned long long>(number),
+                         escaped(failure.reason).c_str());
             return 2;
         }
+        // A full disk shows as soon as the buffer goes out, not at the end.
+        if (std::ferror(stdout)) return streamFailure("cannot write the output", errno);
+        if (ch == EOF) break;
     }
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return streamFailure("cannot write the output", errno);
     return 0;
 }

@@ -51,15 +51,25 @@ TranslatedEvent EventTranslator::translate(const SDL_Event& event, Uint16 curren
             const unsigned bit = translateButton(event.button.button);
             if (bit == 0) break;
             const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            // SDL reports this button again: nothing is in doubt. Its press
+            // came from pollButtons already; the release of a stale button
+            // means SDL dropped the press.
+            const bool pressedAlready = down && (polled_ & bit) != 0;
+            out.pressFirst = !down && (stale_ & bit) != 0;
+            suspect_ &= ~bit;
+            stale_ &= ~bit;
+            polled_ &= ~bit;
+            if (pressedAlready) break;
             held_ = down ? (held_ | bit) : (held_ & ~bit);
             out.kind = down ? Kind::MouseDown : Kind::MouseUp;
             out.mouse = MouseEvent(bit, held_, event.button.x, event.button.y, mods);
+            if (out.pressFirst) out.press = MouseEvent(bit, held_ | bit, event.button.x, event.button.y, mods);
             break;
         }
         case SDL_MOUSEMOTION:
             // The motion's own state is the truth: it also knows of buttons that
             // went down or up while the pointer was outside the window.
-            held_ = translateButtonMask(event.motion.state);
+            held_ = translateButtonMask(event.motion.state) & ~stale_;
             out.kind = held_ ? Kind::MouseDrag : Kind::MouseMove;
             out.mouse = MouseEvent(0, held_, event.motion.x, event.motion.y, mods);
             break;
@@ -72,7 +82,8 @@ TranslatedEvent EventTranslator::translate(const SDL_Event& event, Uint16 curren
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            const SDL_Keycode sym = event.key.keysym.sym;
+            // Enter on the keypad is Enter, as players expect.
+            const SDL_Keycode sym = event.key.keysym.sym == SDLK_KP_ENTER ? SDLK_RETURN : event.key.keysym.sym;
             out.kind = event.type == SDL_KEYDOWN ? Kind::KeyDown : Kind::KeyUp;
             out.key = KeyEvent(int(sym), translateModifiers(event.key.keysym.mod), event.key.repeat != 0, keyChar(sym));
             break;
@@ -122,6 +133,30 @@ TranslatedEvent EventTranslator::translate(const SDL_Event& event, Uint16 curren
         default:
             break;
     }
+    return out;
+}
+
+void EventTranslator::resyncButtons(Uint32 sdlMask, Uint32 realMask) {
+    suspect_ |= translateButtonMask(sdlMask) & ~translateButtonMask(realMask) & ~stale_;
+}
+
+TranslatedEvent EventTranslator::pollButtons(Uint32 sdlMask, Uint32 realMask, int x, int y, Uint16 currentModifiers) {
+    const unsigned sdl = translateButtonMask(sdlMask), real = translateButtonMask(realMask);
+    // A release on its way would have come in the round just handled.
+    stale_ |= suspect_ & sdl & ~real;
+    suspect_ = 0;
+    // SDL's belief is the truth for what is held, as in its motion events,
+    // but for the stale buttons.
+    held_ &= sdl & ~stale_;
+    TranslatedEvent out;
+    const unsigned down = stale_ & real;
+    if (down == 0) return out;
+    const unsigned bit = down & (~down + 1); // the lowest: one press a call
+    stale_ &= ~bit;
+    polled_ |= bit;
+    held_ |= bit;
+    out.kind = TranslatedEvent::Kind::MouseDown;
+    out.mouse = MouseEvent(bit, held_, x, y, translateModifiers(currentModifiers));
     return out;
 }
 

@@ -7,7 +7,8 @@
 //                kMiddleButton 0x4; other buttons are ignored
 //   motion       with any of those buttons held -> MouseDrag, else MouseMove
 //   wheel        MouseWheel, increment positive away from the user
-//   keys         the SDL keycode (SDLK_RETURN 13, SDLK_ESCAPE 27), the
+//   keys         the SDL keycode (SDLK_RETURN 13, SDLK_ESCAPE 27; keypad
+//                Enter is SDLK_RETURN), the
 //                modifiers Shift 0x08, Alt 0x10, Ctrl 0x20, GUI 0x40, and
 //                KeyEvent::isRepeat() for auto-repeat
 //   drops        the files of one drop (SDL_DROPBEGIN .. SDL_DROPCOMPLETE)
@@ -15,6 +16,22 @@
 //   close, quit  Quit
 //   window size  WindowChanged: the loop then reads the client size itself
 // Mouse events carry no modifiers in SDL: the caller passes the current ones.
+//
+//
+// Stale buttons. A release outside the window can go unseen (a press that
+// reached the window without the pointer grab a real press makes, then a
+// release over another window): SDL then believes the button is still held
+// and drops the next press as a repeat, so the next click would be lost.
+// When focus or the pointer comes back, the loop hands resyncButtons() what
+// SDL believes and what the pointer really holds; a button SDL holds that is
+// really up is suspect. The loop then calls pollButtons() after each round of
+// events while staleButtons() or suspectButtons() are not 0: a suspect
+// button SDL still holds after that round (no release was on its way) is
+// stale. A stale button no longer counts as held, and its next press still
+// arrives: from pollButtons() as soon as the button is really down, or, when
+// the press came and went between two looks, with the release (a MouseUp
+// with pressFirst set: the loop delivers `press` just before it).
+
 #pragma once
 #include <string>
 #include <vector>
@@ -43,6 +60,9 @@ struct TranslatedEvent {
     MouseEvent mouse;               // the mouse kinds
     KeyEvent key;                   // KeyDown, KeyUp
     std::vector<std::string> files; // FileDrop
+    // A MouseUp whose press SDL dropped: `press` goes to the App before it.
+    bool pressFirst = false;
+    MouseEvent press;
 };
 
 // The kit's modifier bits for SDL's modifier state.
@@ -61,8 +81,23 @@ public:
     // The kit's bits of the buttons the events so far have left held.
     unsigned heldButtons() const { return held_; }
 
+    // Focus or the pointer came back: sdlMask is SDL's belief
+    // (SDL_GetMouseState), realMask the pointer's buttons as the window
+    // system has them now (SDL_GetGlobalMouseState).
+    void resyncButtons(Uint32 sdlMask, Uint32 realMask);
+    unsigned suspectButtons() const { return suspect_; }
+    // Buttons whose next press SDL will drop.
+    unsigned staleButtons() const { return stale_; }
+    // After a round of events, with the masks as above: settles the suspect
+    // buttons, and returns the press of a stale button that is really down
+    // now, at the pointer's window position (Ignored when there is none).
+    TranslatedEvent pollButtons(Uint32 sdlMask, Uint32 realMask, int x, int y, Uint16 currentModifiers);
+
 private:
     unsigned held_ = 0;
+    unsigned suspect_ = 0;
+    unsigned stale_ = 0;
+    unsigned polled_ = 0; // stale presses pollButtons delivered, SDL's own press may follow
     bool inDrop_ = false;
     std::vector<std::string> dropFiles_;
 };

@@ -6,8 +6,9 @@
 
 namespace kiln {
 
-FramePacer::FramePacer(double frameRate, double earlySlack)
-    : period_(1.0 / frameRate), slack_(std::clamp(earlySlack, 0.0, period_)) {}
+FramePacer::FramePacer(double frameRate, double earlySlack, double lateLimit)
+    : period_(1.0 / frameRate), slack_(std::clamp(earlySlack, 0.0, period_)),
+      lateLimit_(lateLimit < 0.0 ? 0.5 * period_ : lateLimit) {}
 
 double FramePacer::waitTime(double now) const {
     if (!started_) return 0.0;
@@ -15,7 +16,7 @@ double FramePacer::waitTime(double now) const {
 }
 
 void FramePacer::frameStarted(double now) {
-    if (!started_ || now - next_ > 0.5 * period_) {
+    if (!started_ || now - next_ > lateLimit_) {
         // First frame, or a late one: the grid starts again from here.
         next_ = now + period_;
         started_ = true;

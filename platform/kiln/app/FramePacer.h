@@ -6,7 +6,8 @@
 // of deadlines one period apart and starts a frame no earlier than its
 // deadline minus an early slack; so over any stretch of time at most
 // (time + slack) / period frames start. A frame that starts more than half a
-// period late moves the grid to itself: late frames are never caught up.
+// period late (or a late limit of the caller's) moves the grid to itself:
+// late frames are never caught up.
 //
 // The slack lets a frame start a little early when vsync already paces the
 // loop at the frame rate (a 60 Hz display for 60 fps), so the timer never
@@ -23,8 +24,19 @@ namespace kiln {
 class FramePacer {
 public:
     // frameRate in frames per second (> 0); earlySlack in seconds, at most
-    // one period.
-    explicit FramePacer(double frameRate, double earlySlack = 0.0);
+    // one period; a frame that starts more than lateLimit seconds late (by
+    // default half a period) moves the grid.
+    explicit FramePacer(double frameRate, double earlySlack = 0.0, double lateLimit = -1.0);
+
+    // For a loop the display calls back on every refresh (a browser's
+    // requestAnimationFrame) that runs a frame only on a callback where
+    // waitTime is 0: a quarter period early, enough for the callbacks'
+    // jitter at 60 Hz and too little for a second frame within a period on a
+    // faster display; up to three quarters late before the grid moves, since
+    // on a 75 Hz display the callback after a deadline may come that late.
+    static FramePacer forRefreshCallbacks(double frameRate) {
+        return FramePacer(frameRate, 0.25 / frameRate, 0.75 / frameRate);
+    }
 
     // Seconds to wait, from now, before the next frame may start (0: now).
     double waitTime(double now) const;
@@ -37,6 +49,7 @@ public:
 private:
     double period_;
     double slack_;
+    double lateLimit_;
     double next_ = 0.0; // deadline of the next frame
     bool started_ = false;
 };

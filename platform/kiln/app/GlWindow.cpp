@@ -1,16 +1,32 @@
-// GlWindow: window and OpenGL 3.3 core context creation through SDL.
+// GlWindow: window and OpenGL 3.3 core (or, in the browser, WebGL 2)
+// context creation through SDL.
 #include "platform/kiln/app/GlWindow.h"
 
-#include <epoxy/gl.h>
+#include "platform/kiln/gfx/GlPlatform.h"
 
 namespace kiln {
 
+const char* GlWindow::apiName() {
+#ifdef KILN_GL_ES
+    return "WebGL 2";
+#else
+    return "OpenGL 3.3 core";
+#endif
+}
+
 GlWindow::Failure GlWindow::create(const char* title, int width, int height, Uint32 windowFlags, std::string* error) {
     SDL_GL_ResetAttributes();
+#ifdef KILN_GL_ES
+    // GL ES 3.0, which SDL asks the browser for as a WebGL 2 context.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -38,6 +54,7 @@ GlWindow::Failure GlWindow::create(const char* title, int width, int height, Uin
         destroy();
         return Failure::Context;
     }
+#ifndef KILN_GL_ES
     // The context asked for is a floor; make sure the driver did not hand
     // out something older.
     if (epoxy_gl_version() < 33) {
@@ -46,6 +63,7 @@ GlWindow::Failure GlWindow::create(const char* title, int width, int height, Uin
         destroy();
         return Failure::Context;
     }
+#endif
     return Failure::None;
 }
 

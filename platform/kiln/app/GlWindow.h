@@ -1,4 +1,5 @@
-// GlWindow: an SDL window with an OpenGL 3.3 core context, loaded by libepoxy.
+// GlWindow: an SDL window with an OpenGL 3.3 core context, loaded by libepoxy
+// (in the browser: a GL ES 3.0 context, which is WebGL 2).
 //
 // Shared by the real window of launch() and the hidden window of the headless
 // driver. The context is double buffered with 8-bit RGBA, a 24-bit depth and
@@ -11,6 +12,9 @@
 namespace kiln {
 
 struct GlWindow {
+    // What the context is, for messages: "OpenGL 3.3 core" or "WebGL 2".
+    static const char* apiName();
+
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include "platform/kiln/app/GlWindow.h"
+#include "platform/kiln/gfx/GlPlatform.h"
 #ifdef KILN_HAVE_GFX
 #include "platform/kiln/gfx/Gfx.h"
 #endif
@@ -30,7 +30,12 @@ SharedContext& sharedContext(int width, int height) {
     static SharedContext shared;
     if (!shared.tried) {
         shared.tried = true;
+#ifdef _WIN32
+        // Windows' C library has no setenv; _putenv_s is its own.
+        if (!std::getenv("SDL_VIDEODRIVER")) _putenv_s("SDL_VIDEODRIVER", "offscreen");
+#else
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#endif
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             shared.error = SDL_GetError();
         } else if (shared.gl.create("kiln headless", width, height, SDL_WINDOW_HIDDEN, &shared.error) !=

@@ -19,8 +19,23 @@
 //     space of the mouse events) for the client size.
 //   - The images of the resource table in place when the loop starts are
 //     decoded on threads while the window opens (see gfx/ImageDecode.h).
+//   - X11: SDL's automatic mouse capture grabs the pointer while a button is
+//     held. After a press on an unfocused window (the window manager takes
+//     it to focus the window and passes it on), dragged out and released
+//     over the desktop, that grab could keep the release and every pointer
+//     event after it from the window. X's own implicit grab of a press
+//     already brings the motion and the release outside the window, so the
+//     capture is turned off there.
+//   - A release the window never saw leaves SDL believing the button held;
+//     SDL would drop its next press. When focus or the pointer returns, the
+//     translator checks SDL's belief against the pointer's real buttons and
+//     makes sure the next press arrives (see EventTranslator.h).
 //   - KILN_EXIT_AFTER_FIRST_FRAME=1 in the environment makes the loop quit
 //     after its first presented frame (start-up benchmarks).
+//   - In a browser page (emscripten) the page drives the frames (see
+//     MainLoop.h), the window is the page's canvas at device pixels, full
+//     screen is the browser's, and a quit only leaves full screen: a page
+//     cannot close itself (see WebPage.h).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -31,13 +46,16 @@
 #include <thread>
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include "platform/kiln/app/App.h"
 #include "platform/kiln/app/AppBackend.h"
 #include "platform/kiln/app/EventTranslator.h"
 #include "platform/kiln/app/FramePacer.h"
 #include "platform/kiln/app/GlWindow.h"
+#include "platform/kiln/app/MainLoop.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/kiln/app/WebPage.h"
+#endif
 #include "platform/kiln/core/Console.h"
 #ifdef KILN_HAVE_GFX
 #include "platform/kiln/gfx/Gfx.h"
@@ -67,7 +85,7 @@ const char* headlessDriverChosenAlone() {
     return driver;
 }
 
-class WindowBackend final : public AppBackend {
+class WindowBackend final : public AppBackend, public FrameLoop {
 public:
     WindowBackend(App* app, const char* name) : app_(app), name_(name ? name : "app") {}
     ~WindowBackend() override { teardown(); }
@@ -80,6 +98,14 @@ public:
     // -- AppBackend --
     const Settings& settings() const override { return settings_; }
     glm::ivec2 windowSize() const override { return size_; }
+#ifdef __EMSCRIPTEN__
+    bool isFullScreen() const override { return web::isFullScreen(); }
+    // The canvas's new size arrives through fitCanvas in a later frame.
+    void setFullScreen(bool fullScreen) override { web::setFullScreen(fullScreen); }
+    void quit() override {
+        if (web::isFullScreen()) web::setFullScreen(false);
+    }
+#else
     bool isFullScreen() const override {
         return gl_.window && (SDL_GetWindowFlags(gl_.window) & SDL_WINDOW_FULLSCREEN) != 0;
     }
@@ -89,18 +115,23 @@ public:
             console() << name_ << ": could not switch full screen: " << SDL_GetError() << std::endl;
     }
     void quit() override { quit_ = true; }
+#endif
     void appDestroyed() override { app_ = nullptr; }
 
+    // -- FrameLoop --
+    bool stopping() const override { return quit_ || !app_; }
+    double secondsToNextFrame() const override { return pacer_.waitTime(now()); }
+    void waitForFrame() override;
+    void runFrame() override;
+    int finish() override;
+
 private:
-    bool stopping() const { return quit_ || !app_; }
     double now() const { return double(SDL_GetPerformanceCounter()) / double(SDL_GetPerformanceFrequency()); }
     glm::ivec2 clientSize() const;
     void planVsync();
     void handleEvents();
     void dispatch(const SDL_Event& event);
     void sendResizeIfChanged();
-    void waitForFrame();
-    int finish();
 
     App* app_;
     std::string name_;
@@ -109,6 +140,7 @@ private:
     bool sdlUp_ = false;
     bool quit_ = false;
     bool minimised_ = false;
+    bool exitAfterFirstFrame_ = false;
     glm::ivec2 size_{0, 0}; // the size the App was last told about
     EventTranslator translator_;
     FramePacer pacer_{60.0};
@@ -133,8 +165,15 @@ int WindowBackend::run() {
     }
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+#ifdef SDL_HINT_MOUSE_AUTO_CAPTURE
+    if (const char* video = SDL_GetCurrentVideoDriver(); video && std::strcmp(video, "x11") == 0)
+        SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0"); // see the quirks above
+#endif
 
     Uint32 flags = SDL_WINDOW_SHOWN; // not SDL_WINDOW_ALLOW_HIGHDPI: see the quirks above
+#ifdef __EMSCRIPTEN__
+    flags |= SDL_WINDOW_ALLOW_HIGHDPI; // the page's canvas, at device pixels
+#endif
     if (settings_.isResizable()) flags |= SDL_WINDOW_RESIZABLE;
     if (settings_.isFullScreen()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const std::string title = settings_.getTitle().empty() ? name_ : settings_.getTitle();
@@ -151,11 +190,14 @@ int WindowBackend::run() {
             console() << name_ << ": no display is available: could not open a window: " << error << std::endl;
             return 1;
         case GlWindow::Failure::Context:
-            console() << name_ << ": OpenGL 3.3 core is not available: " << error << std::endl;
+            console() << name_ << ": " << GlWindow::apiName() << " is not available: " << error << std::endl;
             return 1;
     }
     planVsync();
 
+#ifdef __EMSCRIPTEN__
+    web::fitCanvas(gl_.window);
+#endif
     // The window services answer from setup on; the first resize follows
     // setup whatever the size.
     size_ = clientSize();
@@ -166,30 +208,30 @@ int WindowBackend::run() {
     minimised_ = size_ == glm::ivec2(0, 0);
     app_->resize(ResizeEvent(size_.x, size_.y));
 
-    // -- [loop] -----------------------------------------------------------------
-    const bool exitAfterFirstFrame = envFlag("KILN_EXIT_AFTER_FIRST_FRAME");
-    while (!stopping()) {
-        waitForFrame();
-        if (stopping()) break;
-        pacer_.frameStarted(now());
-        handleEvents();
-        if (stopping()) break;
+    exitAfterFirstFrame_ = envFlag("KILN_EXIT_AFTER_FIRST_FRAME");
+    return runMainLoop(*this);
+}
+
+// -- [loop] ---------------------------------------------------------------------
+
+void WindowBackend::runFrame() {
+    pacer_.frameStarted(now());
+    handleEvents();
+    if (stopping()) return;
 #ifdef KILN_HAVE_GFX
-        gfx::resetFrameStats();
+    gfx::resetFrameStats();
 #endif
-        app_->update();
-        if (stopping()) break;
-        if (size_.x > 0 && size_.y > 0) {
-            app_->draw();
-            if (stopping()) break;
+    app_->update();
+    if (stopping()) return;
+    if (size_.x > 0 && size_.y > 0) {
+        app_->draw();
+        if (stopping()) return;
 #ifdef KILN_HAVE_GFX
-            gfx::flush();
+        gfx::flush();
 #endif
-            SDL_GL_SwapWindow(gl_.window);
-            if (exitAfterFirstFrame) quit_ = true;
-        }
+        SDL_GL_SwapWindow(gl_.window);
+        if (exitAfterFirstFrame_) quit_ = true;
     }
-    return finish();
 }
 
 // The loop has ended: the window closes for the user, the shut-down hook runs.
@@ -202,11 +244,21 @@ int WindowBackend::finish() {
 glm::ivec2 WindowBackend::clientSize() const {
     if (SDL_GetWindowFlags(gl_.window) & SDL_WINDOW_MINIMIZED) return {0, 0};
     int w = 0, h = 0;
+#ifdef __EMSCRIPTEN__
+    SDL_GL_GetDrawableSize(gl_.window, &w, &h); // device pixels
+#else
     SDL_GetWindowSize(gl_.window, &w, &h);
+#endif
     return {w, h};
 }
 
 void WindowBackend::planVsync() {
+#ifdef __EMSCRIPTEN__
+    // The page calls back on every display refresh; the pacer holds faster
+    // displays to the frame rate.
+    pacer_ = FramePacer::forRefreshCallbacks(settings_.getFrameRate());
+    return;
+#endif
     int refresh = 0;
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(gl_.window);
@@ -219,8 +271,20 @@ void WindowBackend::planVsync() {
 // -- [events] -------------------------------------------------------------------
 
 void WindowBackend::handleEvents() {
+#ifdef __EMSCRIPTEN__
+    web::fitCanvas(gl_.window);
+#endif
     SDL_Event event;
     while (!stopping() && SDL_PollEvent(&event)) dispatch(event);
+    // A button SDL wrongly holds (its release went unseen): its next press
+    // would be dropped by SDL, so the kit looks for it itself.
+    if ((translator_.staleButtons() | translator_.suspectButtons()) != 0 && !stopping()) {
+        int x = 0, y = 0;
+        const Uint32 believed = SDL_GetMouseState(&x, &y);
+        const Uint32 real = SDL_GetGlobalMouseState(nullptr, nullptr);
+        const TranslatedEvent t = translator_.pollButtons(believed, real, x, y, Uint16(SDL_GetModState()));
+        if (t.kind == TranslatedEvent::Kind::MouseDown) app_->mouseDown(t.mouse);
+    }
 }
 
 void WindowBackend::dispatch(const SDL_Event& event) {
@@ -228,7 +292,23 @@ void WindowBackend::dispatch(const SDL_Event& event) {
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED)
         planVsync(); // another display may refresh at another rate
 
+    if (event.type == SDL_WINDOWEVENT &&
+        (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_ENTER)) {
+        // Focus or the pointer is back: what SDL believes held may have been
+        // released elsewhere, unseen.
+        translator_.resyncButtons(SDL_GetMouseState(nullptr, nullptr), SDL_GetGlobalMouseState(nullptr, nullptr));
+    }
+
     TranslatedEvent t = translator_.translate(event, Uint16(SDL_GetModState()));
+#ifdef __EMSCRIPTEN__
+    if (t.kind >= Kind::MouseDown && t.kind <= Kind::MouseWheel) {
+        // SDL reports the pointer in page units; the kit in device pixels.
+        const double r = web::pixelRatio(gl_.window);
+        const MouseEvent& m = t.mouse;
+        t.mouse = MouseEvent(m.getInitiator(), m.getHeld(), int(std::lround(m.getX() * r)),
+                             int(std::lround(m.getY() * r)), m.getModifiers(), m.getWheelIncrement());
+    }
+#endif
     if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
 
     switch (t.kind) {
@@ -238,6 +318,7 @@ void WindowBackend::dispatch(const SDL_Event& event) {
             app_->mouseDown(t.mouse);
             break;
         case Kind::MouseUp:
+            if (t.pressFirst) app_->mouseDown(t.press);
             app_->mouseUp(t.mouse);
             break;
         case Kind::MouseMove:

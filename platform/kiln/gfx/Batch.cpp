@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/kiln/gfx/GlPlatform.h"
 #include "platform/kiln/core/Console.h"
 
 namespace kiln::gfx::detail {
@@ -128,7 +128,8 @@ void main() { fragColor = texelFetch(uCache, ivec2(gl_FragCoord.xy) - uOrigin, 0
 
 unsigned compile(GLenum kind, const std::string& body) {
     const GLuint shader = glCreateShader(kind);
-    const std::string source = versioned(body.c_str());
+    // The version line for this platform: GL ES takes its own.
+    const std::string source = shaderSource(versioned(body.c_str()));
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
@@ -457,7 +458,7 @@ void Batch::flush() {
         glBindTexture(GL_TEXTURE_2D, slots_[i]);
     }
     const auto quads = static_cast<GLsizei>(pending_.size() / 4);
-    glDrawElementsBaseVertex(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr, baseVertex);
+    drawQuads(quads, baseVertex);
     ++drawCalls_;
     vertices_ += static_cast<int>(pending_.size());
     pending_.clear();
@@ -501,7 +502,7 @@ void Batch::drawLayerQuad(const LayerPass& pass) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
         glBindTexture(GL_TEXTURE_2D, pass.textures[i]);
     }
-    glDrawElementsBaseVertex(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, baseVertex);
+    drawQuads(1, baseVertex);
 }
 
 // Renders the pass into the cache texture, with blending off, so that it
@@ -577,7 +578,7 @@ void Batch::drawLayers(const LayerPass& pass) {
         const int baseVertex = upload(quad, 4);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, layerTexture_);
-        glDrawElementsBaseVertex(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, baseVertex);
+        drawQuads(1, baseVertex);
     } else {
         drawLayerQuad(pass);
     }

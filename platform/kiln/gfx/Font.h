@@ -1,16 +1,21 @@
 // Font: the kit's shared font handle, TrueType data at a size.
 //
-// The size is the font's em in model-view units: at a scale of 1 on a
-// window projection, a size of 40 maps the font's em square to 40 pixels
-// (capitals are then about 28 pixels tall in a typical face; a line takes
-// ascent - descent + line gap, some 1.1 to 1.3 em). The text drawing
-// rasterises glyphs at the size they appear on screen, so text stays sharp
-// when the virtual screen is scaled up. Fonts made from the same resource
-// share the font data and the glyph atlases.
+// A size names the font's body in model-view units; its em square is
+// kEmPerSize of it (the game's screens were laid out for a face whose lines
+// are much shorter for their size than a modern face's lines at its em). At
+// a scale of 1 on a window projection a size of 40 gives an em of 26 pixels
+// (capitals are then about 20 pixels tall in a typical face, and a line
+// takes ascent - descent + line gap, some 1.1 to 1.3 em, so 29 to 34
+// pixels). The text drawing rasterises glyphs at the size they appear on
+// screen, so text stays sharp when the virtual screen is scaled up. Fonts
+// made from the same resource share the font data and the glyph atlases.
 #pragma once
 #include <memory>
 
 namespace kiln {
+
+// The em of a font, as a fraction of its size.
+inline constexpr float kEmPerSize = 0.65f;
 
 class Font {
 public:
@@ -19,7 +24,7 @@ public:
     explicit Font(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
     explicit operator bool() const { return impl_ != nullptr; }
-    float getSize() const;
+    float getSize() const; // the size it was made at, not its em
     const std::shared_ptr<Impl>& impl() const { return impl_; }
     void reset() { impl_.reset(); }
 

@@ -10,9 +10,9 @@
 #include <cassert>
 #include <cmath>
 
-#include <epoxy/gl.h>
 #include <glm/common.hpp>
 
+#include "platform/kiln/gfx/GlPlatform.h"
 #include "platform/kiln/gfx/Batch.h"
 #include "platform/kiln/gfx/DrawState.h"
 #include "platform/kiln/gfx/TextureImpl.h"

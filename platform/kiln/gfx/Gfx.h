@@ -111,20 +111,27 @@ enum class Align { Left, Center };
 // colour c. The block of width w has its top-left corner at
 // (x - a*w, y - b), a = 0 left-aligned or 0.5 centred, b = baselineOffset().
 //   - The block's top is the first line's ascender line; lines follow one
-//     another by the font's ascent - descent + line gap.
+//     another by the font's ascent - descent + line gap, and the first
+//     baseline lies that one line height below y, so a text keeps a line's
+//     leading above its first line (the layouts of the game's screens are
+//     drawn for that).
 //   - w is the widest line's advance width. Left-aligned lines start at the
 //     block's left edge; centred lines are each centred in the block, so
 //     every line of a centred text is centred on x.
+//   - Digits are tabular: each advances by the widest digit's advance.
 //   - Input is UTF-8; characters the font lacks draw its missing-glyph box,
 //     other control characters than '\n' are skipped.
-//   - Glyphs are rasterised at the pixel size they have on screen (font size
-//     times the model-view scale times the projection's pixels per unit)
-//     into an atlas kept per font and pixel size, and placed on whole screen
-//     pixels when the matrix has no rotation, so text is sharp at any scale.
+//   - Glyphs are rasterised at the pixel size they have on screen (the em,
+//     kEmPerSize of the font size, times the model-view scale times the
+//     projection's pixels per unit) into an atlas kept per font and pixel
+//     size, and placed on whole screen pixels when the matrix has no
+//     rotation, so text is sharp at any scale.
 // The current colour is not changed.
 void drawString(const std::string& text, glm::vec2 pos, const ColorA& c, const Font& font, Align align = Align::Left);
-// The layout's baseline offset b: 0 for every font, so the top of the first
-// line's ascenders sits at y (the first baseline is ascent() below y).
+// The layout's baseline offset b under the current matrix: minus the depth
+// of the font's descenders and line gap, so the block's top (its first
+// ascender line) sits that far below y and the first baseline a whole line
+// below y; 0 when nothing can be laid out (no font, no area).
 float baselineOffset(const Font& font);
 // The size of the laid-out block in the current model-view units, as
 // drawString would place it (width of the widest line, lines x line height).

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <epoxy/gl.h>
-
+#include "platform/kiln/gfx/GlPlatform.h"
 #include "platform/kiln/gfx/Batch.h"
 #include "platform/kiln/gfx/FontFace.h"
 #include "platform/kiln/gfx/TextureImpl.h"
@@ -27,6 +26,8 @@ GlyphAtlas::GlyphAtlas(const FontFace& face, int pixelSize)
     : face_(face), pixelSize_(pixelSize), scale_(face.scaleForEm(static_cast<float>(pixelSize))) {
     ascent_ = static_cast<float>(face.ascent()) * scale_;
     lineHeight_ = std::max(1.0f, static_cast<float>(face.ascent() - face.descent() + face.lineGap()) * scale_);
+    for (char32_t d = U'0'; d <= U'9'; ++d)
+        figureAdvance_ = std::max(figureAdvance_, face.advance(face.glyphIndex(d), scale_));
     // Room for a few dozen glyphs in cells of about the line height; most texts
     // use fewer distinct characters, and the atlas grows when they do not.
     const float cell = std::max(lineHeight_, static_cast<float>(pixelSize)) + 2 * kPad;
@@ -76,6 +77,12 @@ GlyphAtlas::Glyph& GlyphAtlas::add(char32_t codepoint) {
     g.index = face_.glyphIndex(codepoint);
     g.advance = face_.advance(g.index, scale_);
     FontFace::Bitmap bm = face_.rasterise(g.index, scale_);
+    if (codepoint >= U'0' && codepoint <= U'9') {
+        // Centred in the common width, on a whole pixel like the pen.
+        g.figure = true;
+        bm.xoff += static_cast<int>(std::lround((figureAdvance_ - g.advance) * 0.5f));
+        g.advance = figureAdvance_;
+    }
     if (bm.width > 0) {
         int x = 0, y = 0;
         while (!place(bm.width, bm.height, x, y)) {
@@ -115,6 +122,7 @@ const GlyphAtlas::Glyph& GlyphAtlas::glyph(char32_t codepoint) {
 }
 
 float GlyphAtlas::kerning(const Glyph& left, const Glyph& right) const {
+    if (left.figure || right.figure) return 0.0f;
     return face_.kerning(left.index, right.index, scale_);
 }
 
@@ -128,9 +136,7 @@ const Texture& GlyphAtlas::texture() {
         // batch may keep this texture.
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, impl->id);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RED, GL_UNSIGNED_BYTE, pixels_.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        texSubImageAlpha(width_, height_, pixels_.data());
         dirty_ = false;
     }
     return texture_;

@@ -3,6 +3,10 @@
 // alpha). Glyphs are rasterised the first time a string needs them; the
 // atlas starts at a size that holds printable ASCII and doubles when full.
 // A CPU copy of the pixels lets the texture be made again in a new context.
+//
+// Figures are tabular: the ten digits advance by the widest one's advance,
+// each centred in that width and never kerned, so a number keeps its width
+// while its digits change.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -19,7 +23,8 @@ class GlyphAtlas {
 public:
     struct Glyph {
         int index = 0;             // glyph index in the font
-        float advance = 0;         // pixels
+        float advance = 0;         // pixels; the common figure width for a digit
+        bool figure = false;       // one of the digits 0 to 9
         int x = 0, y = 0;          // top-left in the atlas
         int width = 0, height = 0; // 0 for a glyph without ink
         int xoff = 0, yoff = 0;    // from the pen on the baseline to the top-left
@@ -38,7 +43,7 @@ public:
     void prepare(std::span<const char32_t> codepoints);
     // The glyph of a codepoint prepared before.
     const Glyph& glyph(char32_t codepoint);
-    float kerning(const Glyph& left, const Glyph& right) const;
+    float kerning(const Glyph& left, const Glyph& right) const; // 0 next to a figure
 
     // The texture, uploaded with every glyph so far, in the current context.
     const Texture& texture();
@@ -55,6 +60,7 @@ private:
     float scale_;
     float ascent_;
     float lineHeight_;
+    float figureAdvance_ = 0;
     std::unordered_map<char32_t, Glyph> glyphs_;
     std::vector<std::uint8_t> pixels_;
     int width_ = 0, height_ = 0;

@@ -52,7 +52,14 @@ Ahead& ahead() {
     return a;
 }
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false; // the browser build has one thread: images are decoded when asked for
+#else
+constexpr bool kThreads = true;
+#endif
+
 void startAhead(Ahead& a, std::span<const std::uint8_t> asked, const char* type) {
+    if (!kThreads) return;
     const std::span<const Resource> table = resourceTable();
     if (table.data() == a.table && table.size() == a.tableSize) return;
     a.jobs.clear(); // a new table: what was decoded for the old one goes

@@ -35,6 +35,9 @@ struct Layout {
     float width = 0;                   // pixels, the widest line
     float ascent = 0;                  // pixels, whole
     float lineHeight = 0;              // pixels, whole
+    // Pixels from the point a text is drawn at down to its first baseline:
+    // one whole line, so the first line keeps a line's leading above it.
+    float firstBaseline() const { return lineHeight; }
 
     std::span<const char32_t> line(std::size_t i) const {
         const std::size_t begin = i == 0 ? 0 : lineEnds[i - 1];
@@ -65,7 +68,9 @@ float lineWidth(GlyphAtlas& atlas, std::span<const char32_t> line) {
     return pen;
 }
 
-bool layOut(const std::string& text, const Font& font, Layout& out) {
+// The atlas of the pixel size the font appears at under the current matrix,
+// and the metrics of a line in it.
+bool fit(const Font& font, Layout& out) {
     const auto& impl = font.impl();
     if (!impl || !impl->face || !(impl->size > 0.0f) || !std::isfinite(impl->size)) return false;
     const Affine& m = state().matrix();
@@ -74,15 +79,22 @@ bool layOut(const std::string& text, const Font& font, Layout& out) {
     // which is the scale itself for the uniform scales text is drawn with.
     const float k = std::sqrt(std::fabs(m.a * m.d - m.b * m.c) * ppu.x * ppu.y);
     if (!(k > 0.0f) || !std::isfinite(k)) return false;
-    const float target = impl->size * k;
+    const float em = impl->size * kEmPerSize;
+    const float target = em * k;
     const long rounded = std::lround(std::min(target, 1e6f));
     const int pixels = static_cast<int>(std::clamp<long>(rounded, 1, kMaxPixelSize));
     out.exactPixels = pixels == rounded;
     // Laid out at whole pixels: the text is at most half a pixel of em
     // smaller or larger than asked, and every glyph lands on whole pixels.
-    out.unitsPerPixel = out.exactPixels ? 1.0f / k : impl->size / static_cast<float>(pixels);
+    out.unitsPerPixel = out.exactPixels ? 1.0f / k : em / static_cast<float>(pixels);
     out.atlas = &impl->face->atlas(pixels);
+    out.ascent = std::round(out.atlas->ascent());
+    out.lineHeight = std::max(1.0f, std::round(out.atlas->lineHeight()));
+    return true;
+}
 
+bool layOut(const std::string& text, const Font& font, Layout& out) {
+    if (!fit(font, out)) return false;
     decodeUtf8(text, out.decoded);
     out.chars.clear();
     out.lineEnds.clear();
@@ -100,16 +112,16 @@ bool layOut(const std::string& text, const Font& font, Layout& out) {
         out.lineWidths.push_back(lineWidth(*out.atlas, out.line(i)));
         out.width = std::max(out.width, out.lineWidths.back());
     }
-    out.ascent = std::round(out.atlas->ascent());
-    out.lineHeight = std::max(1.0f, std::round(out.atlas->lineHeight()));
     return true;
 }
 
 } // namespace
 
 float baselineOffset(const Font& font) {
-    (void)font;
-    return 0.0f;
+    Layout& l = scratch();
+    if (!fit(font, l)) return 0.0f;
+    // The block's top is its first line's ascender line, that far below y.
+    return (l.ascent - l.firstBaseline()) * l.unitsPerPixel;
 }
 
 glm::vec2 measureString(const std::string& text, const Font& font) {
@@ -128,7 +140,9 @@ void drawString(const std::string& text, glm::vec2 pos, const ColorA& c, const F
     const Affine& m = state().matrix();
     const float u = l.unitsPerPixel;
     const float a = align == Align::Center ? 0.5f : 0.0f;
-    glm::vec2 origin{pos.x - a * l.width * u, pos.y - baselineOffset(font)};
+    // The block's top-left corner, where its first line's ascender line
+    // starts: y - b, with b = baselineOffset() < 0.
+    glm::vec2 origin{pos.x - a * l.width * u, pos.y + (l.firstBaseline() - l.ascent) * u};
     if (m.axisAligned() && l.exactPixels) {
         // Put the block's corner on a whole screen pixel; the glyphs sit at
         // whole-pixel offsets from it.

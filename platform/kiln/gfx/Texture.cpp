@@ -8,8 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include <epoxy/gl.h>
-
+#include "platform/kiln/gfx/GlPlatform.h"
 #include "platform/kiln/core/Resources.h"
 #include "platform/kiln/gfx/Batch.h"
 #include "platform/kiln/gfx/ImageDecode.h"
@@ -74,11 +73,13 @@ std::vector<Channel> alphaOf(const Channel* rgba, std::size_t texels) {
     return alpha;
 }
 
+#ifndef KILN_GL_ES
 // Samples as white with the red channel's value as alpha.
 void swizzleAlpha() {
     const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
 }
+#endif
 
 } // namespace
 
@@ -109,38 +110,24 @@ Texture makeTexture(int width, int height, PixelFormat format, const void* pixel
     // channel instead of four (the background layers and the spikes are such
     // images).
     const std::size_t texels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (pixels && format == PixelFormat::Rgba8) {
-        const auto* rgba = static_cast<const std::uint8_t*>(pixels);
-        if (allWhite<std::uint8_t>(rgba, texels, 0xff)) {
-            const std::vector<std::uint8_t> alpha = alphaOf(rgba, texels);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
-            swizzleAlpha();
-        } else {
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-        }
-    } else if (format == PixelFormat::Rgba8) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    } else if (pixels && format == PixelFormat::Rgba16) {
-        const auto* rgba = static_cast<const std::uint16_t*>(pixels);
-        if (allWhite<std::uint16_t>(rgba, texels, 0xffff)) {
-            const std::vector<std::uint16_t> alpha = alphaOf(rgba, texels);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, width, height, 0, GL_RED, GL_UNSIGNED_SHORT, alpha.data());
-            swizzleAlpha();
-        } else {
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, width, height, 0, GL_RGBA, GL_UNSIGNED_SHORT, pixels);
-        }
-    } else if (format == PixelFormat::Rgba16) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16, width, height, 0, GL_RGBA, GL_UNSIGNED_SHORT, nullptr);
-    } else {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    if (pixels && format == PixelFormat::Rgba8 &&
+        allWhite<std::uint8_t>(static_cast<const std::uint8_t*>(pixels), texels, 0xff)) {
+        const std::vector<std::uint8_t> alpha = alphaOf(static_cast<const std::uint8_t*>(pixels), texels);
+        texImage(PixelFormat::Alpha8, width, height, alpha.data());
+#ifndef KILN_GL_ES
+    } else if (pixels && format == PixelFormat::Rgba16 &&
+               allWhite<std::uint16_t>(static_cast<const std::uint16_t*>(pixels), texels, 0xffff)) {
+        // GL ES has no 16-bit normalised textures nor (WebGL) swizzles: there
+        // the image goes up whole.
+        const std::vector<std::uint16_t> alpha = alphaOf(static_cast<const std::uint16_t*>(pixels), texels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, width, height, 0, GL_RED, GL_UNSIGNED_SHORT, alpha.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         swizzleAlpha();
+#endif
+    } else {
+        texImage(format, width, height, pixels);
     }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     return Texture(std::move(impl));
 }
 

@@ -1,5 +1,8 @@
 // The SDL to kit event mapping: buttons, drag routing, keys, modifiers,
 // wheel, drops and window events, on hand-made SDL events.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/kiln/app/EventTranslator.h"
@@ -165,6 +168,11 @@ TEST(EventTranslator, KeysCarryTheirCodeModifiersAndRepeat) {
         {SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT, 0, Kind::KeyDown, 13, kiln::kAltDown, false},
         {SDL_KEYDOWN, SDLK_RETURN, KMOD_RALT, 1, Kind::KeyDown, 13, kiln::kAltDown, true},
         {SDL_KEYUP, SDLK_RETURN, KMOD_LALT, 0, Kind::KeyUp, 13, kiln::kAltDown, false},
+        // Keypad Enter is Enter, with Alt too, held or not.
+        {SDL_KEYDOWN, SDLK_KP_ENTER, KMOD_NONE, 0, Kind::KeyDown, 13, 0, false},
+        {SDL_KEYDOWN, SDLK_KP_ENTER, KMOD_LALT, 0, Kind::KeyDown, 13, kiln::kAltDown, false},
+        {SDL_KEYDOWN, SDLK_KP_ENTER, KMOD_RALT | KMOD_NUM, 1, Kind::KeyDown, 13, kiln::kAltDown, true},
+        {SDL_KEYUP, SDLK_KP_ENTER, KMOD_NONE, 0, Kind::KeyUp, 13, 0, false},
         {SDL_KEYDOWN, SDLK_a, KMOD_LSHIFT, 0, Kind::KeyDown, 'a', kiln::kShiftDown, false},
         {SDL_KEYDOWN, SDLK_F4, KMOD_LALT, 0, Kind::KeyDown, SDLK_F4, kiln::kAltDown, false},
     };
@@ -263,6 +271,124 @@ TEST(EventTranslator, WindowEvents) {
     quit.type = SDL_QUIT;
     EventTranslator t;
     EXPECT_EQ(t.translate(quit, 0).kind, Kind::Quit);
+}
+
+} // namespace
+
+namespace {
+
+// A release the window never saw: SDL still believes the left button held
+// and drops its next press. Each script feeds the translator SDL events,
+// resyncs (focus or the pointer came back) and polls after a round of
+// events, and says what must come out.
+struct Step {
+    enum Op { Event, Resync, Poll } op;
+    SDL_Event event{};   // Event
+    Uint32 sdlMask = 0;  // Resync, Poll: what SDL believes held
+    Uint32 realMask = 0; // Resync, Poll: what the pointer really holds
+    Kind kind = Kind::Ignored;
+    unsigned held = 0;
+    bool pressFirst = false;
+};
+Step ev(const SDL_Event& e, Kind kind, unsigned held, bool pressFirst = false) {
+    return {Step::Event, e, 0, 0, kind, held, pressFirst};
+}
+Step resync(Uint32 sdl, Uint32 real) { return {Step::Resync, {}, sdl, real}; }
+Step poll(Uint32 sdl, Uint32 real, Kind kind = Kind::Ignored, unsigned held = 0) {
+    return {Step::Poll, {}, sdl, real, kind, held};
+}
+
+constexpr Uint32 L = SDL_BUTTON_LMASK, R = SDL_BUTTON_RMASK;
+constexpr unsigned kL = kiln::kLeftButton, kR = kiln::kRightButton;
+
+// The press, the drag out of the window and the release nobody saw.
+std::vector<Step> lostRelease() {
+    return {ev(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 400, 300), Kind::MouseDown, kL),
+            ev(motion(1279, 700, L), Kind::MouseDrag, kL)};
+}
+
+struct Script {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+std::vector<Script> scripts() {
+    auto after = [](std::vector<Step> more) {
+        std::vector<Step> s = lostRelease();
+        s.insert(s.end(), more.begin(), more.end());
+        return s;
+    };
+    return {
+        {"the press comes from the poll once the button is really down",
+         after({resync(L, 0), ev(motion(500, 300, L), Kind::MouseDrag, kL), poll(L, 0),
+                ev(motion(501, 300, L), Kind::MouseMove, 0), poll(L, L, Kind::MouseDown, kL),
+                ev(motion(502, 300, L), Kind::MouseDrag, kL),
+                ev(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 502, 300), Kind::MouseUp, 0), poll(0, 0)})},
+        {"a click between two polls brings its press with the release",
+         after({resync(L, 0), poll(L, 0),
+                ev(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 500, 300), Kind::MouseUp, 0, true),
+                ev(motion(510, 300, 0), Kind::MouseMove, 0),
+                ev(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 510, 300), Kind::MouseDown, kL)})},
+        {"a release on its way in the same round settles it",
+         after({resync(L, 0), ev(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 300, 300), Kind::MouseUp, 0), poll(0, 0),
+                ev(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 310, 300), Kind::MouseDown, kL),
+                ev(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 310, 300), Kind::MouseUp, 0)})},
+        {"SDL that mended its belief by itself is left alone",
+         after({resync(L, 0), poll(0, 0), poll(0, L),
+                ev(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 310, 300), Kind::MouseDown, kL),
+                ev(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 310, 300), Kind::MouseUp, 0)})},
+        {"SDL's own press after the polled one is not a second press",
+         after({resync(L, 0), poll(L, 0), poll(L, L, Kind::MouseDown, kL),
+                ev(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 500, 300), Kind::Ignored, kL),
+                ev(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 500, 300), Kind::MouseUp, 0)})},
+        {"a stale left leaves the right button alone",
+         after({resync(L, 0), poll(L, 0),
+                ev(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 500, 300), Kind::MouseDown, kR),
+                ev(motion(505, 300, L | R), Kind::MouseDrag, kR),
+                ev(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 505, 300), Kind::MouseUp, 0),
+                ev(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 505, 300), Kind::MouseUp, 0, true)})},
+        {"a button really held when the pointer returns is not stale",
+         after({resync(L, L), poll(L, L, Kind::Ignored, kL), ev(motion(500, 300, L), Kind::MouseDrag, kL),
+                ev(button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 500, 300), Kind::MouseUp, 0)})},
+    };
+}
+
+TEST(EventTranslator, TheNextPressArrivesAfterAReleaseTheWindowNeverSaw) {
+    for (const Script& script : scripts()) {
+        SCOPED_TRACE(script.name);
+        EventTranslator t;
+        int index = 0;
+        for (const Step& s : script.steps) {
+            SCOPED_TRACE("step " + std::to_string(index++));
+            kiln::TranslatedEvent out;
+            switch (s.op) {
+                case Step::Event:
+                    out = t.translate(s.event, 0);
+                    break;
+                case Step::Resync:
+                    t.resyncButtons(s.sdlMask, s.realMask);
+                    continue;
+                case Step::Poll:
+                    out = t.pollButtons(s.sdlMask, s.realMask, 500, 300, KMOD_LSHIFT);
+                    break;
+            }
+            EXPECT_EQ(out.kind, s.kind);
+            EXPECT_EQ(t.heldButtons(), s.held);
+            EXPECT_EQ(out.pressFirst, s.pressFirst);
+            if (s.op == Step::Poll && s.kind == Kind::MouseDown) {
+                EXPECT_EQ(out.mouse.getInitiator(), kL);
+                EXPECT_EQ(out.mouse.getPos(), glm::ivec2(500, 300));
+                EXPECT_EQ(out.mouse.getModifiers(), unsigned(kiln::kShiftDown));
+            }
+            if (out.pressFirst) {
+                EXPECT_EQ(out.press.getInitiator(), out.mouse.getInitiator());
+                EXPECT_EQ(out.press.getHeld() & out.mouse.getInitiator(), out.mouse.getInitiator());
+                EXPECT_EQ(out.press.getPos(), out.mouse.getPos());
+            }
+        }
+        EXPECT_EQ(t.staleButtons(), 0u) << "a button left stale at the end";
+        EXPECT_EQ(t.suspectButtons(), 0u);
+    }
 }
 
 } // namespace

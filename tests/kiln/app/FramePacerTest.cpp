@@ -214,4 +214,39 @@ TEST(FramePacer, FirstFrameStartsAtOnceAndSlackIsClamped) {
     EXPECT_EQ(plain.waitTime(1.5), 0.0);
 }
 
+// A browser calls the loop back on every display refresh, a little early or
+// late each time, and a frame runs only on a callback where the pacer has no
+// wait left: 60 frames a second on every display at least that fast (75 Hz
+// among them, where the callback after a deadline may come late), every
+// callback on a slower one.
+TEST(FramePacer, RefreshCallbacksRunAtTheFrameRate) {
+    struct CallbackCase {
+        double refreshHz;
+        double minFps, maxFps;
+    };
+    const CallbackCase cases[] = {
+        {60.0, 59.5, 60.1},  {75.0, 59.5, 60.1},  {120.0, 59.5, 60.1},
+        {144.0, 59.5, 60.1}, {240.0, 59.5, 60.1}, {50.0, 49.8, 50.1},
+    };
+    for (const CallbackCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.refreshHz << " Hz");
+        FramePacer pacer = FramePacer::forRefreshCallbacks(60.0);
+        std::vector<double> starts;
+        unsigned noise = 12345;
+        for (int i = 0; i < int(10.0 * c.refreshHz); ++i) {
+            noise = noise * 1103515245u + 12345u;
+            const double jitter = (double((noise >> 16) % 2001) - 1000.0) * 1.5e-6; // +-1.5 ms
+            const double now = 0.5 + i / c.refreshHz + jitter;
+            if (pacer.waitTime(now) > 0.0) continue;
+            pacer.frameStarted(now);
+            starts.push_back(now);
+        }
+        const double fps = (starts.size() - 1) / (starts.back() - starts.front());
+        EXPECT_GE(fps, c.minFps);
+        EXPECT_LE(fps, c.maxFps);
+        for (double t = starts.front(); t + 1.0 < starts.back(); t += 0.25)
+            ASSERT_LE(framesBetween(starts, t, t + 1.0), 61) << "at t=" << t;
+    }
+}
+
 } // namespace

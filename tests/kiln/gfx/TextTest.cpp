@@ -53,7 +53,31 @@ TEST_F(TextTest, LeftAlignedTextHangsBelowAndRightOfItsPoint) {
     EXPECT_LE(box.bottom, 60 + 50) << "ink below one line";
     const glm::vec2 size = gfx::measureString("Hello", font40);
     EXPECT_NEAR(box.right - box.left + 1, size.x, 8);
-    EXPECT_GT(size.y, 40 * 0.9f);
+    EXPECT_GT(size.y, 40 * kiln::kEmPerSize) << "a line is shorter than the em";
+}
+
+// The first baseline lies one line height below y: a capital with no
+// descender ends there, and the block's top (its ascender line) hangs the
+// font's descender depth below y.
+TEST_F(TextTest, TheFirstBaselineLiesOneLineBelowThePoint) {
+    for (const kiln::Font* font : {&font20, &font40}) {
+        SCOPED_TRACE(font->getSize());
+        Canvas canvas(300, 200);
+        gfx::drawString("HIH", {20, 30}, {1, 1, 1, 1}, *font);
+        gfx::drawString("HIH\nHIH", {150, 30}, {1, 1, 1, 1}, *font);
+        canvas.read();
+        const float line = gfx::measureString("HIH", *font).y;
+        const auto one = canvas.inkBox(0, 0, 150, 200);
+        const auto two = canvas.inkBox(150, 0, 300, 200);
+        ASSERT_FALSE(one.empty());
+        EXPECT_NEAR(one.bottom + 1, 30 + line, 1.0f);
+        EXPECT_NEAR(two.bottom + 1, 30 + 2 * line, 1.0f);
+        EXPECT_EQ(two.top, one.top);
+        const float b = gfx::baselineOffset(*font);
+        EXPECT_LT(b, -0.1f * font->getSize() * kiln::kEmPerSize) << "the block does not hang below y";
+        EXPECT_GT(b, -0.5f * font->getSize() * kiln::kEmPerSize);
+        EXPECT_GE(one.top, 30 - b) << "ink above the block's top";
+    }
 }
 
 struct CentreCase {
@@ -78,6 +102,56 @@ INSTANTIATE_TEST_SUITE_P(Texts, CentredTextTest,
                          ::testing::Values(CentreCase{"HOH", 200, 20}, CentreCase{"100 cells    combo x1", 200, 0},
                                            CentreCase{"0", 137.5f, 50}, CentreCase{"MWWM", 250.25f, 100}));
 
+// Figures are tabular: numbers of as many digits take the same width, so a
+// centred counter stays in place while its digits change. Each group shares
+// its first and last digit, so its ink starts and ends in the same columns.
+struct FigureGroup {
+    const char* name;
+    std::vector<const char*> numbers;
+};
+
+class TabularFigureTest : public TextTest, public ::testing::WithParamInterface<FigureGroup> {};
+
+TEST_P(TabularFigureTest, NumbersOfEqualLengthCentreToTheSameInk) {
+    const FigureGroup& group = GetParam();
+    const float width = gfx::measureString(group.numbers[0], font40).x;
+    Canvas first(400, 100);
+    gfx::drawString(group.numbers[0], {200, 10}, {1, 1, 1, 1}, font40, gfx::Align::Center);
+    first.read();
+    const auto expected = first.inkBox();
+    ASSERT_FALSE(expected.empty());
+    for (const char* number : group.numbers) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(gfx::measureString(number, font40).x, width);
+        Canvas canvas(400, 100);
+        gfx::drawString(number, {200, 10}, {1, 1, 1, 1}, font40, gfx::Align::Center);
+        canvas.read();
+        const auto box = canvas.inkBox();
+        EXPECT_EQ(box.left, expected.left);
+        EXPECT_EQ(box.right - box.left, expected.right - expected.left);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counters, TabularFigureTest,
+    ::testing::Values(FigureGroup{"three_digits", {"101", "111", "141", "171", "181", "191"}},
+                      FigureGroup{"four_digits", {"1000", "1110", "1470", "1980", "1230", "1560"}},
+                      FigureGroup{"eight_digits", {"90000009", "91111119", "98765439", "93456789", "97777779"}},
+                      FigureGroup{"after_a_word", {"Last 101", "Last 111", "Last 141", "Last 171"}}),
+    [](const ::testing::TestParamInfo<FigureGroup>& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(TextTest, EveryDigitAdvancesByTheSameWidth) {
+    const float one = gfx::measureString("0", font40).x;
+    ASSERT_GT(one, 0.0f);
+    for (const char* digits : {"1", "2", "3", "4", "5", "6", "7", "8", "9"}) {
+        SCOPED_TRACE(digits);
+        EXPECT_EQ(gfx::measureString(digits, font40).x, one);
+    }
+    // Numbers of different lengths grow by whole figures.
+    EXPECT_FLOAT_EQ(gfx::measureString("1234567", font40).x, 7 * one);
+    EXPECT_FLOAT_EQ(gfx::measureString("12", font20).x, 2 * gfx::measureString("8", font20).x);
+}
+
 TEST_F(TextTest, CentredLinesAreEachCentred) {
     Canvas canvas(400, 200);
     gfx::drawString("HHHHHH\nHH", {200, 10}, {1, 1, 1, 1}, font40, gfx::Align::Center);
@@ -99,8 +173,10 @@ TEST_F(TextTest, LineBreakStartsASecondLineBelowAtTheSameLeftEdge) {
     const glm::vec2 two = gfx::measureString("Best 0\nLast 0", font40);
     EXPECT_NEAR(two.y, 2 * one.y, 0.01f);
     const int lineHeight = static_cast<int>(one.y);
-    const auto first = canvas.inkBox(0, 20, 400, 20 + lineHeight);
-    const auto second = canvas.inkBox(0, 20 + lineHeight, 400, 200);
+    // The first baseline is a line below y, the second two lines.
+    const int split = 20 + lineHeight + lineHeight / 3;
+    const auto first = canvas.inkBox(0, 20, 400, split);
+    const auto second = canvas.inkBox(0, split, 400, 200);
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
     EXPECT_NEAR(first.left, second.left, 3); // B and L both start with a stem
@@ -154,7 +230,8 @@ TEST_F(TextTest, ScaledTextKeepsHardEdges) {
     Canvas canvas(400, 200);
     gfx::pushModelView();
     gfx::scale(4, 4);
-    gfx::drawString("IIII", {10, 5}, {1, 1, 1, 1}, font20); // 80 pixels on screen
+    const kiln::Font emOf20 = kiln::loadFontResource(133, "TTF", 20 / kiln::kEmPerSize);
+    gfx::drawString("IIII", {10, 5}, {1, 1, 1, 1}, emOf20); // an em of 80 pixels on screen
     gfx::popModelView();
     canvas.read();
     int full = 0, partial = 0;

@@ -427,6 +427,26 @@ TEST(Icons, ShowCyanAndYellowCellsAndARedSpikeBallOnAClearGround) {
     }
 }
 
+// The small icons are drawn for their pixel grid, not shrunk from the large
+// one: opaque shapes with sharp edges, where a shrunk picture is mostly soft,
+// half-covered pixels.
+TEST(Icons, SmallSizesAreDrawnSharpForTheirSize) {
+    for (int size : {16, 32, 48}) {
+        SCOPED_TRACE(size);
+        const Image img = load("icons/quembrite-" + std::to_string(size) + ".png");
+        ASSERT_EQ(img.width, size);
+        long drawn = 0, soft = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                if (img.rawAlpha(x, y) == 0) continue;
+                ++drawn;
+                soft += img.a(x, y) < 0.9;
+            }
+        ASSERT_GT(drawn, size * size / 3);
+        EXPECT_LT(double(soft) / double(drawn), 0.25) << soft << " of " << drawn << " drawn pixels are soft";
+    }
+}
+
 TEST(ResourceList, NamesFilesThatExist) {
     std::ifstream list(kResources + "/resources.list");
     ASSERT_TRUE(list) << "resources.list";

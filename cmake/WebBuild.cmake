@@ -1,0 +1,71 @@
+# The browser build (emscripten): what the rest of the tree expects from the
+# system, provided for the web, and the page's link settings. Does nothing in
+# a desktop build. scripts/build-web.sh configures it with
+#   QB_WEB_SDL2   SDL2 built for the web (include/, lib/libSDL2.a)
+#   QB_HOST_BIN   the desktop build's bin/: kiln-embed and Gemmolia.fev
+# The generators run on the host; their outputs (the embedded art, the sound
+# project) are the desktop's, byte for byte.
+if(NOT EMSCRIPTEN)
+  return()
+endif()
+set(QB_WEB ON)
+set(QB_WEB_SDL2 "" CACHE PATH "SDL2 built for the web")
+set(QB_HOST_BIN "" CACHE PATH "The desktop build's bin/ folder (kiln-embed, Gemmolia.fev)")
+foreach(need IN ITEMS ${QB_WEB_SDL2}/lib/libSDL2.a ${QB_HOST_BIN}/kiln-embed ${QB_HOST_BIN}/Gemmolia.fev)
+  if(NOT EXISTS ${need})
+    message(FATAL_ERROR "web build: ${need} is missing (run scripts/build-web.sh)")
+  endif()
+endforeach()
+
+# pkg-config descriptions of the web's SDL2 and of the GL the kit draws with
+# there (the browser's WebGL 2 behind emscripten's GL ES 3.0 headers: nothing
+# to link, so the epoxy entry is empty).
+set(qb_pc ${CMAKE_BINARY_DIR}/web-pkgconfig)
+file(WRITE ${qb_pc}/sdl2.pc "Name: sdl2\nDescription: SDL2 for the web\nVersion: 2.26.5\n"
+     "Cflags: -I${QB_WEB_SDL2}/include/SDL2 -I${QB_WEB_SDL2}/include\nLibs: ${QB_WEB_SDL2}/lib/libSDL2.a\n")
+file(WRITE ${qb_pc}/epoxy.pc "Name: epoxy\nDescription: WebGL 2 through GL ES 3.0\nVersion: 1.5\nCflags:\nLibs:\n")
+set(ENV{PKG_CONFIG_LIBDIR} ${qb_pc})
+set(ENV{PKG_CONFIG_PATH} "")
+
+# The header-only libraries come from the system's packages; only their own
+# folders are put on the path, never /usr/include itself.
+set(qb_shim ${CMAKE_BINARY_DIR}/web-include)
+file(MAKE_DIRECTORY ${qb_shim})
+file(CREATE_LINK /usr/include/glm ${qb_shim}/glm SYMBOLIC)
+set(STB_INCLUDE_DIR /usr/include/stb CACHE PATH "stb headers" FORCE)
+add_library(glm::glm INTERFACE IMPORTED GLOBAL)
+set_target_properties(glm::glm PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${qb_shim})
+
+add_executable(kiln-embed IMPORTED GLOBAL)
+set_target_properties(kiln-embed PROPERTIES IMPORTED_LOCATION ${QB_HOST_BIN}/kiln-embed)
+# The sound project is the host's; the game's data file packs it.
+add_custom_target(gemmolia_fev)
+
+set(QB_BUILD_TESTS OFF CACHE BOOL "" FORCE)
+set(QB_BUILD_BENCH OFF CACHE BOOL "" FORCE)
+
+# Once the tree is read: the game becomes quembrite.js + .wasm + .data for
+# the page in web/, and colony-replay a program for Node.
+function(qb_web_link)
+  set(site ${CMAKE_BINARY_DIR}/site)
+  file(MAKE_DIRECTORY ${site})
+  # SDL's audio calls these from JavaScript; the linker would drop them.
+  file(WRITE ${CMAKE_BINARY_DIR}/web-library-funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+  set_target_properties(quembrite PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site})
+  target_link_options(quembrite PRIVATE
+    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
+    -sEXPORTED_RUNTIME_METHODS=[] -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-funcs.json
+    "SHELL:--preload-file ${QB_HOST_BIN}/Gemmolia.fev@/Gemmolia.fev")
+  set_property(TARGET quembrite APPEND PROPERTY LINK_DEPENDS ${QB_HOST_BIN}/Gemmolia.fev)
+  if(TARGET colony-replay)
+    set_target_properties(colony-replay PROPERTIES SUFFIX ".js")
+    # Node has fetch, which the loader would try on a file path: compile at once.
+    target_link_options(colony-replay PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+      -sWASM_ASYNC_COMPILATION=0)
+  endif()
+  foreach(page index.html page.css page.js)
+    configure_file(${CMAKE_SOURCE_DIR}/web/${page} ${site}/${page} COPYONLY)
+  endforeach()
+  configure_file(${CMAKE_SOURCE_DIR}/resources/icons/quembrite-32.png ${site}/icon.png COPYONLY)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL qb_web_link)

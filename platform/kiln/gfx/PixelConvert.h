@@ -1,0 +1,19 @@
+// PixelConvert: pixel layouts a GL without 16-bit normalised textures or
+// texture swizzles (GL ES 3.0, WebGL 2) takes in their place. Pure functions,
+// the same on every platform.
+#pragma once
+#include <cstdint>
+#include <span>
+
+namespace kiln::gfx::detail {
+
+// A 16-bit normalised channel (0..65535 for 0..1) as the nearest IEEE half
+// float, ties to even.
+std::uint16_t halfFromUnorm16(std::uint16_t value);
+// Every channel of `in` through halfFromUnorm16; `out` has in.size() values.
+void unorm16ToHalf(std::span<const std::uint16_t> in, std::span<std::uint16_t> out);
+// One alpha byte a pixel -> white RGBA8 with that alpha; `out` has four bytes
+// for every byte of `in`.
+void alphaToWhiteRgba(std::span<const std::uint8_t> in, std::span<std::uint8_t> out);
+
+} // namespace kiln::gfx::detail

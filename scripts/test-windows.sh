@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The release tests, run by scripts/test.sh after the Linux suites:
+#   scripts/test-windows.sh [native build tree, default build/]
+# 1. builds the Windows release (scripts/build-windows.sh; SDL2 and libepoxy
+#    are built once and kept in build-windows/deps), taking the generators
+#    from the native tree;
+# 2. checks what the zip holds against the native build, and how the build
+#    script fails;
+# 3. plays the release end to end under Wine in Xvfb, with a Wine prefix
+#    made afresh once a run in build-windows/wine-prefix;
+# 4. builds the Linux packages and tests them (scripts/package-linux.sh,
+#    tests/packaging/packages-test.sh).
+# Prints the time each part took; exits non-zero if any part failed. The
+# tests need the native tree's Gemmolia.fev and program (build/bin).
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+native="$(realpath "${1:-$root/build}")"
+fail=0
+timed() {   # name, command...: runs it, prints its time, remembers a failure
+  local name="$1" start=$SECONDS; shift
+  echo "---- $name"
+  "$@" || { echo "---- $name FAILED"; fail=1; }
+  echo "---- $name took $((SECONDS - start)) s"
+}
+
+timed "Windows build" env QB_HOST_TOOLS="$native" QB_WARNINGS_AS_ERRORS=ON "$root/scripts/build-windows.sh"
+zip="$root/build-windows/quembrite-windows.zip"
+if [ -f "$zip" ]; then
+  timed "Windows release contents" "$root/tests/windows/release-contents-test.sh" "$zip" "$native/bin"
+  prefix="$root/build-windows/wine-prefix"
+  make_prefix() {
+    rm -rf "$prefix" && mkdir -p "$prefix" &&
+      WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot --init &&
+      WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w
+  }
+  timed "Wine prefix" make_prefix
+  timed "Windows release under Wine" "$root/tests/windows/wine-e2e.sh" "$zip" "$prefix"
+fi
+timed "Windows build failures" "$root/tests/windows/build-failure-test.sh"
+
+timed "Linux packages" "$root/scripts/package-linux.sh"
+deb="$(ls "$root"/build-package/quembrite_*.deb 2>/dev/null | head -1)"
+tgz="$(ls "$root"/build-package/quembrite-*.tar.gz 2>/dev/null | head -1)"
+if [ -n "$deb" ] && [ -n "$tgz" ]; then
+  timed "Linux packages' contents and start" "$root/tests/packaging/packages-test.sh" "$deb" "$tgz" "$native/bin"
+fi
+exit "$fail"

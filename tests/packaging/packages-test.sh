@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The Linux release packages, checked and started:
+#   packages-test.sh <quembrite_*.deb> <quembrite-*.tar.gz> <native build/bin>
+# - lintian finds no error in the .deb (its whole output is shown);
+# - the .deb is a games package that declares the libraries it needs;
+# - it holds exactly the game's files, laid out as Debian's games are, and the
+#   .tar.gz holds the same files, byte for byte;
+# - Gemmolia.fev is the native build's; the desktop entry is valid and starts
+#   /usr/games/quembrite in /usr/share/games/quembrite;
+# - unpacked into a temporary root, every library the program needs is found
+#   and the program, started there in Xvfb, draws its first frame and ends
+#   with status 0.
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+[ $# -eq 3 ] || { echo "usage: $0 <deb> <tar.gz> <native build/bin>" >&2; exit 2; }
+deb="$(realpath "$1")" tgz="$(realpath "$2")" native="$(realpath "$3")"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail=0
+check() {   # message, then the command to test
+  local msg="$1"; shift
+  if "$@"; then echo "ok   - $msg"; else echo "FAIL - $msg"; fail=1; fi
+}
+
+# lintian warns that it runs as root, which is how CI runs; the tags follow.
+lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1
+status=$?
+sed 's/^/     lintian: /' "$work/lintian.txt"
+check "lintian finds no error in the .deb" test "$status" = 0
+
+field() { dpkg-deb -f "$deb" "$1"; }
+check "it is the package quembrite in section games" bash -c "[ '$(field Package)' = quembrite ] && [ '$(field Section)' = games ]"
+depends="$(field Depends)"
+echo "     Depends: $depends"
+declares() { # package name: whether Depends names it, with or without a version
+  local item
+  while read -r item; do [ "${item%% *}" = "$1" ] && return 0; done < <(tr ',' '\n' <<<"$depends" | sed 's/^ *//')
+  return 1
+}
+for lib in libsdl2-2.0-0 libepoxy0 libgl1 libc6 libstdc++6; do
+  check "it depends on $lib" declares "$lib"
+done
+
+root="$work/root"
+mkdir -p "$root" "$work/tgz"
+dpkg-deb -x "$deb" "$root"
+tar -C "$work/tgz" -xzf "$tgz"
+expected="usr/games/quembrite
+usr/share/applications/quembrite.desktop
+usr/share/doc/quembrite/changelog.gz
+usr/share/doc/quembrite/copyright
+usr/share/games/quembrite/Gemmolia.fev
+usr/share/icons/hicolor/16x16/apps/quembrite.png
+usr/share/icons/hicolor/256x256/apps/quembrite.png
+usr/share/icons/hicolor/32x32/apps/quembrite.png
+usr/share/icons/hicolor/48x48/apps/quembrite.png
+usr/share/man/man6/quembrite.6.gz"
+check "the .deb holds the game's files in Debian's games layout, and no others" \
+  test "$(cd "$root" && find . -type f | sed 's|^\./||' | sort)" = "$expected"
+check "the .tar.gz holds the same files, byte for byte" diff -r "$root" "$work/tgz"
+check "the program is executable" test -x "$root/usr/games/quembrite"
+check "Gemmolia.fev is the native build's" cmp -s "$root/usr/share/games/quembrite/Gemmolia.fev" "$native/Gemmolia.fev"
+entry="$root/usr/share/applications/quembrite.desktop"
+check "the desktop entry is valid" desktop-file-validate "$entry"
+check "it starts /usr/games/quembrite in /usr/share/games/quembrite" bash -c \
+  "grep -qx 'Exec=\"/usr/games/quembrite\"' '$entry' && grep -qx 'Path=/usr/share/games/quembrite' '$entry'"
+check "the changelog is gzip data" bash -c "gzip -t '$root/usr/share/doc/quembrite/changelog.gz'"
+
+ldd "$root/usr/games/quembrite" >"$work/ldd.txt" 2>&1
+check "every library the program needs is found" bash -c "! grep -q 'not found' '$work/ldd.txt'"
+cat >"$work/start.sh" <<'EOS'
+#!/usr/bin/env bash
+cd "$1/usr/share/games/quembrite" &&
+  KILN_EXIT_AFTER_FIRST_FRAME=1 SDL_AUDIODRIVER=dummy exec "$1/usr/games/quembrite"
+EOS
+chmod +x "$work/start.sh"
+timeout 120 "$here/../support/xvfb-session.sh" "$work/start.sh" "$root" >"$work/start.out" 2>"$work/start.err"
+status=$?
+check "started from the unpacked root it draws a frame and ends with status 0 (got $status)" test "$status" = 0
+[ "$status" = 0 ] || sed 's/^/     /' "$work/start.err"
+exit "$fail"

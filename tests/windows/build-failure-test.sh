@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# scripts/build-windows.sh when a step fails: it stops with status 1 and one
+# line on standard error naming what failed, and leaves no zip (an earlier
+# run's zip is gone too, so nothing passes for this run's release).
+#   build-failure-test.sh
+# Each case runs in a temporary output folder; the sources a case needs are
+# made in a temporary source folder, so the real build and .deps/ stay as
+# they are. No case reaches a compiler, so the whole test takes seconds.
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail=0
+
+# A source tree of SDL2 that CMake refuses, marked as fetched.
+broken="$work/sources/sdl2-0.0.1-1"
+mkdir -p "$broken"
+printf 'cmake_minimum_required(VERSION 3.25)\nproject(SDL2 C)\nmessage(FATAL_ERROR "this tree does not build")\n' \
+  >"$broken/CMakeLists.txt"
+touch "$broken/.fetched-0.0.1-1"
+
+# name | environment | what the one line must say
+cases=(
+  "no compiler|QB_MINGW_CXX=x86_64-w64-mingw32-no-such-g++|the MinGW-w64 C++ compiler x86_64-w64-mingw32-no-such-g++ is missing"
+  "no SDL2 source|QB_SDL2_VERSION=0.0.0-0|downloading SDL2's source (libsdl2 0.0.0-0) failed"
+  "no libepoxy source|QB_SDL2_VERSION=0.0.1-1 QB_EPOXY_VERSION=0.0.0-0|downloading libepoxy's source (libepoxy 0.0.0-0) failed"
+  "SDL2 does not build|QB_SDL2_VERSION=0.0.1-1 QB_EPOXY_VERSION=1.5.10-1|configuring SDL2 for Windows failed"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name env_words want <<<"$entry"
+  out="$work/out-${name// /-}"
+  mkdir -p "$out"
+  echo "an earlier release" >"$out/quembrite-windows.zip"
+  # shellcheck disable=SC2086 # the environment words are meant to split
+  env QB_WINDOWS_OUT="$out" QB_WINDOWS_SOURCES="$work/sources" $env_words \
+    "$root/scripts/build-windows.sh" >"$out.stdout" 2>"$out.stderr"
+  status=$?
+  line="$(cat "$out.stderr")"
+  ok=1
+  [ "$status" = 1 ] || ok=0
+  [ "$(wc -l <"$out.stderr")" = 1 ] || ok=0
+  [[ "$line" == "build-windows: $want"* ]] || ok=0
+  [ -e "$out/quembrite-windows.zip" ] && ok=0
+  [ -e "$out/quembrite-windows.zip.tmp" ] && ok=0
+  if [ "$ok" = 1 ]; then
+    echo "ok   - $name: status 1, one line, no zip: $line"
+  else
+    echo "FAIL - $name: status $status, zip $(ls "$out"/*.zip* 2>/dev/null || echo none), stderr:"
+    sed 's/^/     /' "$out.stderr"
+    fail=1
+  fi
+done
+exit "$fail"

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# End to end with the Windows release under Wine: Xvfb + openbox, driven by
+# xdotool, screenshots compared with ImageMagick.
+#   wine-e2e.sh <quembrite-windows.zip> <wine prefix>
+# Unpacks the zip, runs quembrite.exe from its own folder under Debian's
+# wine64 with SDL's disk audio driver, and checks: the window's title and its
+# 1280 by 720 client area with a picture that is not black; a click on the
+# centre cell starts a round (the counters appear at the top centre); Enter
+# returns to the title; Alt+Enter switches to full screen (1920 by 1080) where
+# a click on the cell still hits it; Escape ends the process with status 0;
+# the round's audio is not silent. Started in a folder without Gemmolia.fev
+# the program writes the engine's error line to standard error and to the
+# debug output and ends with status 255; offered only OpenGL 3.0 it says that
+# OpenGL 3.3 is missing and ends with a failure status.
+# The prefix is made by the caller (scripts/test-windows.sh, once a run).
+set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+if [ -z "${QB_WINE_E2E_SESSION:-}" ]; then
+  export QB_WINE_E2E_SESSION=1
+  exec "$here/../support/xvfb-session.sh" "$0" "$@"
+fi
+[ $# -eq 2 ] || { echo "usage: $0 <quembrite-windows.zip> <wine prefix>" >&2; exit 2; }
+zip="$(realpath "$1")"
+export WINEPREFIX="$(realpath "$2")"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+title="Vornak Quembrite in Tarvo - Krelvaston 2011 at Durnholt"
+work="$(mktemp -d)"
+fail=0
+gpid=""
+
+cleanup() {
+  [ -n "$gpid" ] && kill "$gpid" 2>/dev/null
+  wait 2>/dev/null
+  # The prefix's server and its helpers end with the X display.
+  /usr/lib/wine/wineserver -k 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+check() {   # message, then the command to test
+  local msg="$1"; shift
+  if "$@"; then echo "ok   - $msg"; else echo "FAIL - $msg"; fail=1; fi
+}
+
+# -- Helpers -------------------------------------------------------------------
+find_window() {   # waits for the game's window; prints its id
+  for _ in $(seq 300); do
+    local id
+    id="$(xdotool search --name "^${title}\$" 2>/dev/null | head -1)"
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+geometry() {      # prints WIDTHxHEIGHT of the window's client area
+  xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'
+}
+origin() {        # prints X Y of the client area on the screen
+  xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}'
+}
+grab() {          # window, file, crop WxH+X+Y relative to the client area
+  local ox oy w h x y
+  read -r ox oy < <(origin "$1")
+  IFS='x+' read -r w h x y <<<"$3"
+  import -window root -crop "${w}x${h}+$((ox + x))+$((oy + y))" +repage "$2" 2>/dev/null
+}
+differing() {     # pixels that differ between two images, with a little tolerance
+  compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | sed 's/[^0-9.e+].*//'
+}
+bright() {        # pixels of an image brighter than a tenth of white
+  convert "$1" -colorspace Gray -threshold 10% -format '%[fx:int(mean*w*h)]' info:
+}
+more_than() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a > b)}'; }
+wait_for_exit() { # pid, seconds; sets status (or "timeout")
+  for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$1" 2>/dev/null; then status=timeout; return; fi
+  wait "$1"; status=$?
+}
+
+unzip -q "$zip" -d "$work" || { echo "FAIL - the zip does not unpack"; exit 1; }
+game="$work/quembrite"
+
+# -- The game, from its own folder ---------------------------------------------------
+audio="$work/audio.raw"
+(cd "$game" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw exec "$wine" ./quembrite.exe) \
+  >"$work/game.out" 2>"$work/game.err" &
+gpid=$!
+wid="$(find_window)" || { echo "FAIL - the window did not open"; cat "$work/game.err"; exit 1; }
+check "the window opens with its title" test "$(xdotool getwindowname "$wid")" = "$title"
+sleep 2
+check "its client area is 1280 by 720" test "$(geometry "$wid")" = "1280x720"
+grab "$wid" "$work/whole.png" "1280x720+0+0"
+lit="$(bright "$work/whole.png")"
+check "the picture is not black ($lit bright pixels)" more_than "$lit" 20000
+
+region="220x100+530+0"
+grab "$wid" "$work/title.png" "$region"
+roundStart="$(stat -c %s "$game/audio.raw" 2>/dev/null || echo 0)"
+xdotool mousemove --window "$wid" 640 360 click 1
+sleep 2
+grab "$wid" "$work/round.png" "$region"
+check "a click on the centre cell starts a round: the top centre changes" \
+  more_than "$(differing "$work/title.png" "$work/round.png")" 2000
+
+roundEnd="$(stat -c %s "$game/audio.raw" 2>/dev/null || echo 0)"
+xdotool key --window "$wid" Return
+sleep 1
+grab "$wid" "$work/back.png" "$region"
+check "Enter returns to the title: the top centre is the title's again" \
+  test "$(differing "$work/title.png" "$work/back.png")" -lt 600 2>/dev/null
+
+xdotool key --window "$wid" alt+Return
+for _ in $(seq 50); do [ "$(geometry "$wid")" = "1920x1080" ] && break; sleep 0.1; done
+check "Alt+Enter switches to full screen, 1920 by 1080 (got $(geometry "$wid"))" test "$(geometry "$wid")" = "1920x1080"
+sleep 1
+fsregion="330x150+795+0"
+grab "$wid" "$work/fs-title.png" "$fsregion"
+xdotool mousemove --window "$wid" 960 540 click 1
+sleep 2
+grab "$wid" "$work/fs-round.png" "$fsregion"
+check "in full screen a click on the cell at the centre of the screen starts a round" \
+  more_than "$(differing "$work/fs-title.png" "$work/fs-round.png")" 3000
+
+xdotool key --window "$wid" Escape
+wait_for_exit "$gpid" 20
+gpid=""
+check "Escape ends the process with status 0 (got $status)" test "$status" = 0
+
+size=$((roundEnd - roundStart))
+check "the disk audio driver captured the round ($size bytes)" more_than "$size" 48000
+tail -c +"$((roundStart + 1))" "$game/audio.raw" | head -c "$size" >"$work/round.raw"
+check "the round's sound is not silent" bash -c "! cmp -s -n '$size' '$work/round.raw' /dev/zero"
+
+# -- Without Gemmolia.fev ---------------------------------------------------------
+# Wine's debugstr channel shows what the program hands to OutputDebugStringA.
+empty="$work/empty"
+mkdir -p "$empty"
+(cd "$empty" && WINEDEBUG=-all,+debugstr SDL_AUDIODRIVER=dummy exec "$wine" "$game/quembrite.exe") \
+  >"$work/nofev.out" 2>"$work/nofev.err" &
+gpid=$!
+wait_for_exit "$gpid" 60
+gpid=""
+check "without Gemmolia.fev the program ends with status 255 (got $status)" test "$status" = 255
+check "and writes the engine's error line to standard error" grep -q '^Chime error! (' "$work/nofev.err"
+check "and to the debug output" grep -q 'OutputDebugStringA "Chime error! (' "$work/nofev.err"
+grep -h '^Chime error' "$work/nofev.err" | head -1 | sed 's/^/     /'
+
+# -- Without OpenGL 3.3 -------------------------------------------------------------
+# Mesa offers only what MESA_GL_VERSION_OVERRIDE says; Wine asks Mesa for the
+# program's 3.3 core context.
+(cd "$game" && MESA_GL_VERSION_OVERRIDE=3.0 SDL_AUDIODRIVER=dummy exec "$wine" ./quembrite.exe) \
+  >"$work/nogl.out" 2>"$work/nogl.err" &
+gpid=$!
+wait_for_exit "$gpid" 60
+gpid=""
+check "offered OpenGL 3.0 the program ends with a failure status (got $status)" \
+  bash -c "[ '$status' != timeout ] && [ '$status' != 0 ]"
+check "and says that OpenGL 3.3 core is missing" grep -q 'OpenGL 3.3 core is not available' "$work/nogl.err"
+
+[ "$fail" = 0 ] || { echo "--- game stderr"; cat "$work/game.err"; }
+exit "$fail"
