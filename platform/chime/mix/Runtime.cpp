@@ -4,14 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <unistd.h>
 #include "platform/chime/mix/Streamer.h"
+#include "platform/chime/project/FileAccess.h"
 
 namespace chime::detail {
 
-ProjectRuntime::~ProjectRuntime() {
-    if (fd >= 0) ::close(fd);
-}
+ProjectRuntime::~ProjectRuntime() { closeFile(fd); }
 
 std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, FileBytes&& file,
                                              const std::vector<SampleSpan>* spans, int streamFd) {

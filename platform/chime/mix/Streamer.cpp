@@ -2,12 +2,13 @@
 // the mixer's side that takes from them.
 #include "platform/chime/mix/Streamer.h"
 
+#include "platform/chime/project/FileAccess.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
 namespace chime::detail {
 
@@ -19,18 +20,6 @@ constexpr auto kReaderPeriod = std::chrono::milliseconds(10);
 // when one callback takes more), so that its first callback finds them; the
 // reader does the rest.
 constexpr int kClaimSpans = 4;
-
-bool readAt(int fd, std::uint64_t offset, std::size_t n, std::uint8_t* out) {
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, out, n, off_t(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        out += got;
-        offset += std::uint64_t(got);
-        n -= std::size_t(got);
-    }
-    return true;
-}
 
 std::int16_t sampleAt(const std::uint8_t* p) { return std::int16_t(std::uint16_t(p[0] | (p[1] << 8))); }
 

@@ -33,7 +33,9 @@ bool FileBytes::allocate(std::size_t bytes, bool populate) {
     if (bytes == 0) return true;
     const std::size_t length = (bytes + 4095) & ~std::size_t(4095);
 #ifdef _WIN32
-    // Windows has no mmap: whole pages, zeroed, straight from the system all the same.
+    // Windows has no mmap: whole pages, zeroed, straight from the system all the same
+    // (committed pages are faulted in as they are touched; there is nothing to populate).
+    (void)populate;
     void* p = ::VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (!p) return false;
 #else

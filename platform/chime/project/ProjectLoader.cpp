@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <utility>
 #include "platform/chime/project/Adpcm.h"
+#include "platform/chime/project/FileAccess.h"
 #include "platform/chime/project/Format.h"
 
 namespace chime {
@@ -29,19 +30,6 @@ struct Section {
     std::uint64_t offset;
     std::uint64_t size;
 };
-
-// Reads `n` bytes at `offset`; false on an error or a file that ends sooner.
-bool readAt(int fd, std::uint64_t offset, std::size_t n, std::uint8_t* out) {
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, out, n, off_t(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        out += got;
-        offset += std::uint64_t(got);
-        n -= std::size_t(got);
-    }
-    return true;
-}
 
 bool validGain(float g) { return std::isfinite(g) && g >= 0.0f && g <= limits::kMaxGain; }
 
@@ -430,9 +418,7 @@ namespace {
 
 struct Descriptor {
     explicit Descriptor(int f) : fd(f) {}
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
+    ~Descriptor() { closeFile(fd); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int fd;
@@ -447,7 +433,7 @@ Result readProjectStreaming(const char* path, ProjectData* out, std::vector<Samp
     struct stat st {};
     if (::stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? ERR_FILE_NOTFOUND : ERR_FILE_READ;
     if (!S_ISREG(st.st_mode)) return ERR_FILE_READ;
-    Descriptor file(::open(path, O_RDONLY | O_CLOEXEC));
+    Descriptor file(openForReading(path));
     if (file.fd < 0) return ERR_FILE_READ;
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ERR_FILE_READ;
     const std::uint64_t size = std::uint64_t(st.st_size);
