@@ -59,11 +59,14 @@ expect_line() { await_output "$1" "no line '$1'" -xF -- "$1"; }
 expect_match() { await_output "$1" "no line matching '$1'" -E -- "^$1\$"; }
 
 # Starts the probe with the given environment and waits for its window.
-# While SDL starts, windows come and go; xdotool's own --sync wait stops at
-# the first one that vanishes under it, so the search is polled instead.
+# While SDL starts it makes and destroys short-lived windows of its own, and
+# xdotool's search stops with BadWindow when one vanishes during its walk of
+# the window tree: the search starts once the setup hook has run and is
+# polled until it names the window.
 start_probe() {
   env "$@" "$probe" >"$log" 2>"$work/err.log" &
   pid=$!
+  expect_match "setup [0-9]+ [0-9]+"
   local deadline=$((SECONDS + patience))
   wid=""
   until wid="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)" && [ -n "$wid" ]; do
