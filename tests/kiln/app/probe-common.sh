@@ -47,7 +47,10 @@ patience=60
 await_output() {
   local shown="$1" missing="$2"; shift 2
   local deadline=$((SECONDS + patience))
-  until since "$from" | grep -q "$@"; do
+  # grep -q stops reading at the first match; fed through a pipe, the writer
+  # could then die of SIGPIPE and fail the pipeline (pipefail), so the lines
+  # come from a process substitution.
+  until grep -q "$@" < <(since "$from"); do
     [ "$SECONDS" -lt "$deadline" ] || fail "$missing"
     kill -0 "$pid" 2>/dev/null || fail "the probe ended while waiting for '$shown'"
     sleep 0.05

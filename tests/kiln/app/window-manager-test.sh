@@ -46,5 +46,5 @@ expect_match "resize 1280 720"
 from="$(mark)"
 xdotool key alt+F4
 expect_clean_exit "after its window was closed"
-since "$from" | grep -q "^key 1073741885 " && fail "Alt+F4 reached the program instead of the window manager"
+grep -q "^key 1073741885 " < <(since "$from") && fail "Alt+F4 reached the program instead of the window manager"
 echo "window manager: all checks passed ($size)"

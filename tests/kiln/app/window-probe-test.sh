@@ -24,12 +24,12 @@ head -n 3 "$log" | tr '\n' '|' | grep -qx "settings|setup 1280 720|resize 1280 7
 
 # -- Geometry, title, fixed size -------------------------------------------------
 info="$(xwininfo -id "$wid")"
-echo "$info" | grep -q "Width: 1280$" || fail "client width is not 1280: $info"
-echo "$info" | grep -q "Height: 720$" || fail "client height is not 720: $info"
+grep -q "Width: 1280$" <<<"$info" || fail "client width is not 1280: $info"
+grep -q "Height: 720$" <<<"$info" || fail "client height is not 720: $info"
 [ "$(xdotool getwindowname "$wid")" = "$title" ] || fail "wrong title"
 hints="$(xprop -id "$wid" WM_NORMAL_HINTS)"
-echo "$hints" | grep -q "minimum size: 1280 by 720" || fail "no fixed minimum size: $hints"
-echo "$hints" | grep -q "maximum size: 1280 by 720" || fail "no fixed maximum size: $hints"
+grep -q "minimum size: 1280 by 720" <<<"$hints" || fail "no fixed minimum size: $hints"
+grep -q "maximum size: 1280 by 720" <<<"$hints" || fail "no fixed maximum size: $hints"
 
 focus_probe
 
@@ -52,7 +52,7 @@ xdotool mousemove --window "$wid" --sync 300 250
 expect_line "drag 300 250 1"
 xdotool mouseup 1
 expect_line "up 1 0 300 250 0"
-since "$m" | grep -q "^move " && fail "motion with the button held reached the move hook"
+grep -q "^move " < <(since "$m") && fail "motion with the button held reached the move hook"
 from="$(mark)"
 xdotool mousemove --window "$wid" --sync 310 260
 expect_line "move 310 260"
