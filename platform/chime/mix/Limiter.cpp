@@ -9,8 +9,14 @@ namespace chime::detail {
 
 namespace {
 
-constexpr float kSnap = 1e-5f; // a release this close to its target has reached it
+// A release this close to its target has reached it (0.001 dB). The steps
+// near the end of a release fall under float's resolution near 1, so
+// without it the gain would stall just short of 1.
+constexpr float kSnap = 1e-4f;
 constexpr float kReleaseSeconds = 0.2f;
+// How far rounding can take a limited sample over the ceiling (a few ulps);
+// the last clamp cuts that, and anything more is counted as an overshoot.
+constexpr float kRounding = 1e-6f;
 
 } // namespace
 
@@ -89,11 +95,15 @@ void Limiter::applyGain(int first, float from, float to) {
     const float step = (to - from) * (1.0f / float(kSegmentFrames));
     float* __restrict l = ringL_ + first;
     float* __restrict r = ringR_ + first;
+    int over = 0;
     for (int i = 0; i < kSegmentFrames; ++i) {
         const float g = from + step * float(i);
-        l[i] = std::clamp(l[i] * g, -kCeiling, kCeiling);
-        r[i] = std::clamp(r[i] * g, -kCeiling, kCeiling);
+        const float yl = l[i] * g, yr = r[i] * g;
+        over += int(std::fabs(yl) > kCeiling + kRounding) + int(std::fabs(yr) > kCeiling + kRounding);
+        l[i] = std::clamp(yl, -kCeiling, kCeiling);
+        r[i] = std::clamp(yr, -kCeiling, kCeiling);
     }
+    overshoots_ += std::uint64_t(over);
 }
 
 } // namespace chime::detail

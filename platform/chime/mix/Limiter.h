@@ -40,6 +40,9 @@ public:
     // The gain at the newest segment boundary worked out, which reaches the
     // output kLookAheadFrames later (1 when nothing is limited).
     float gain() const { return boundaryGain_; }
+    // Samples the last clamp cut by more than rounding (1e-6): the gain
+    // should have been lower, so this stays 0 unless the limiter is wrong.
+    std::uint64_t overshoots() const { return overshoots_; }
 
 private:
     static constexpr int kRingFrames = 8 * kSegmentFrames; // holds the look-ahead and a segment
@@ -53,10 +56,11 @@ private:
     float ringR_[kRingFrames] = {};
     std::uint64_t written_; // frames taken, counted as if the look-ahead had been silence
     float segmentPeak_ = 0.0f;
-    float lastAsk_ = 1.0f;                   // the previous segment's asked gain
-    float bounds_[kAttackSegments] = {};     // the last boundaries' bounds, oldest first
-    float envelope_[kAttackSegments] = {};   // the last boundaries' held and released gains
-    float boundaryGain_ = 1.0f;              // the gain at the start of the next segment to work out
+    float lastAsk_ = 1.0f;                 // the previous segment's asked gain
+    float bounds_[kAttackSegments] = {};   // the last boundaries' bounds, oldest first
+    float envelope_[kAttackSegments] = {}; // the last boundaries' held and released gains
+    float boundaryGain_ = 1.0f;            // the gain at the start of the next segment to work out
+    std::uint64_t overshoots_ = 0;
 };
 
 } // namespace chime::detail
