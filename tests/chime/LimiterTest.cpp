@@ -78,8 +78,8 @@ TEST(Limiter, AShortBurstNeverPassesTheCeiling) {
         float level;
         std::size_t at, length;
     };
-    const Case cases[] = {{1.0f, 1000, 1}, {4.0f, 1007, 1}, {2.0f, 1000, 24}, {2.0f, 1013, 24},
-                          {3.0f, 1001, 5},  {1.5f, 990, 70}, {8.0f, 1023, 2}};
+    const Case cases[] = {{1.0f, 1000, 1}, {4.0f, 1007, 1}, {2.0f, 992, 32}, {2.0f, 1013, 32},
+                          {3.0f, 1001, 5}, {1.5f, 990, 70}, {8.0f, 1023, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.length << " frames at " << c.level << " from frame " << c.at);
         Stereo in = sine(4000, 300.0, 0.7);
@@ -142,7 +142,9 @@ TEST(Limiter, AnySplitIntoCallsGivesTheSameOutput) {
     const Stereo reference = limit(in, {int(in.size())});
     ASSERT_LT(peak(reference), Limiter::kCeiling + 1e-7f);
     ASSERT_GT(peak(reference), 0.79f) << "the fixture must make the limiter work";
-    const std::vector<int> splits[] = {{1}, {7}, {23}, {24}, {25}, {256}, {4099}, {1, 500, 3, 24, 77, 2}};
+    constexpr int kSegment = Limiter::kSegmentFrames;
+    const std::vector<int> splits[] = {
+        {1}, {7}, {kSegment - 1}, {kSegment}, {kSegment + 1}, {256}, {4099}, {1, 500, 3, kSegment, 77, 2}};
     for (const std::vector<int>& calls : splits) {
         SCOPED_TRACE(::testing::Message() << "first call " << calls[0] << " frames");
         const Stereo out = limit(in, calls);

@@ -27,40 +27,53 @@ Limiter::Limiter(int sampleRate)
     std::fill(envelope_, envelope_ + kAttackSegments, 1.0f);
 }
 
+namespace {
+
+// Copies n frames into a ring of `size` frames from frame `at`, wrapping.
+void toRing(const float* from, int n, float* ring, int size, int at) {
+    const int first = std::min(n, size - at);
+    std::copy(from, from + first, ring + at);
+    std::copy(from + first, from + n, ring);
+}
+
+void fromRing(const float* ring, int size, int at, int n, float* to) {
+    const int first = std::min(n, size - at);
+    std::copy(ring + at, ring + at + first, to);
+    std::copy(ring, ring + (n - first), to + first);
+}
+
+} // namespace
+
 void Limiter::process(const float* inL, const float* inR, int n, float* outL, float* outR) {
     while (n > 0) {
-        // A piece never crosses a segment's end; segments and the look-ahead
-        // are whole segments, so a piece is contiguous in the ring.
-        const int inSegment = int(written_ % kSegmentFrames);
-        const int piece = std::min(n, kSegmentFrames - inSegment);
-        const int at = int(written_ % kRingFrames);
-        float peak = segmentPeak_;
-        for (int i = 0; i < piece; ++i) {
-            ringL_[at + i] = inL[i];
-            ringR_[at + i] = inR[i];
-            peak = std::max(peak, std::max(std::fabs(inL[i]), std::fabs(inR[i])));
-        }
-        segmentPeak_ = peak;
-        written_ += std::uint64_t(piece);
-        if (inSegment + piece == kSegmentFrames) closeSegment();
+        // At most kBlockFrames at a time, so the new frames never overwrite
+        // ones not yet given out.
+        const int block = std::min(n, kBlockFrames);
+        const std::uint64_t start = written_;
+        toRing(inL, block, ringL_, kRingFrames, int(start % kRingFrames));
+        toRing(inR, block, ringR_, kRingFrames, int(start % kRingFrames));
+        written_ += std::uint64_t(block);
+        for (std::uint64_t s = start / kSegmentFrames + 1; s <= written_ / kSegmentFrames; ++s) closeSegment(s - 1);
         // The frames kLookAheadFrames back have been worked out by now.
-        const int from = int((written_ - std::uint64_t(piece) - kLookAheadFrames) % kRingFrames);
-        std::copy(ringL_ + from, ringL_ + from + piece, outL);
-        std::copy(ringR_ + from, ringR_ + from + piece, outR);
-        inL += piece;
-        inR += piece;
-        outL += piece;
-        outR += piece;
-        n -= piece;
+        const int from = int((start - kLookAheadFrames) % kRingFrames);
+        fromRing(ringL_, kRingFrames, from, block, outL);
+        fromRing(ringR_, kRingFrames, from, block, outR);
+        inL += block;
+        inR += block;
+        outL += block;
+        outR += block;
+        n -= block;
     }
 }
 
-void Limiter::closeSegment() {
+void Limiter::closeSegment(std::uint64_t segment) {
     // The segment that just ended asks for the gain that brings its peak to
     // the ceiling; the boundary before it must meet its ask and the previous
     // segment's.
-    const float ask = segmentPeak_ > kCeiling ? kCeiling / segmentPeak_ : 1.0f;
-    segmentPeak_ = 0.0f;
+    const float peak = peakOf(int(segment * kSegmentFrames % kRingFrames));
+    const float ask = peak > kCeiling ? kCeiling / peak : 1.0f;
+    // Idle and nothing asked: every value below would come out 1 again.
+    if (idle_ && ask == 1.0f) return;
     const float bound = std::min(lastAsk_, ask);
     lastAsk_ = ask;
     std::copy(bounds_ + 1, bounds_ + kAttackSegments, bounds_);
@@ -84,8 +97,29 @@ void Limiter::closeSegment() {
 
     // That boundary ends the oldest segment not yet worked out, the one the
     // output reaches next.
-    applyGain(int((written_ - kLookAheadFrames) % kRingFrames), boundaryGain_, next);
+    applyGain(int((segment - kAttackSegments) * kSegmentFrames % kRingFrames), boundaryGain_, next);
     boundaryGain_ = next;
+    idle_ = ask == 1.0f && next == 1.0f &&
+            std::all_of(bounds_, bounds_ + kAttackSegments, [](float b) { return b == 1.0f; }) &&
+            std::all_of(envelope_, envelope_ + kAttackSegments, [](float v) { return v == 1.0f; });
+}
+
+float Limiter::peakOf(int first) const {
+    // In kLanes running maxima, which the compiler keeps in vector registers.
+    constexpr int kLanes = 8;
+    static_assert(kSegmentFrames % kLanes == 0);
+    const float* l = ringL_ + first;
+    const float* r = ringR_ + first;
+    float lanes[kLanes] = {};
+    for (int i = 0; i < kSegmentFrames; i += kLanes)
+        for (int k = 0; k < kLanes; ++k) {
+            const float a = std::fabs(l[i + k]), b = std::fabs(r[i + k]);
+            const float m = a > b ? a : b;
+            lanes[k] = lanes[k] > m ? lanes[k] : m;
+        }
+    float peak = 0.0f;
+    for (float v : lanes) peak = std::max(peak, v);
+    return peak;
 }
 
 void Limiter::applyGain(int first, float from, float to) {

@@ -363,18 +363,32 @@ void Mixer::mixChunk(float* out, int frames, int channels) {
 
     // Master bus: the look-ahead limiter, then the device's layout.
     limiter_.process(accL_, accR_, frames, outL_, outR_);
-    float outPeak = outputPeak_.load(std::memory_order_relaxed);
+    // The peak in kLanes running maxima, which stay in vector registers.
+    constexpr int kLanes = 8;
+    float lanes[kLanes] = {};
     for (int i = 0; i < frames; ++i) {
-        const float left = outL_[i];
-        const float right = outR_[i];
-        outPeak = std::max(outPeak, std::max(std::fabs(left), std::fabs(right)));
-        float* frame = out + std::size_t(i) * std::size_t(channels);
-        if (channels == 1) {
-            frame[0] = 0.5f * (left + right);
-        } else {
-            frame[0] = left;
-            frame[1] = right;
-            for (int c = 2; c < channels; ++c) frame[c] = 0.0f;
+        const float a = std::fabs(outL_[i]), b = std::fabs(outR_[i]);
+        const float m = a > b ? a : b;
+        float& lane = lanes[i % kLanes];
+        lane = lane > m ? lane : m;
+    }
+    float outPeak = outputPeak_.load(std::memory_order_relaxed);
+    for (float v : lanes) outPeak = std::max(outPeak, v);
+    if (channels == 2) {
+        for (int i = 0; i < frames; ++i) {
+            out[2 * i] = outL_[i];
+            out[2 * i + 1] = outR_[i];
+        }
+    } else {
+        for (int i = 0; i < frames; ++i) {
+            float* frame = out + std::size_t(i) * std::size_t(channels);
+            if (channels == 1) {
+                frame[0] = 0.5f * (outL_[i] + outR_[i]);
+            } else {
+                frame[0] = outL_[i];
+                frame[1] = outR_[i];
+                for (int c = 2; c < channels; ++c) frame[c] = 0.0f;
+            }
         }
     }
     outputPeak_.store(outPeak, std::memory_order_relaxed);

@@ -125,11 +125,11 @@ private:
     std::unique_ptr<Voice[]> voices_;
     std::unique_ptr<Instance[]> instances_;
     std::uint64_t nextOrder_ = 0;
-    float accL_[kChunkFrames] = {};
-    float accR_[kChunkFrames] = {};
+    alignas(64) float accL_[kChunkFrames] = {};
+    alignas(64) float accR_[kChunkFrames] = {};
     Limiter limiter_;
-    float outL_[kChunkFrames] = {};
-    float outR_[kChunkFrames] = {};
+    alignas(64) float outL_[kChunkFrames] = {};
+    alignas(64) float outR_[kChunkFrames] = {};
 
     SpscRing<Command, kCommandCapacity> commands_;
     SpscRing<std::uint16_t, kMaxInstances> finished_;
