@@ -16,7 +16,7 @@
 // Master bus: a look-ahead peak limiter (mix/Limiter.h) whose ceiling is 0.8:
 // its gain is down before a peak arrives, so no output sample passes 0.8 and
 // what stays under it passes untouched. It delays the output by
-// Limiter::kLookAheadFrames (120 frames, 2.5 ms at 48 kHz) and works on a grid
+// Limiter::kLookAheadFrames (128 frames, 2.7 ms at 48 kHz) and works on a grid
 // counted from the first frame, so the callbacks' lengths never change what
 // it does.
 //
