@@ -27,6 +27,7 @@
 
 #include "sim/Cell.h"
 #include "sim/Effects.h"
+#include "sim/PushApart.h"
 #include "sim/Spike.h"
 
 class Colony {
@@ -89,4 +90,6 @@ private:
 
     void removeCell(std::size_t index);
     void removeSpike(std::size_t index);
+
+    sim::PairGrid pairGrid; // the collisions' grid, kept so that steps allocate nothing
 };

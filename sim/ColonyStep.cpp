@@ -21,11 +21,6 @@ float squaredDistance(glm::vec2 from, glm::vec2 to) {
 
 bool within(glm::vec2 a, glm::vec2 b, float reach) { return squaredDistance(a, b) < reach * reach; }
 
-glm::vec2 normalised(glm::vec2 v) {
-    const float length = std::sqrt(v.x * v.x + v.y * v.y);
-    return glm::vec2(v.x / length, v.y / length);
-}
-
 // floor of the accumulator as a 32-bit int, held at the ends of its range.
 int floorToScore(float accumulator) {
     const float whole = std::floor(accumulator);
@@ -170,53 +165,9 @@ void Colony::bounceOffWallsAndDropFallen() {
 
 // Every ordered pair of live cells; overlapping bodies are pushed apart along
 // the line of their centres, the smaller one further, and closing ones turn
-// away from each other.
-void Colony::pushOverlappingCellsApart() {
-    for (Cell* j : cells) {
-        if (j->destroying()) continue;
-        for (Cell* k : cells) {
-            if (k == j || k->destroying()) continue;
-            const float sum = j->radius + k->radius;
-            const glm::vec2 delta{k->position.x - j->position.x, k->position.y - j->position.y};
-            const float d2 = delta.x * delta.x + delta.y * delta.y;
-            if (!(d2 < sum * sum)) continue;
-
-            const float distance = std::sqrt(d2);
-            glm::vec2 n;
-            if (d2 >= FLT_MIN) {
-                n = glm::vec2(delta.x / distance, delta.y / distance);
-            } else {
-                // Centres on the same point, or so close (under 1e-19) that
-                // the square is zero or subnormal and the quotient would be
-                // NaN, infinite or far from unit length: there is no line of
-                // centres to follow, so J goes left and K right, every time.
-                n = glm::vec2(1.0f, 0.0f);
-            }
-            const float overlap = sum - distance;
-            const float inverseJ = 1.0f / j->radius;
-            const float inverseK = 1.0f / k->radius;
-            const float shares = inverseJ + inverseK;
-            const float wJ = inverseJ / shares;
-            const float wK = inverseK / shares;
-
-            const glm::vec2 push{n.x * overlap, n.y * overlap};
-            j->position.x -= push.x * wJ;
-            j->position.y -= push.y * wJ;
-            k->position.x += push.x * wK;
-            k->position.y += push.y * wK;
-
-            const float closing = (k->direction.x - j->direction.x) * n.x + (k->direction.y - j->direction.y) * n.y;
-            if (closing < 0.0f) {
-                // Never a zero vector: |n| is 1 and wJ, wK are at most 6/7
-                // (radii lie between 10 and 60), so each heading keeps a
-                // length of at least 1/7 before it is normalised.
-                j->direction = normalised(glm::vec2(j->direction.x - n.x * wJ, j->direction.y - n.y * wJ));
-                k->direction = normalised(glm::vec2(k->direction.x + n.x * wK, k->direction.y + n.y * wK));
-                effects.push_back(sim::Effect::HitCellule);
-            }
-        }
-    }
-}
+// away from each other. Only the pairs near enough to touch are visited, in
+// the same order (sim/PushApart.h).
+void Colony::pushOverlappingCellsApart() { sim::pushApart(cells, effects, pairGrid); }
 
 // Live cells that come near a spike start dying, one effect for each spike
 // in reach.

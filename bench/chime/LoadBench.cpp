@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -28,6 +29,21 @@ namespace {
 using namespace chime;
 
 std::string g_project;
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"); 0 where there is none.
+double statusKiB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string key;
+    double value = 0;
+    while (in >> key) {
+        if (key == std::string(field) + ":") {
+            in >> value;
+            return value;
+        }
+        in.ignore(4096, '\n');
+    }
+    return 0;
+}
 
 std::string generatedProject() {
     const auto path = std::filesystem::temp_directory_path() / "chime_bench_project.fev";
@@ -194,10 +210,30 @@ int main(int argc, char** argv) {
         if (r == OK) r = es->getSystemObject(&sys);
         if (r == OK) r = sys->setOutput(OUTPUTTYPE_OFFLINE);
         if (r == OK) r = es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL);
+        const double rss0 = statusKiB("VmRSS");
         const auto t0 = std::chrono::steady_clock::now();
         if (r == OK) r = es->load(g_project.c_str(), nullptr, nullptr);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         std::printf("first load in this process: %.1f ms (%s)\n", ms, errorString(r));
+        // What the loaded project keeps resident, then with the music and
+        // every effect playing for two seconds (the streamed layers' rings).
+        const double loaded = statusKiB("VmRSS");
+        EventProject* project = nullptr;
+        int count = 0;
+        if (r == OK && es->load(g_project.c_str(), nullptr, &project) == OK && project->getNumEvents(&count) == OK) {
+            for (int i = 0; i < count; ++i) {
+                const char* path = nullptr;
+                Event* e = nullptr;
+                if (project->getEventPath(i, &path) == OK && es->getEvent(path, EVENT_DEFAULT, &e) == OK) e->start();
+            }
+            std::vector<float> out(2 * 4096);
+            for (int done = 0; done < 96000; done += 4096) {
+                if (sys->renderOffline(out.data(), 4096) != OK) break;
+                es->update();
+            }
+        }
+        std::printf("resident after the first load: +%.1f MiB; after a second load and 2 s played: +%.1f MiB\n",
+                    (loaded - rss0) / 1024.0, (statusKiB("VmRSS") - rss0) / 1024.0);
         if (es) es->release();
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -61,6 +61,7 @@ void Engine::shutdown() {
     // The device first: after close() no callback touches the mixer.
     if (openDevice) openDevice->close();
     openDevice = nullptr;
+    streamer.reset(); // its reader thread ends here, before the projects go
 }
 
 } // namespace detail
@@ -211,7 +212,13 @@ Result System::renderOffline(float* interleavedStereo, int frames) {
     if (!engine_->initialised) return ERR_UNINITIALIZED;
     if (engine_->output != OUTPUTTYPE_OFFLINE) return ERR_INVALID_CALL;
     if (frames < 0 || (!interleavedStereo && frames > 0)) return ERR_INVALID_PARAM;
-    engine_->mixer->render(interleavedStereo, frames, 2);
+    // In blocks that the streamed layers' rings hold, topped up before each;
+    // whole chunks of the mixer, so the output is that of one render call.
+    const int block = engine_->offlineBlock;
+    for (int done = 0; done < frames; done += block) {
+        engine_->streamer->topUp();
+        engine_->mixer->render(interleavedStereo + std::size_t(done) * 2, std::min(block, frames - done), 2);
+    }
     return OK;
 }
 
@@ -257,6 +264,9 @@ Result Engine::init(int maxChannels, unsigned flags, void* extra, unsigned event
         mixer.reset(); // nothing was opened: init may be tried again
         return r;
     }
+    offlineBlock = std::max(1, int(bufferLength) / kChunkFrames) * kChunkFrames;
+    streamer = std::make_unique<Streamer>(output != OUTPUTTYPE_OFFLINE,
+                                          output == OUTPUTTYPE_OFFLINE ? offlineBlock : got.bufferFrames);
     obtained = got;
     initialised = true;
     return OK;
@@ -283,14 +293,22 @@ Result EventSystem::load(const char* name, void* info, EventProject** project) {
     if (project) *project = nullptr;
     if (!name || info) return ERR_INVALID_PARAM;
     if (!engine_->initialised) return ERR_UNINITIALIZED;
-    // The samples are played from the file's bytes where they lie.
-    FileBytes bytes;
+    // The one-shots' samples are read; the music's stay in the file, which
+    // stays open, and are read as they play.
     LoadFailure why;
-    if (Result r = readProjectBytes(name, &bytes, &why); r != OK) return detail::refused(name, r, why);
     ProjectData data;
     std::vector<SampleSpan> spans;
-    if (Result r = readProjectInPlace(bytes, &data, &spans, &why); r != OK) return detail::refused(name, r, why);
-    return engine_->addProject(std::move(data), project, std::move(bytes), &spans);
+#if defined(__EMSCRIPTEN__)
+    // In the browser the file already lives in memory and the page has no
+    // threads for the reader, so the whole project is read at once there.
+    (void)spans;
+    if (Result r = readProjectFile(name, &data, &why); r != OK) return detail::refused(name, r, why);
+    return engine_->addProject(std::move(data), project);
+#else
+    int fd = -1;
+    if (Result r = readProjectStreaming(name, &data, &spans, &fd, &why); r != OK) return detail::refused(name, r, why);
+    return engine_->addProject(std::move(data), project, {}, &spans, fd);
+#endif
 }
 
 Result EventSystem::loadMemory(const void* bytes, std::size_t size, EventProject** project) {
@@ -306,8 +324,9 @@ Result EventSystem::loadMemory(const void* bytes, std::size_t size, EventProject
 namespace detail {
 
 Result Engine::addProject(ProjectData&& data, EventProject** project, FileBytes&& file,
-                          const std::vector<SampleSpan>* spans) {
-    std::unique_ptr<ProjectRuntime> rt = buildRuntime(std::move(data), mixer->sampleRate(), std::move(file), spans);
+                          const std::vector<SampleSpan>* spans, int streamFd) {
+    std::unique_ptr<ProjectRuntime> rt =
+        buildRuntime(std::move(data), mixer->sampleRate(), std::move(file), spans, streamFd);
     for (const auto& e : rt->events) eventsByPath.try_emplace(e->path, EventEntry{e.get()}); // first loaded wins
     auto handle = std::unique_ptr<EventProject>(new EventProject);
     handle->engine_ = this;
@@ -443,10 +462,12 @@ bool Engine::sendStart(int id) {
         return false;
     }
     for (int k = 0; k < s.event->parameterCount; ++k) sendParameter(id, k);
+    if (s.event->streamed) streamer->claim(*s.event, s.streams); // no lock for the effects
     Command c;
     c.type = CommandType::Start;
     c.instance = std::uint16_t(id);
     c.event = s.event;
+    c.streams = s.streams;
     mixer->send(c);
     s.resend = false;
     return true;
@@ -599,6 +620,7 @@ Result Engine::update() {
         if (s.state != InstanceSlot::State::Playing) continue;
         s.resend = false;
         s.stopping = false;
+        if (s.event->streamed) streamer->release(s.streams);            // the mixer is done with them
         if (std::exchange(s.restart, false) && sendStart(id)) continue; // started again after a stop
         if (s.event->looping) {
             s.state = InstanceSlot::State::Fetched; // a stopped music instance stays usable

@@ -11,6 +11,7 @@
 #include "platform/chime/Device.h"
 #include "platform/chime/mix/Mixer.h"
 #include "platform/chime/mix/Runtime.h"
+#include "platform/chime/mix/Streamer.h"
 
 namespace chime::detail {
 
@@ -40,9 +41,10 @@ struct InstanceSlot {
     const RtEvent* event = nullptr;
     std::uint64_t fetchOrder = 0;
     float values[kMaxParameters] = {};
-    bool resend = false;   // a parameter write was lost to a full queue
-    bool stopping = false; // a stop was sent; the mixer has not yet reported the end
-    bool restart = false;  // started again while stopping: start anew at the end
+    bool resend = false;                  // a parameter write was lost to a full queue
+    bool stopping = false;                // a stop was sent; the mixer has not yet reported the end
+    bool restart = false;                 // started again while stopping: start anew at the end
+    StreamRing* streams[kMaxLayers] = {}; // the rings of a playing instance's streamed layers
     HandleSet handles[kHandleGenerations];
     HandleSet& current() { return handles[generation % kHandleGenerations]; }
 };
@@ -79,6 +81,9 @@ struct Engine {
     std::vector<std::unique_ptr<ProjectRuntime>> projects;
     std::vector<std::unique_ptr<EventProject>> projectHandles;
     std::unordered_map<std::string, EventEntry, StringHash, std::equal_to<>> eventsByPath;
+    // After the projects: it reads their layers, so it ends first.
+    std::unique_ptr<Streamer> streamer;
+    int offlineBlock = kChunkFrames; // frames rendered offline between the rings' top-ups
 
     std::unique_ptr<InstanceSlot[]> slots;
     // Free slots, oldest-freed first: a ring of kMaxInstances.
@@ -96,7 +101,7 @@ struct Engine {
     // Bodies of the facade calls that need the engine's insides.
     Result init(int maxChannels, unsigned flags, void* extra, unsigned eventFlags);
     Result addProject(ProjectData&& data, EventProject** project, FileBytes&& file = {},
-                      const std::vector<SampleSpan>* spans = nullptr);
+                      const std::vector<SampleSpan>* spans = nullptr, int streamFd = -1);
     Result getEvent(const char* path, unsigned mode, Event** event);
     bool admit(const EventEntry& entry);
     bool giveWay(int slot);

@@ -105,9 +105,14 @@ public:
     // Loads a sound project from the file `name` (relative to the working
     // directory). info is fixed (Chime.h); project may be null. Events of every
     // loaded project can be fetched; on a path found in two projects the
-    // first loaded wins.
+    // first loaded wins. The whole file is checked here, but only the
+    // effects' samples are read into memory: the file stays open and the
+    // looping events' layers are read from it as they play (a file cut short
+    // or overwritten meanwhile plays as silence where it no longer holds
+    // valid data; a replaced or deleted one plays on from the open file).
     [[nodiscard]] Result load(const char* name, void* info, EventProject** project);
-    // The same from bytes in memory (copied; the caller keeps its buffer).
+    // The same from bytes in memory (copied; the caller keeps its buffer;
+    // everything plays from memory).
     [[nodiscard]] Result loadMemory(const void* data, std::size_t size, EventProject** project);
 
     // A fresh instance of the event at `path` (mode is fixed: Chime.h),

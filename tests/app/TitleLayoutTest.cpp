@@ -199,8 +199,8 @@ TEST_P(TitleLayout, NoTextTouchesAnotherBlockOrLeavesTheScreen) {
     game->driver->resizeTo(w.width, w.height);
     MainApp& a = game->a();
     ASSERT_EQ(a.state, GameState::Title);
-    ASSERT_EQ(letterboxScale, w.scale);
-    ASSERT_EQ(virtualToWindow({0, 0}).y, static_cast<float>(w.band));
+    ASSERT_EQ(app::letterboxScale, w.scale);
+    ASSERT_EQ(app::virtualToWindow({0, 0}).y, static_cast<float>(w.band));
     a.titleTime = c.titleTime;
     a.bestScore = c.best;
     a.lastScore = c.last;

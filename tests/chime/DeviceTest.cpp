@@ -3,10 +3,17 @@
 // device must open in the game's format, report the buffer it gave, call the
 // mixer from its own thread and stop cleanly at release.
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include "tests/chime/ProjectFixtures.h"
 
 namespace chime {
@@ -84,6 +91,48 @@ TEST_P(SdlDevice, OpensAndMixesOnItsOwnThread) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SdlDevice, ::testing::Values(SdlDriverCase{"dummy"}, SdlDriverCase{"disk"}),
                          [](const auto& testInfo) { return std::string(testInfo.param.driver); });
+
+// The music read from its file by the streamer's reader thread as SDL's disk
+// driver plays it in real time: heard well past what the start reads ahead.
+TEST(StreamedMusicOnADevice, IsHeardAllAlong) {
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string tag = std::to_string(::getpid());
+    const auto project = dir / ("chime_streamed_" + tag + ".fev"), output = dir / ("chime_streamed_" + tag + ".raw");
+    ProjectData p = testing::gameLikeProject();
+    p.events[0].layers = {testing::sineLayer(300.0, 47000, 0.4, 2)}; // a second: many spans, not a whole number
+    p.events[0].layers[0].curves.clear();
+    ASSERT_EQ(writeProjectFile(p, project.c_str()), OK);
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+
+    EventSystem* es = nullptr;
+    System* sys = nullptr;
+    ASSERT_EQ(EventSystem_Create(&es), OK);
+    ASSERT_EQ(es->getSystemObject(&sys), OK);
+    ASSERT_EQ(es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL), OK);
+    ASSERT_EQ(es->load(project.c_str(), nullptr, nullptr), OK);
+    Event* music = nullptr;
+    ASSERT_EQ(es->getEvent(testing::kMusicPath, EVENT_DEFAULT, &music), OK);
+    ASSERT_EQ(music->start(), OK);
+    EXPECT_TRUE(waitForFrames(sys, 72000)) << "a second and a half mixed";
+    EXPECT_EQ(es->release(), OK);
+
+    std::ifstream in(output, std::ios::binary);
+    const std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> samples(raw.size() / sizeof(float));
+    std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
+    // 100 ms windows (stereo), from the second on: the start needs one callback.
+    constexpr std::size_t kWindow = 2 * 4800;
+    int windows = 0, heard = 0;
+    for (std::size_t at = kWindow; at + kWindow <= samples.size(); at += kWindow, ++windows)
+        if (testing::rmsOf(samples, at, at + kWindow) > 0.05) ++heard;
+    EXPECT_GE(windows, 12);
+    // Only a starved reader thread leaves a window silent; without one, all
+    // would be after the first.
+    EXPECT_GE(heard, windows - 1) << heard << " of " << windows << " windows heard";
+    std::filesystem::remove(project);
+    std::filesystem::remove(output);
+}
 
 TEST(NoSoundOutput, MixesOnATimerThread) {
     EventSystem* es = nullptr;

@@ -345,6 +345,14 @@ TEST(EventSystemLoad, APlayingProjectOutlivesItsFileBeingCutReplacedOrDeleted) {
              ASSERT_EQ(std::fwrite(zeros.data(), 1, zeros.size(), f), zeros.size());
              std::fclose(f);
          }},
+        {"overwritten with bytes that break every block rule",
+         [&] {
+             std::FILE* f = std::fopen(path.c_str(), "wb");
+             ASSERT_NE(f, nullptr);
+             const std::vector<std::uint8_t> ones(bytes.size(), 0xFF);
+             ASSERT_EQ(std::fwrite(ones.data(), 1, ones.size(), f), ones.size());
+             std::fclose(f);
+         }},
         {"deleted", [&] { std::filesystem::remove(path); }},
     };
     for (const Change& c : changes) {

@@ -7,8 +7,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <set>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include "tests/chime/ProjectFixtures.h"
 
 namespace chime {
@@ -96,6 +99,46 @@ TEST_P(Stress, GameThreadFiresWhileADeviceMixes) {
     EXPECT_EQ(free, 1023);
     EXPECT_EQ(refused, 0) << "the pool never ran dry at this rate";
     EXPECT_EQ(es->release(), OK);
+}
+
+// The music streamed from its file by the reader thread while the device
+// thread mixes, restarted now and then so rings are claimed and given back,
+// and the file cut short half-way through.
+TEST(StreamStress, MusicFromTheFileWhileTheFileIsCut) {
+    const auto path = std::filesystem::temp_directory_path() / ("chime_stress_" + std::to_string(::getpid()) + ".fev");
+    ProjectData project = testing::gameLikeProject(2400);
+    for (ProjectLayer& l : project.events[0].layers) l = testing::sineLayer(300.0, 20000, 0.2, 2);
+    ASSERT_EQ(writeProjectFile(project, path.c_str()), OK);
+    EventSystem* es = nullptr;
+    System* sys = nullptr;
+    ASSERT_EQ(EventSystem_Create(&es), OK);
+    ASSERT_EQ(es->getSystemObject(&sys), OK);
+    ASSERT_EQ(sys->setOutput(OUTPUTTYPE_NOSOUND), OK);
+    ASSERT_EQ(es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL), OK);
+    ASSERT_EQ(es->load(path.c_str(), nullptr, nullptr), OK);
+    Event* music = nullptr;
+    ASSERT_EQ(es->getEvent(testing::kMusicPath, EVENT_DEFAULT, &music), OK);
+    ASSERT_EQ(music->start(), OK);
+    for (int f = 0; f < 120; ++f) {
+        if (f == 60) std::filesystem::resize_file(path, 1000);
+        if (f % 20 == 10) {
+            ASSERT_EQ(music->stop(), OK);
+        }
+        if (f % 20 == 15) {
+            ASSERT_EQ(music->start(), OK);
+        }
+        Event* e = nullptr;
+        if (es->getEvent(testing::kOneShotPaths[f % 7], EVENT_DEFAULT, &e) == OK) {
+            EXPECT_EQ(e->start(), OK);
+        }
+        ASSERT_EQ(es->update(), OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+    MixStats s;
+    ASSERT_EQ(sys->getStats(&s), OK);
+    EXPECT_GT(s.framesMixed, 0u);
+    EXPECT_EQ(es->release(), OK);
+    std::filesystem::remove(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, Stress,

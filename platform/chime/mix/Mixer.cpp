@@ -51,7 +51,7 @@ void Mixer::runCommand(const Command& c) {
             if (c.parameter < kMaxParameters) inst.values[c.parameter] = c.value;
             break;
         case CommandType::Start:
-            if (c.event) start(c.instance, c.event);
+            if (c.event) start(c.instance, c.event, c.streams);
             break;
         case CommandType::Stop:
             if (inst.voices > 0) inst.stopping = true; // a finished instance has nothing to stop
@@ -59,7 +59,7 @@ void Mixer::runCommand(const Command& c) {
     }
 }
 
-void Mixer::start(int id, const RtEvent* event) {
+void Mixer::start(int id, const RtEvent* event, StreamRing* const* streams) {
     Instance& inst = instances_[id];
     if (inst.voices > 0) return; // already playing: the game side never sends this
     inst.event = event;
@@ -77,6 +77,7 @@ void Mixer::start(int id, const RtEvent* event) {
         v->order = nextOrder_++;
         v->main = Playback{};
         v->main.layer = &layer;
+        v->main.stream = streams ? streams[i] : nullptr;
         v->main.looping = event->looping;
         v->main.gain = v->main.target = layerGain(*event, layer, inst.values);
         ++inst.voices;
@@ -260,6 +261,17 @@ struct SourceRun {
 
 SourceRun pcmRun(const RtLayer& l) { return {l.samples, 0, l.frames, false}; }
 
+SourceRun streamRun(const RtLayer& l, StreamRing* ring, std::uint32_t idx, std::int64_t* held, std::int16_t* decoded) {
+    const std::uint32_t spanFrames = streamSpanFrames(l.channels);
+    const std::uint32_t span = idx / spanFrames;
+    if (*held != std::int64_t(span)) {
+        takeSpan(l, ring, span, decoded);
+        *held = span;
+    }
+    const std::uint64_t first = std::uint64_t(span) * spanFrames;
+    return {decoded, first, std::min<std::uint64_t>(first + spanFrames, l.frames), true};
+}
+
 SourceRun blockRun(const RtLayer& l, bool looping, std::uint32_t idx, std::int64_t* held, std::int16_t* decoded) {
     const std::uint32_t spanFrames = adpcm::spanFrames(l.channels);
     const std::uint32_t span = idx / spanFrames;
@@ -270,7 +282,7 @@ SourceRun blockRun(const RtLayer& l, bool looping, std::uint32_t idx, std::int64
 
 } // namespace
 
-template <bool Blocks>
+template <Mixer::Source From>
 bool Mixer::mixLayer(Playback& p, int frames) {
     const RtLayer& l = *p.layer;
     const std::uint64_t length = std::uint64_t(l.frames) << 32;
@@ -285,7 +297,9 @@ bool Mixer::mixLayer(Playback& p, int frames) {
             pos %= length;
         }
         const std::uint32_t idx = std::uint32_t(pos >> 32);
-        const SourceRun src = Blocks ? blockRun(l, p.looping, idx, &p.span, p.decoded) : pcmRun(l);
+        const SourceRun src = From == Source::Blocks   ? blockRun(l, p.looping, idx, &p.span, p.decoded)
+                              : From == Source::Stream ? streamRun(l, p.stream, idx, &p.span, p.decoded)
+                                                       : pcmRun(l);
         // A run ends at the chunk's end, the ramp's end or the source run's end.
         int run = frames - i;
         if (p.rampLeft > 0) run = std::min(run, p.rampLeft);
@@ -316,7 +330,7 @@ bool Mixer::mixLayer(Playback& p, int frames) {
                 else
                     addResampled<false>(src.samples, at, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
                 pos += l.step * std::uint64_t(run);
-            } else if constexpr (!Blocks) {
+            } else if constexpr (From == Source::Pcm) {
                 run = 1;
                 addLastFrame(l, at, fracMask_, p.looping, (p.gain + step) * kSampleScale, accL_ + i, accR_ + i);
                 pos += l.step;
@@ -333,7 +347,8 @@ bool Mixer::mixLayer(Playback& p, int frames) {
 }
 
 bool Mixer::mixPlayback(Playback& p, int frames) {
-    return p.layer->blocks ? mixLayer<true>(p, frames) : mixLayer<false>(p, frames);
+    if (p.layer->stream.fd >= 0) return mixLayer<Source::Stream>(p, frames);
+    return p.layer->blocks ? mixLayer<Source::Blocks>(p, frames) : mixLayer<Source::Pcm>(p, frames);
 }
 
 void Mixer::mixChunk(float* out, int frames, int channels) {

@@ -32,6 +32,7 @@
 #include "platform/chime/mix/Limiter.h"
 #include "platform/chime/mix/Runtime.h"
 #include "platform/chime/mix/SpscRing.h"
+#include "platform/chime/mix/Streamer.h"
 
 namespace chime::detail {
 
@@ -48,6 +49,9 @@ struct Command {
     std::uint16_t instance = 0;
     float value = 0.0f;
     const RtEvent* event = nullptr; // Start only
+    // Start only: the rings of the event's streamed layers (null for the
+    // others), kept unchanged by the game thread until the instance's end note.
+    StreamRing* const* streams = nullptr;
 };
 
 class Mixer {
@@ -76,7 +80,8 @@ public:
 private:
     struct Playback {
         const RtLayer* layer = nullptr;
-        std::uint64_t position = 0; // 32.32 fixed point, in source frames
+        StreamRing* stream = nullptr; // a streamed layer's ring
+        std::uint64_t position = 0;   // 32.32 fixed point, in source frames
         float gain = 0.0f;
         float target = 0.0f;
         float gainStep = 0.0f;
@@ -104,15 +109,17 @@ private:
     };
 
     void runCommand(const Command& c);
-    void start(int instance, const RtEvent* event);
+    void start(int instance, const RtEvent* event, StreamRing* const* streams);
     Voice* allocateVoice(int forInstance);
     void endVoice(Voice& v);
     void finish(int instance);
     void mixChunk(float* out, int frames, int channels);
     // Adds one playback into the accumulators; false when a one-shot ran out.
     bool mixPlayback(Playback& p, int frames);
-    // The one playback loop, reading a 16-bit layer or ADPCM blocks (Blocks).
-    template <bool Blocks>
+    // The one playback loop, reading a 16-bit layer in memory, ADPCM blocks
+    // in memory, or the spans of a layer streamed from its file.
+    enum class Source { Pcm, Blocks, Stream };
+    template <Source From>
     bool mixLayer(Playback& p, int frames);
     void setRamp(Playback& p, float target, int frames);
 

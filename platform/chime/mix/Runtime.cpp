@@ -4,14 +4,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include "platform/chime/mix/Streamer.h"
+#include "platform/chime/project/FileAccess.h"
 
 namespace chime::detail {
 
+ProjectRuntime::~ProjectRuntime() { closeFile(fd); }
+
 std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, FileBytes&& file,
-                                             const std::vector<SampleSpan>* spans) {
+                                             const std::vector<SampleSpan>* spans, int streamFd) {
     auto rt = std::make_unique<ProjectRuntime>();
     rt->data = std::move(data);
     rt->file = std::move(file);
+    rt->fd = streamFd;
     std::size_t layerNumber = 0;
     rt->events.reserve(rt->data.events.size());
     for (const ProjectEvent& pe : rt->data.events) {
@@ -36,7 +41,14 @@ std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, Fi
             l.samples = adpcm ? nullptr : pl.samples.data();
             l.blocks = adpcm ? pl.blocks.data() : nullptr;
             std::size_t bytes = adpcm ? pl.blocks.size() : pl.samples.size() * 2;
-            if (spans) {
+            if (spans && streamFd >= 0 && pl.samples.empty() && pl.blocks.empty()) {
+                const SampleSpan& span = (*spans)[layerNumber];
+                const std::uint32_t spanBytes = streamSpanBytes(adpcm, pl.channels);
+                l.stream = RtStream{streamFd, span.offset, std::uint32_t(span.bytes), adpcm,
+                                    std::uint32_t((span.bytes + spanBytes - 1) / spanBytes)};
+                bytes = span.bytes;
+                e->streamed = true;
+            } else if (spans && rt->file.data()) {
                 const SampleSpan& span = (*spans)[layerNumber];
                 // The loader checked the span against the file; PCM offsets are even.
                 if (adpcm)

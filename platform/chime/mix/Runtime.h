@@ -23,7 +23,17 @@ struct RtCurve {
     const CurvePoint* points = nullptr;
 };
 
+// A layer played from the project file (Streamer): where its data lie.
+struct RtStream {
+    int fd = -1; // the project's open file; -1: the layer is in memory
+    std::uint64_t offset = 0;
+    std::uint32_t bytes = 0;
+    bool adpcm = false;
+    std::uint32_t spanCount = 0;
+};
+
 struct RtLayer {
+    RtStream stream;
     const std::int16_t* samples = nullptr; // 16-bit PCM layers
     const std::uint8_t* blocks = nullptr;  // ADPCM layers: adpcm::blockCount(frames) blocks
     std::uint32_t frames = 0;
@@ -44,6 +54,7 @@ struct RtEvent {
     float initial[kMaxParameters] = {};
     int layerCount = 0;
     RtLayer layers[kMaxLayers];
+    bool streamed = false; // a layer is played from the file
     // The event's own limits, read by the game thread only (Engine::admit).
     int maxInstances = 0; // 0: none
     bool stealOldest = false;
@@ -79,14 +90,21 @@ inline float layerGain(const RtEvent& e, const RtLayer& l, const float* values) 
 }
 
 struct ProjectRuntime {
+    ProjectRuntime() = default;
+    ~ProjectRuntime();
+    ProjectRuntime(const ProjectRuntime&) = delete;
+    ProjectRuntime& operator=(const ProjectRuntime&) = delete;
     ProjectData data; // owns the points (and the samples, when copied)
     FileBytes file;   // owns the samples when they are played in place
+    int fd = -1;      // the open file the streamed layers are read from
     std::vector<std::unique_ptr<RtEvent>> events;
 };
 
 // Builds the runtime form for mixing at `mixRate` Hz; takes the data over.
-// With `spans` the layers' samples lie in `file` (readProjectInPlace).
+// With `spans` the layers' samples lie in `file` (readProjectInPlace), or,
+// with `streamFd` (readProjectStreaming, whose descriptor it takes over),
+// those of the layers that hold none are played from that file.
 std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, FileBytes&& file = {},
-                                             const std::vector<SampleSpan>* spans = nullptr);
+                                             const std::vector<SampleSpan>* spans = nullptr, int streamFd = -1);
 
 } // namespace chime::detail

@@ -28,12 +28,14 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     return *this;
 }
 
-bool FileBytes::allocate(std::size_t bytes) {
+bool FileBytes::allocate(std::size_t bytes, bool populate) {
     free();
     if (bytes == 0) return true;
     const std::size_t length = (bytes + 4095) & ~std::size_t(4095);
 #ifdef _WIN32
-    // Windows has no mmap: whole pages, zeroed, straight from the system all the same.
+    // Windows has no mmap: whole pages, zeroed, straight from the system all the same
+    // (committed pages are faulted in as they are touched; there is nothing to populate).
+    (void)populate;
     void* p = ::VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (!p) return false;
 #else
@@ -42,7 +44,8 @@ bool FileBytes::allocate(std::size_t bytes) {
 #else
     constexpr int kPopulate = 0;
 #endif
-    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | kPopulate, -1, 0);
+    void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (populate ? kPopulate : 0),
+                     -1, 0);
     if (p == MAP_FAILED) return false;
 #endif
     base_ = p;

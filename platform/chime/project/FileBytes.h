@@ -19,7 +19,10 @@ public:
     FileBytes& operator=(const FileBytes&) = delete;
 
     // Storage for `bytes` bytes, not yet filled; false when out of memory.
-    [[nodiscard]] bool allocate(std::size_t bytes);
+    // Without `populate` the pages cost nothing until they are written, so a
+    // range that is never filled (a streamed project's sample data) stays
+    // out of memory.
+    [[nodiscard]] bool allocate(std::size_t bytes, bool populate = true);
     std::uint8_t* data() { return static_cast<std::uint8_t*>(base_); }
     const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(base_); }
     const std::int16_t* words() const { return static_cast<const std::int16_t*>(base_); }

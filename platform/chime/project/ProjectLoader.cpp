@@ -11,10 +11,13 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 #include <utility>
 #include "platform/chime/project/Adpcm.h"
+#include "platform/chime/project/FileAccess.h"
 #include "platform/chime/project/Format.h"
 
 namespace chime {
@@ -39,6 +42,10 @@ class Reader {
 public:
     Reader(const std::uint8_t* data, std::size_t size, std::vector<SampleSpan>* spans, LoadFailure* why)
         : d_(data), size_(size), spans_(spans), why_(why) {}
+    // The sample data are not in `data` but in the open file `fd`: the
+    // looping events' layers are checked there and left in the file, the
+    // others are read.
+    void readSamplesFrom(int fd) { fd_ = fd; }
 
     Result read(ProjectData* out);
 
@@ -53,7 +60,9 @@ private:
 
     Result readEvent(std::uint32_t index, ProjectEvent& e);
     Result readParameter(std::unordered_set<std::string_view>& names, ProjectParameter& p);
-    Result readLayer(std::uint32_t parameterCount, ProjectLayer& l);
+    Result readLayer(std::uint32_t parameterCount, bool looping, ProjectLayer& l);
+    // The block rules of an ADPCM layer left in the file, a run of blocks at a time.
+    Result checkBlocksInFile(std::uint64_t at, std::uint32_t frames, int channels);
     Result readCurve(std::uint32_t parameterCount, GainCurve& c);
     Result readPoint(const CurvePoint* previous, CurvePoint& p);
 
@@ -61,6 +70,8 @@ private:
     std::size_t size_;
     std::vector<SampleSpan>* spans_; // set: samples stay in the bytes, only their place is noted
     LoadFailure* why_;
+    int fd_ = -1;                          // set: the sample data are read from this file
+    std::vector<std::uint8_t> layerBytes_; // what was read of one layer's data
     std::uint32_t eventCount_ = 0, parameterCount_ = 0, layerCount_ = 0, curveCount_ = 0, pointCount_ = 0,
                   stringsSize_ = 0, dataSize_ = 0;
     Section events_{}, parameters_{}, layers_{}, curves_{}, points_{}, strings_{}, data_{};
@@ -174,7 +185,7 @@ Result Reader::readEvent(std::uint32_t index, ProjectEvent& e) {
         if (Result r2 = readParameter(names, p); r2 != OK) return r2;
     e.layers.resize(nLayers);
     for (ProjectLayer& l : e.layers)
-        if (Result r2 = readLayer(nParameters, l); r2 != OK) return r2;
+        if (Result r2 = readLayer(nParameters, e.looping, l); r2 != OK) return r2;
     return OK;
 }
 
@@ -194,7 +205,23 @@ Result Reader::readParameter(std::unordered_set<std::string_view>& names, Projec
     return OK;
 }
 
-Result Reader::readLayer(std::uint32_t parameterCount, ProjectLayer& l) {
+Result Reader::checkBlocksInFile(std::uint64_t at, std::uint32_t frames, int channels) {
+    constexpr std::uint32_t kRunBlocks = 256;
+    const std::uint64_t blockSize = adpcm::blockBytes(channels);
+    for (std::uint64_t first = 0; first < frames; first += std::uint64_t(kRunBlocks) * adpcm::kBlockFrames) {
+        const std::uint32_t n =
+            std::uint32_t(std::min<std::uint64_t>(frames - first, kRunBlocks * adpcm::kBlockFrames));
+        const std::uint64_t bytes = adpcm::dataBytes(n, channels);
+        layerBytes_.resize(std::size_t(bytes));
+        if (!readAt(fd_, at + first / adpcm::kBlockFrames * blockSize, std::size_t(bytes), layerBytes_.data()))
+            return ERR_FILE_READ;
+        if (!adpcm::blocksValid(layerBytes_.data(), n, channels))
+            return fail("layer: an ADPCM block header or pad nibble is invalid", data_.offset + si_);
+    }
+    return OK;
+}
+
+Result Reader::readLayer(std::uint32_t parameterCount, bool looping, ProjectLayer& l) {
     const std::uint64_t at = layers_.offset + li_++ * kLayerSize;
     const std::uint8_t* q = d_ + at;
     const std::uint32_t firstCurve = readU32(q + kLayerFirstCurve), nCurves = readU32(q + kLayerCurveCount);
@@ -221,9 +248,21 @@ Result Reader::readLayer(std::uint32_t parameterCount, ProjectLayer& l) {
     if (firstByte != si_ || si_ + nBytes > dataSize_)
         return fail("layer: sample data do not follow the previous layer's or run past the section", at);
     if (!validGain(gain)) return fail("layer: gain not in 0..16", at);
-    const std::uint8_t* s = d_ + data_.offset + si_;
-    if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm) && !adpcm::blocksValid(s, frames, int(channels)))
-        return fail("layer: an ADPCM block header or pad nibble is invalid", data_.offset + si_);
+    const std::uint64_t dataAt = data_.offset + si_;
+    const std::uint8_t* s = d_ + dataAt;
+    const bool inFile = fd_ >= 0 && looping; // played from the file as it is needed
+    if (fd_ >= 0 && !inFile) {
+        layerBytes_.resize(nBytes);
+        if (!readAt(fd_, dataAt, nBytes, layerBytes_.data())) return ERR_FILE_READ;
+        s = layerBytes_.data();
+    }
+    if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm)) {
+        if (inFile) {
+            if (Result r = checkBlocksInFile(dataAt, frames, int(channels)); r != OK) return r;
+        } else if (!adpcm::blocksValid(s, frames, int(channels))) {
+            return fail("layer: an ADPCM block header or pad nibble is invalid", dataAt);
+        }
+    }
     l.channels = int(channels);
     l.sampleRate = int(rate);
     l.gain = gain;
@@ -233,8 +272,8 @@ Result Reader::readLayer(std::uint32_t parameterCount, ProjectLayer& l) {
         if (Result r = readCurve(parameterCount, c); r != OK) return r;
 
     l.encoding = SampleEncoding(encoding);
-    if (spans_) {
-        spans_->push_back(SampleSpan{std::size_t(data_.offset + si_), std::size_t(nBytes)});
+    if (spans_) spans_->push_back(SampleSpan{std::size_t(dataAt), std::size_t(nBytes)});
+    if (spans_ && (fd_ < 0 || inFile)) {
         if (l.encoding == SampleEncoding::ImaAdpcm) l.frames = frames;
     } else if (l.encoding == SampleEncoding::ImaAdpcm) {
         l.frames = frames;
@@ -372,6 +411,64 @@ Result readProjectBytes(const char* path, FileBytes* out, LoadFailure* why) {
     if (got != rest) return ERR_FILE_READ;               // cut short while we read
     if (std::fgetc(file.f) != EOF) return ERR_FILE_READ; // grew while we read
     *out = std::move(bytes);
+    return OK;
+}
+
+namespace {
+
+struct Descriptor {
+    explicit Descriptor(int f) : fd(f) {}
+    ~Descriptor() { closeFile(fd); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int fd;
+};
+
+} // namespace
+
+Result readProjectStreaming(const char* path, ProjectData* out, std::vector<SampleSpan>* spans, int* fd,
+                            LoadFailure* why) {
+    if (!path || !out || !spans || !fd) return ERR_INVALID_PARAM;
+    if constexpr (std::endian::native != std::endian::little) return ERR_UNSUPPORTED; // samples are little-endian
+    struct stat st {};
+    if (::stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? ERR_FILE_NOTFOUND : ERR_FILE_READ;
+    if (!S_ISREG(st.st_mode)) return ERR_FILE_READ;
+    Descriptor file(openForReading(path));
+    if (file.fd < 0) return ERR_FILE_READ;
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ERR_FILE_READ;
+    const std::uint64_t size = std::uint64_t(st.st_size);
+    if (size > limits::kMaxFileSize) return fail(why, "file: larger than 512 MiB", 0, ERR_FILE_TOOLARGE);
+
+    std::uint8_t head[kHeaderSize];
+    const bool whole = readAt(file.fd, 0, std::size_t(std::min<std::uint64_t>(size, kHeaderSize)), head);
+    if (!whole) return ERR_FILE_READ;
+    if (Result r = checkHeader(head, std::size_t(std::min<std::uint64_t>(size, kHeaderSize)), size, why); r != OK)
+        return r;
+
+    // Everything but the sample data is read into storage the size of the
+    // file, so the records are found at their offsets; the data section's
+    // pages are never written and cost no memory. Its bounds are only a
+    // guess here: when they break the rules the whole file is read, and the
+    // checks below refuse it.
+    FileBytes bytes;
+    if (!bytes.allocate(std::size_t(size), false)) return ERR_MEMORY;
+    std::memcpy(bytes.data(), head, sizeof head);
+    const std::uint64_t dataOffset = readU32(head + kFieldDataOffset), dataSize = readU32(head + kFieldDataSize);
+    std::uint64_t skipFrom = size, skipTo = size;
+    if (dataSize > 0 && dataOffset >= kHeaderSize && dataOffset + dataSize <= size) {
+        skipFrom = dataOffset;
+        skipTo = dataOffset + dataSize;
+    }
+    if (!readAt(file.fd, kHeaderSize, std::size_t(skipFrom - kHeaderSize), bytes.data() + kHeaderSize) ||
+        !readAt(file.fd, skipTo, std::size_t(size - skipTo), bytes.data() + skipTo))
+        return ERR_FILE_READ; // cut short while we read
+
+    std::vector<SampleSpan> found;
+    Reader reader(bytes.data(), bytes.size(), &found, why);
+    reader.readSamplesFrom(file.fd);
+    if (Result r = reader.read(out); r != OK) return r;
+    *spans = std::move(found);
+    *fd = std::exchange(file.fd, -1);
     return OK;
 }
 

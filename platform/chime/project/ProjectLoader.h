@@ -51,4 +51,14 @@ struct SampleSpan {
 [[nodiscard]] Result readProjectInPlace(const FileBytes& bytes, ProjectData* out, std::vector<SampleSpan>* spans,
                                         LoadFailure* why = nullptr);
 
+// For the engine, which plays the music from the file: checks and reads
+// `path` like readProjectFile, with the same results, but holds only the
+// records in memory. The layers of looping events keep no samples or blocks
+// (an ADPCM layer keeps its `frames`): their ADPCM blocks are checked in the
+// file a run at a time and not kept. The other layers are read whole.
+// `spans` notes every layer's data in file order. On OK *fd is the file, left
+// open for reading the looping layers as they play; the caller closes it.
+[[nodiscard]] Result readProjectStreaming(const char* path, ProjectData* out, std::vector<SampleSpan>* spans, int* fd,
+                                          LoadFailure* why = nullptr);
+
 } // namespace chime

@@ -18,7 +18,7 @@ namespace kiln::gfx::detail {
 namespace {
 
 // -- [shaders] ------------------------------------------------------------------
-const char* kVertexShader = R"(#version 330 core
+const char* kVertexShader = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
@@ -38,7 +38,7 @@ void main() {
 )";
 
 // Shapes: coverage from the local coordinates, no texture at all.
-const char* kShapeFragmentShader = R"(#version 330 core
+const char* kShapeFragmentShader = R"(
 in vec2 vUv;
 in vec4 vColor;
 flat in uint vMode;
@@ -67,7 +67,7 @@ void main() {
 // fragment, so a program exists for each power-of-two slot count and a batch
 // uses the smallest that covers its textures.
 std::string textureFragmentShader(int slots) {
-    std::string s = R"(#version 330 core
+    std::string s = R"(
 in vec2 vUv;
 in vec4 vColor;
 flat in uint vSlot;
@@ -87,10 +87,50 @@ out vec4 fragColor;
     return s;
 }
 
-unsigned compile(GLenum kind, const std::string& source) {
+// Tiled layers: vUv holds the fragment's window position. Each layer maps it
+// to tile units, samples its texture at the fraction and is tinted; the
+// layers are composed over one another, premultiplied, and blended once
+// (the program's caller sets the blend for a premultiplied source). With
+// blending off the last layer is what drawing the layers one by one leaves.
+std::string layerFragmentShader() {
+    std::string s = R"(
+in vec2 vUv;
+out vec4 fragColor;
+)";
+    const std::string n = std::to_string(kMaxLayers);
+    s += "uniform sampler2D uLayer[" + n + "];\nuniform vec4 uTint[" + n + "];\nuniform mat3x2 uMap[" + n + "];\n";
+    s += R"(uniform int uCount;
+uniform bool uBlended;
+void main() {
+    vec4 sum = vec4(0.0);
+    vec4 last = vec4(0.0);
+    vec4 c;
+)";
+    // Sampler arrays take constant indices only: one block per layer.
+    for (int i = 0; i < kMaxLayers; ++i) {
+        const std::string k = std::to_string(i);
+        s += "    if (" + k + " < uCount) {\n";
+        s += "        c = textureLod(uLayer[" + k + "], fract(uMap[" + k + "] * vec3(vUv, 1.0)), 0.0) * uTint[" + k +
+             "];\n";
+        s += "        sum = vec4(c.rgb * c.a, c.a) + sum * (1.0 - c.a);\n        last = c;\n    }\n";
+    }
+    s += "    fragColor = uBlended ? sum : last;\n}\n";
+    return s;
+}
+
+// The composed layers, copied texel for pixel from the cache.
+const char* kCopyFragmentShader = R"(
+out vec4 fragColor;
+uniform sampler2D uCache;
+uniform ivec2 uOrigin;
+void main() { fragColor = texelFetch(uCache, ivec2(gl_FragCoord.xy) - uOrigin, 0); }
+)";
+
+unsigned compile(GLenum kind, const std::string& body) {
     const GLuint shader = glCreateShader(kind);
-    const std::string platformSource = shaderSource(source);
-    const char* text = platformSource.c_str();
+    // The version line for this platform: GL ES takes its own.
+    const std::string source = shaderSource(versioned(body.c_str()));
+    const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
@@ -104,6 +144,8 @@ unsigned compile(GLenum kind, const std::string& source) {
 }
 
 } // namespace
+
+std::string versioned(const char* body) { return std::string("#version 330 core\n") + body; }
 
 Batch& Batch::instance() {
     static Batch* batch = new Batch(); // never destroyed: GL objects outlive nothing at exit
@@ -124,6 +166,9 @@ bool Batch::ensureGl() {
     vao_ = vbo_ = ibo_ = 0;
     vboStore_ = false;
     vboCursor_ = 0;
+    layerFbo_ = layerTexture_ = 0;
+    layerW_ = layerH_ = 0;
+    haveLastLayers_ = layersCached_ = cacheBroken_ = false;
     glContext_ = now;
 
     GLint units = 0;
@@ -165,15 +210,19 @@ bool Batch::ensureGl() {
     return true;
 }
 
-// Program 0 draws shapes; program k (1..5) draws textures from 2^(k-1) slots.
+// Program 0 draws shapes; program k (1..5) draws textures from 2^(k-1)
+// slots; kLayerProgram draws tiled layers.
 Batch::Program& Batch::program(int index) {
     Program& p = programs_[static_cast<std::size_t>(index)];
     if (p.id != 0) return p;
-    const int slots = index == 0 ? 0 : 1 << (index - 1);
+    const bool layers = index == kLayerProgram, copy = index == kCopyProgram;
+    const int slots = index == 0 ? 0 : layers ? kMaxLayers : copy ? 0 : 1 << (index - 1);
     // Every program shares the one vertex shader: it is compiled once.
     if (vertexShader_ == 0) vertexShader_ = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs =
-        compile(GL_FRAGMENT_SHADER, index == 0 ? std::string(kShapeFragmentShader) : textureFragmentShader(slots));
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, index == 0 ? std::string(kShapeFragmentShader)
+                                                  : layers   ? layerFragmentShader()
+                                                  : copy     ? std::string(kCopyFragmentShader)
+                                                             : textureFragmentShader(slots));
     p.id = glCreateProgram();
     glAttachShader(p.id, vertexShader_);
     glAttachShader(p.id, fs);
@@ -191,10 +240,51 @@ Batch::Program& Batch::program(int index) {
     glUseProgram(p.id);
     p.projection = glGetUniformLocation(p.id, "uProjection");
     for (int i = 0; i < slots; ++i) {
-        const std::string name = "uTex[" + std::to_string(i) + "]";
+        const std::string name = (layers ? "uLayer[" : "uTex[") + std::to_string(i) + "]";
         glUniform1i(glGetUniformLocation(p.id, name.c_str()), i);
     }
+    if (layers) {
+        layerCount_ = glGetUniformLocation(p.id, "uCount");
+        layerTint_ = glGetUniformLocation(p.id, "uTint");
+        layerMap_ = glGetUniformLocation(p.id, "uMap");
+        layerBlended_ = glGetUniformLocation(p.id, "uBlended");
+    }
+    if (copy) {
+        glUniform1i(glGetUniformLocation(p.id, "uCache"), 0);
+        copyOrigin_ = glGetUniformLocation(p.id, "uOrigin");
+    }
     return p;
+}
+
+void Batch::useProgram(Program& p) {
+    glUseProgram(p.id);
+    // The projection changes a few times a frame at most; a program keeps
+    // its uniform between batches.
+    if (!p.hasUploaded || p.uploaded != projection_) {
+        glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(projection_));
+        p.uploaded = projection_;
+        p.hasUploaded = true;
+    }
+}
+
+// The vertex buffer is a ring: each batch goes after the one before, and
+// only when the ring is full does it get a fresh store (the old one stays
+// with the draws that read it). A new store for every batch would cost the
+// driver an allocation, and fresh pages, each time.
+int Batch::upload(const Vertex* vertices, int count) {
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    constexpr int kRing = kMaxQuads * 4; // vertices; one batch at most
+    if (!vboStore_ || vboCursor_ + count > kRing) {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kRing * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
+        vboStore_ = true;
+        vboCursor_ = 0;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(vboCursor_ * sizeof(Vertex)),
+                    static_cast<GLsizeiptr>(count * sizeof(Vertex)), vertices);
+    const int base = vboCursor_;
+    vboCursor_ += count;
+    return base;
 }
 
 void Batch::destroyGl() {
@@ -203,6 +293,8 @@ void Batch::destroyGl() {
             if (p.id) glDeleteProgram(p.id);
         }
         if (vertexShader_) glDeleteShader(vertexShader_);
+        if (layerFbo_) glDeleteFramebuffers(1, &layerFbo_);
+        if (layerTexture_) glDeleteTextures(1, &layerTexture_);
         glDeleteBuffers(1, &vbo_);
         glDeleteBuffers(1, &ibo_);
         glDeleteVertexArrays(1, &vao_);
@@ -212,6 +304,9 @@ void Batch::destroyGl() {
     vao_ = vbo_ = ibo_ = 0;
     vboStore_ = false;
     vboCursor_ = 0;
+    layerFbo_ = layerTexture_ = 0;
+    layerW_ = layerH_ = 0;
+    haveLastLayers_ = layersCached_ = cacheBroken_ = false;
     glContext_ = {};
 }
 
@@ -355,33 +450,9 @@ void Batch::flush() {
         return;
     }
     const int index = pendingTextured_ ? textureProgramFor(usedSlots_) : 0;
-    Program& p = program(index);
-    glUseProgram(p.id);
-    // The projection changes a few times a frame at most; a program keeps
-    // its uniform between batches.
-    if (!p.hasUploaded || p.uploaded != projection_) {
-        glUniformMatrix4fv(p.projection, 1, GL_FALSE, glm::value_ptr(projection_));
-        p.uploaded = projection_;
-        p.hasUploaded = true;
-    }
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    // The vertex buffer is a ring: each batch goes after the one before, and
-    // only when the ring is full does it get a fresh store (the old one stays
-    // with the draws that read it). A new store for every batch would cost
-    // the driver an allocation, and fresh pages, each time.
+    useProgram(program(index));
     clipToViewport(pending_, projection_);
-    const int count = static_cast<int>(pending_.size());
-    constexpr int kRing = kMaxQuads * 4; // vertices; one batch at most
-    if (!vboStore_ || vboCursor_ + count > kRing) {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(kRing * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
-        vboStore_ = true;
-        vboCursor_ = 0;
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(vboCursor_ * sizeof(Vertex)),
-                    static_cast<GLsizeiptr>(count * sizeof(Vertex)), pending_.data());
-    const int baseVertex = vboCursor_;
-    vboCursor_ += count;
+    const int baseVertex = upload(pending_.data(), static_cast<int>(pending_.size()));
     for (int i = 0; i < usedSlots_; ++i) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
         glBindTexture(GL_TEXTURE_2D, slots_[i]);
@@ -392,6 +463,128 @@ void Batch::flush() {
     vertices_ += static_cast<int>(pending_.size());
     pending_.clear();
     usedSlots_ = 0;
+}
+
+// -- [layers] -------------------------------------------------------------------
+bool operator==(const LayerPass& a, const LayerPass& b) {
+    if (a.count != b.count || a.blended != b.blended) return false;
+    for (int k = 0; k < 4; ++k)
+        if (a.corners[k] != b.corners[k]) return false;
+    for (int i = 0; i < a.count && i < kMaxLayers; ++i) {
+        if (a.textures[i] != b.textures[i] || a.serials[i] != b.serials[i] || a.tints[i] != b.tints[i]) return false;
+        for (int j = 0; j < 6; ++j)
+            if (a.maps[i][j] != b.maps[i][j]) return false;
+    }
+    return true;
+}
+
+void Batch::drawLayerQuad(const LayerPass& pass) {
+    const int count = std::min(pass.count, kMaxLayers);
+    useProgram(program(kLayerProgram));
+    glUniform1i(layerCount_, count);
+    glUniform1i(layerBlended_, pass.blended ? 1 : 0);
+    glUniform4fv(layerTint_, count, &pass.tints[0][0]);
+    // mat3x2, column-major: the images of x and y, then the offset.
+    glUniformMatrix3x2fv(layerMap_, count, GL_FALSE, &pass.maps[0][0]);
+
+    // The vertices carry their window position as texture coordinates.
+    Vertex quad[4];
+    for (int k = 0; k < 4; ++k) {
+        Vertex& v = quad[k];
+        v.x = v.u = pass.corners[k].x;
+        v.y = v.v = pass.corners[k].y;
+        v.r = v.g = v.b = v.a = 1.0f;
+        v.mode = static_cast<std::uint8_t>(Mode::Texture);
+        v.slot = 0;
+    }
+    const int baseVertex = upload(quad, 4);
+    for (int i = 0; i < count; ++i) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+        glBindTexture(GL_TEXTURE_2D, pass.textures[i]);
+    }
+    drawQuads(1, baseVertex);
+}
+
+// Renders the pass into the cache texture, with blending off, so that it
+// holds what the layer program writes: the premultiplied composition (or,
+// with the kit's blending off, the last layer). 8 bits a channel: over the
+// black the game clears to, the copy blends to what the pass itself would.
+bool Batch::composeLayers(const LayerKey& key) {
+    const int w = key.viewport[2], h = key.viewport[3];
+    if (cacheBroken_ || w <= 0 || h <= 0) return false;
+    GLint drawFbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+    if (layerFbo_ == 0) {
+        glGenFramebuffers(1, &layerFbo_);
+        glGenTextures(1, &layerTexture_);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, layerTexture_);
+    if (w != layerW_ || h != layerH_) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        layerW_ = w;
+        layerH_ = h;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTexture_, 0);
+    const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        // The same projection over a viewport of the same size at the corner.
+        glViewport(0, 0, w, h);
+        const GLboolean blending = glIsEnabled(GL_BLEND);
+        glDisable(GL_BLEND);
+        drawLayerQuad(key.pass);
+        if (blending) glEnable(GL_BLEND);
+        glViewport(key.viewport[0], key.viewport[1], w, h);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
+    if (!complete) cacheBroken_ = true;
+    return complete;
+}
+
+void Batch::drawLayers(const LayerPass& pass) {
+    flush();
+    if (pass.count <= 0 || !ensureGl()) return;
+    LayerKey key;
+    key.pass = pass;
+    key.projection = projection_;
+    glGetIntegerv(GL_VIEWPORT, key.viewport);
+
+    // Drawn directly the first time; composed into the cache the second
+    // time in a row; copied from it after that.
+    const bool same = haveLastLayers_ && key == lastLayers_;
+    if (!same) {
+        lastLayers_ = key;
+        haveLastLayers_ = true;
+        layersCached_ = false;
+    } else if (!layersCached_) {
+        layersCached_ = composeLayers(key);
+    }
+
+    // The program's colour is premultiplied; the kit's blending is restored after.
+    if (pass.blended) glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (layersCached_) {
+        useProgram(program(kCopyProgram));
+        glUniform2i(copyOrigin_, key.viewport[0], key.viewport[1]);
+        Vertex quad[4];
+        for (int k = 0; k < 4; ++k) {
+            quad[k] = Vertex{};
+            quad[k].x = pass.corners[k].x;
+            quad[k].y = pass.corners[k].y;
+        }
+        const int baseVertex = upload(quad, 4);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, layerTexture_);
+        drawQuads(1, baseVertex);
+    } else {
+        drawLayerQuad(pass);
+    }
+    if (pass.blended) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    ++drawCalls_;
+    vertices_ += 4;
 }
 
 } // namespace kiln::gfx::detail

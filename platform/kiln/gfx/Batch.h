@@ -16,13 +16,26 @@
 // when GL state changes (projection, viewport, blending, clear) and at
 // flush().
 //
-// Sections: [vertex] [batch] [stats]
+// Tiled layers are not batched: drawLayers() submits what is pending, then
+// draws one quad over the viewport with a program of its own that samples
+// every layer's texture for each pixel and composes them. A pass drawn twice
+// in a row with nothing changed (the title screen's resting background) is
+// composed once more into a texture of the viewport's size, and from then on
+// that texture is copied, one fetch a pixel, until the pass changes.
+//
+// Shader sources carry no #version line: versioned() puts it in front, so
+// that a platform with another GLSL dialect changes one line.
+//
+// Sections: [vertex] [batch] [layers] [stats]
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 #include "platform/kiln/gfx/GlContext.h"
 
@@ -40,6 +53,27 @@ struct Vertex {
     std::uint8_t pad0 = 0, pad1 = 0;
 };
 static_assert(sizeof(Vertex) == 36, "the vertex layout is fixed by the attribute pointers");
+
+// -- [layers] -------------------------------------------------------------------
+inline constexpr int kMaxLayers = 3;
+
+// One pass of tiled layers, as drawLayers() takes it.
+struct LayerPass {
+    int count = 0;                          // layers, 1..kMaxLayers
+    unsigned textures[kMaxLayers] = {};     // GL names
+    std::uint64_t serials[kMaxLayers] = {}; // which texture made under that name
+    glm::vec4 tints[kMaxLayers] = {};
+    // Window units to tile units, per layer: (x, y) goes to
+    // (m[0] x + m[2] y + m[4], m[1] x + m[3] y + m[5]); the whole part of a
+    // tile unit counts tiles, the fraction is the texture coordinate.
+    float maps[kMaxLayers][6] = {};
+    glm::vec2 corners[4] = {}; // the quad to cover, in window units
+    bool blended = true;       // the kit's alpha blending is on
+};
+bool operator==(const LayerPass& a, const LayerPass& b);
+
+// The GLSL version line for this platform, then the body.
+std::string versioned(const char* body);
 
 // -- [batch] --------------------------------------------------------------------
 class Batch {
@@ -62,6 +96,9 @@ public:
     // A texture is about to be deleted: a pending batch that uses it is
     // submitted first so that it never binds a deleted name.
     void textureDeleted(unsigned texture);
+
+    // Submits what is pending, then draws the layers (see [layers]).
+    void drawLayers(const LayerPass& pass);
 
     void setProjection(const glm::mat4& projection);
     const glm::mat4& projection() const { return projection_; }
@@ -88,8 +125,10 @@ private:
         bool hasUploaded = false;
     };
     Batch();
-    bool ensureGl();             // makes the buffers for this context
-    Program& program(int index); // compiled on first use
+    bool ensureGl();                               // makes the buffers for this context
+    Program& program(int index);                   // compiled on first use
+    void useProgram(Program& p);                   // binds it and uploads the projection if it changed
+    int upload(const Vertex* vertices, int count); // into the ring; returns the base vertex
     void destroyGl();
 
     std::vector<Vertex> pending_;
@@ -102,7 +141,30 @@ private:
     glm::mat4 projection_{1.0f};
 
     ContextTag glContext_{}; // the context the GL objects below belong to
-    std::array<Program, 6> programs_{};
+    static constexpr int kLayerProgram = 6;
+    static constexpr int kCopyProgram = 7; // copies the composed layers
+    std::array<Program, 8> programs_{};
+    int copyOrigin_ = -1; // uniform of the copy program: the viewport's corner
+
+    // The last pass drawn, and the composed picture of it (see [layers]).
+    struct LayerKey {
+        LayerPass pass;
+        glm::mat4 projection{0.0f};
+        int viewport[4] = {0, 0, 0, 0};
+        bool operator==(const LayerKey& o) const {
+            return pass == o.pass && projection == o.projection && viewport[0] == o.viewport[0] &&
+                   viewport[1] == o.viewport[1] && viewport[2] == o.viewport[2] && viewport[3] == o.viewport[3];
+        }
+    };
+    void drawLayerQuad(const LayerPass& pass); // the layer program over the pass's corners
+    bool composeLayers(const LayerKey& key);   // into the cache; false when it cannot be had
+    LayerKey lastLayers_{};
+    bool haveLastLayers_ = false;
+    bool layersCached_ = false; // layerTexture_ holds lastLayers_
+    bool cacheBroken_ = false;  // this context cannot render into the cache
+    unsigned layerFbo_ = 0, layerTexture_ = 0;
+    int layerW_ = 0, layerH_ = 0;
+    int layerCount_ = -1, layerTint_ = -1, layerMap_ = -1, layerBlended_ = -1; // uniforms of the layer program
     unsigned vertexShader_ = 0; // compiled once, attached to every program
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
     bool vboStore_ = false; // the vertex buffer has its store

@@ -2,7 +2,8 @@
 // projection, blending, circles, lines and textured quads, all appended to
 // the one batch.
 //
-// Sections: [state] [matrix stack] [colour and projection] [shapes] [textures] [frame]
+// Sections: [state] [matrix stack] [colour and projection] [shapes] [textures]
+// [tiled layers] [frame]
 #include "platform/kiln/gfx/Gfx.h"
 
 #include <algorithm>
@@ -152,6 +153,7 @@ namespace {
 int gViewportW = 0, gViewportH = 0; // last known viewport size
 int gWindowW = 0, gWindowH = 0;     // extent of the window projection
 bool gWindowProjection = false;
+bool gBlending = false; // enableAlphaBlending is in force
 
 void updatePixelScale() {
     auto& s = state();
@@ -217,6 +219,7 @@ void setViewport(int x, int y, int width, int height) {
 void enableAlphaBlending() {
     Batch::instance().flush();
     if (!haveContext()) return;
+    gBlending = true;
     glEnable(GL_BLEND);
     // Colour: source alpha, one minus source alpha. The framebuffer's own
     // alpha accumulates coverage (one, one minus source alpha) instead of
@@ -227,6 +230,7 @@ void enableAlphaBlending() {
 void disableAlphaBlending() {
     Batch::instance().flush();
     if (!haveContext()) return;
+    gBlending = false;
     glDisable(GL_BLEND);
 }
 
@@ -277,18 +281,73 @@ void draw(const Texture& texture, glm::vec2 pos) {
     if (!impl || impl->id == 0 || !detail::isCurrent(impl->context)) return;
     const auto& s = state();
     const Affine& m = s.matrix();
+    // Only the part of the texture that can show: the rest would blend
+    // nothing, at the full cost of its pixels.
+    if (impl->inkX1 <= impl->inkX0 || impl->inkY1 <= impl->inkY0) return;
     const float w = static_cast<float>(impl->width), h = static_cast<float>(impl->height);
-    const glm::vec2 p[4] = {m.apply(pos.x, pos.y), m.apply(pos.x + w, pos.y), m.apply(pos.x + w, pos.y + h),
-                            m.apply(pos.x, pos.y + h)};
+    const float x0 = static_cast<float>(impl->inkX0), x1 = static_cast<float>(impl->inkX1);
+    const float y0 = static_cast<float>(impl->inkY0), y1 = static_cast<float>(impl->inkY1);
+    const glm::vec2 p[4] = {m.apply(pos.x + x0, pos.y + y0), m.apply(pos.x + x1, pos.y + y0),
+                            m.apply(pos.x + x1, pos.y + y1), m.apply(pos.x + x0, pos.y + y1)};
     const float pixels = detail::screenPixels(p);
     if (pixels < 0) return; // off screen
+    const float u0 = x0 / w, u1 = x1 / w, v0 = y0 / h, v1 = y1 / h;
     std::uint8_t slot = 0;
     Vertex* v = Batch::instance().quad(impl->id, slot, pixels);
     using detail::Mode;
-    detail::writeVertex(v[0], p[0], 0, 0, s.color, Mode::Texture, slot);
-    detail::writeVertex(v[1], p[1], 1, 0, s.color, Mode::Texture, slot);
-    detail::writeVertex(v[2], p[2], 1, 1, s.color, Mode::Texture, slot);
-    detail::writeVertex(v[3], p[3], 0, 1, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[0], p[0], u0, v0, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[1], p[1], u1, v0, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[2], p[2], u1, v1, s.color, Mode::Texture, slot);
+    detail::writeVertex(v[3], p[3], u0, v1, s.color, Mode::Texture, slot);
+}
+
+// -- [tiled layers] -------------------------------------------------------------
+void drawTiledLayers(std::span<const TiledLayer> layers) {
+    detail::LayerPass pass;
+    pass.blended = gBlending;
+    const Affine& m = state().matrix();
+    const double det = static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c;
+    if (!(det != 0.0) || !std::isfinite(det)) return;
+    for (const TiledLayer& layer : layers) {
+        if (pass.count == detail::kMaxLayers) break;
+        if (!layer.texture || !layer.texture->impl()) continue;
+        const auto& impl = *layer.texture->impl();
+        if (impl.id == 0 || !detail::isCurrent(impl.context)) continue;
+        const double w = static_cast<double>(impl.width) * layer.scale;
+        const double h = static_cast<double>(impl.height) * layer.scale;
+        if (!(w > 0.0) || !(h > 0.0) || !std::isfinite(w) || !std::isfinite(h)) continue;
+        // Window units back to the model-view space, then to tiles counted
+        // from the origin's tile.
+        const double tx = m.tx, ty = m.ty;
+        float* map = pass.maps[pass.count];
+        map[0] = static_cast<float>(m.d / det / w);
+        map[2] = static_cast<float>(-m.c / det / w);
+        map[4] = static_cast<float>(((m.c * ty - m.d * tx) / det - layer.origin.x) / w);
+        map[1] = static_cast<float>(-m.b / det / h);
+        map[3] = static_cast<float>(m.a / det / h);
+        map[5] = static_cast<float>(((m.b * tx - m.a * ty) / det - layer.origin.y) / h);
+        pass.textures[pass.count] = impl.id;
+        pass.serials[pass.count] = impl.serial;
+        pass.tints[pass.count] = layer.tint;
+        ++pass.count;
+    }
+    if (pass.count == 0) return;
+
+    // The viewport's corners in window units, a quarter pixel inside, so that
+    // no vertex lies outside it (the rasteriser's slow clipping path) and
+    // every pixel centre is still covered.
+    const glm::mat4 p = Batch::instance().projection();
+    const double pa = p[0][0], pb = p[0][1], pc = p[1][0], pd = p[1][1];
+    const double pdet = pa * pd - pb * pc;
+    if (!(pdet != 0.0) || !std::isfinite(pdet)) return;
+    const glm::vec2 vp = state().viewportPixels;
+    const double ix = vp.x > 0 ? 1.0 - 0.5 / vp.x : 1.0, iy = vp.y > 0 ? 1.0 - 0.5 / vp.y : 1.0;
+    const double ndc[4][2] = {{-ix, iy}, {ix, iy}, {ix, -iy}, {-ix, -iy}};
+    for (int k = 0; k < 4; ++k) {
+        const double x = ndc[k][0] - p[3][0], y = ndc[k][1] - p[3][1];
+        pass.corners[k] = {static_cast<float>((pd * x - pc * y) / pdet), static_cast<float>((pa * y - pb * x) / pdet)};
+    }
+    Batch::instance().drawLayers(pass);
 }
 
 // -- [frame] --------------------------------------------------------------------

@@ -20,6 +20,7 @@
 // The circle, line and texture draws leave the matrix and the current colour
 // as they found them; drawString restores the current colour after itself.
 #pragma once
+#include <span>
 #include <string>
 
 #include <glm/mat4x4.hpp>
@@ -77,6 +78,32 @@ void drawLine(glm::vec3 a, glm::vec3 b); // z is ignored
 // -- Textures ----------------------------------------------------------------
 // The whole texture as a rectangle of its own pixel size, top-left at pos.
 void draw(const Texture& texture, glm::vec2 pos = {0.0f, 0.0f});
+
+// -- Tiled layers --------------------------------------------------------------
+// A texture repeated without end over the plane of the current model-view
+// space: one tile has its top-left corner at `origin` and is the texture's
+// pixel size times `scale`; copies of it follow one another in every
+// direction. It is sampled as draw() samples a texture (each tile on its own,
+// its edges clamped), tinted by `tint`.
+struct TiledLayer {
+    const Texture* texture = nullptr; // a missing or empty texture is left out
+    ColorA tint{1.0f, 1.0f, 1.0f, 1.0f};
+    glm::vec2 origin{0.0f, 0.0f};
+    float scale = 1.0f;
+};
+inline constexpr int kMaxTiledLayers = 3;
+// Draws up to kMaxTiledLayers layers, each over the ones before it, across
+// the whole viewport in one pass, so every pixel is written once whatever
+// the number of layers. The picture is the one that drawing each layer's
+// tiles with draw(), layer after layer, would give, within rounding: with
+// blending on, the layers are composed over one another first and the
+// result is blended once; with blending off, the last layer is written.
+// Layers past kMaxTiledLayers are left out. The current colour is not used
+// or changed. A pass drawn again with nothing changed (textures, tints,
+// placement, matrices, viewport) is composed once into a texture of the
+// viewport's size, 8 bits a channel, and then copied, one fetch a pixel:
+// over black the same picture, over colours within 2/255 of it.
+void drawTiledLayers(std::span<const TiledLayer> layers);
 
 // -- Text --------------------------------------------------------------------
 enum class Align { Left, Center };

@@ -2,8 +2,11 @@
 // queries.
 #include "platform/kiln/gfx/TextureImpl.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/kiln/gfx/GlPlatform.h"
 #include "platform/kiln/core/Resources.h"
@@ -24,6 +27,61 @@ int Texture::getHeight() const { return impl_ ? impl_->height : 0; }
 unsigned Texture::glId() const { return impl_ ? impl_->id : 0; }
 
 namespace gfx::detail {
+namespace {
+
+// The box of the texels with alpha above 0, grown by one texel and kept
+// inside the texture (see Texture::Impl); empty when there are none.
+template <class Channel>
+void findInk(Texture::Impl& t, const Channel* rgba) {
+    int x0 = t.width, y0 = t.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < t.height; ++y) {
+        const Channel* row = rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width) * 4;
+        for (int x = 0; x < t.width; ++x) {
+            if (row[x * 4 + 3] == 0) continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (x1 < 0) {
+        t.inkX0 = t.inkY0 = t.inkX1 = t.inkY1 = 0;
+        return;
+    }
+    t.inkX0 = std::max(x0 - 1, 0);
+    t.inkY0 = std::max(y0 - 1, 0);
+    t.inkX1 = std::min(x1 + 2, t.width);
+    t.inkY1 = std::min(y1 + 2, t.height);
+}
+
+// True when every texel's colour is full white, so that only its alpha tells
+// the texels apart.
+template <class Channel>
+bool allWhite(const Channel* rgba, std::size_t texels, Channel full) {
+    for (std::size_t i = 0; i < texels; ++i) {
+        const Channel* t = rgba + i * 4;
+        if (t[0] != full || t[1] != full || t[2] != full) return false;
+    }
+    return true;
+}
+
+// The alpha channel alone, one value a texel.
+template <class Channel>
+std::vector<Channel> alphaOf(const Channel* rgba, std::size_t texels) {
+    std::vector<Channel> alpha(texels);
+    for (std::size_t i = 0; i < texels; ++i) alpha[i] = rgba[i * 4 + 3];
+    return alpha;
+}
+
+#ifndef KILN_GL_ES
+// Samples as white with the red channel's value as alpha.
+void swizzleAlpha() {
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+}
+#endif
+
+} // namespace
 
 Texture makeTexture(int width, int height, PixelFormat format, const void* pixels) {
     const ContextTag context = currentContext();
@@ -31,6 +89,12 @@ Texture makeTexture(int width, int height, PixelFormat format, const void* pixel
     auto impl = std::make_shared<Texture::Impl>();
     impl->width = width;
     impl->height = height;
+    impl->inkX1 = width;
+    impl->inkY1 = height;
+    static std::uint64_t serials = 0;
+    impl->serial = ++serials;
+    if (pixels && format == PixelFormat::Rgba8) findInk(*impl, static_cast<const std::uint8_t*>(pixels));
+    if (pixels && format == PixelFormat::Rgba16) findInk(*impl, static_cast<const std::uint16_t*>(pixels));
     impl->context = context;
     glGenTextures(1, &impl->id);
     glActiveTexture(GL_TEXTURE0);
@@ -41,7 +105,29 @@ Texture makeTexture(int width, int height, PixelFormat format, const void* pixel
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    texImage(format, width, height, pixels);
+    // A white image is kept as its alpha alone, in the same precision: it
+    // samples to the same values and a rasteriser without a GPU filters one
+    // channel instead of four (the background layers and the spikes are such
+    // images).
+    const std::size_t texels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (pixels && format == PixelFormat::Rgba8 &&
+        allWhite<std::uint8_t>(static_cast<const std::uint8_t*>(pixels), texels, 0xff)) {
+        const std::vector<std::uint8_t> alpha = alphaOf(static_cast<const std::uint8_t*>(pixels), texels);
+        texImage(PixelFormat::Alpha8, width, height, alpha.data());
+#ifndef KILN_GL_ES
+    } else if (pixels && format == PixelFormat::Rgba16 &&
+               allWhite<std::uint16_t>(static_cast<const std::uint16_t*>(pixels), texels, 0xffff)) {
+        // GL ES has no 16-bit normalised textures nor (WebGL) swizzles: there
+        // the image goes up whole.
+        const std::vector<std::uint16_t> alpha = alphaOf(static_cast<const std::uint16_t*>(pixels), texels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, width, height, 0, GL_RED, GL_UNSIGNED_SHORT, alpha.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        swizzleAlpha();
+#endif
+    } else {
+        texImage(format, width, height, pixels);
+    }
     return Texture(std::move(impl));
 }
 

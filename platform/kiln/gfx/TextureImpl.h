@@ -13,6 +13,15 @@ struct Texture::Impl {
     unsigned id = 0;
     int width = 0;
     int height = 0;
+    // The texels that can show, half-open: those of alpha above 0 and one
+    // more all round, which linear filtering blends in. Outside it every
+    // sample is transparent and a draw leaves the framebuffer as it is, so
+    // draws cover only this part. The whole texture when not known (a font
+    // atlas that changes); empty (x1 <= x0) when nothing can show.
+    int inkX0 = 0, inkY0 = 0, inkX1 = 0, inkY1 = 0;
+    // Told apart from every other texture made in the process, even one that
+    // later gets the same GL name.
+    std::uint64_t serial = 0;
     gfx::detail::ContextTag context;
 
     Impl() = default;

@@ -25,7 +25,10 @@ struct Pixel {
 
 class Canvas {
 public:
-    Canvas(int width, int height);
+    // Rgba8 as the window's framebuffer; Float32 keeps every blend exact, so
+    // a picture drawn in several passes is not rounded between them.
+    enum class Format { Rgba8, Float32 };
+    Canvas(int width, int height, Format format = Format::Rgba8);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;

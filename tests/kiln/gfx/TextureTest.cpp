@@ -1,7 +1,9 @@
 // Textures: decoding from the resource table (8- and 16-bit PNGs, lookup
 // failures, bad data), drawing at their own size, tinting, turning, and
 // freeing their GL names only in their own context.
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -337,3 +339,131 @@ TEST_F(TextureTest, HandleOutlivingItsContextFreesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// A w x h texture, transparent but for a patterned island of iw x ih texels
+// with its top-left texel at (ix, iy).
+kiln::Texture island(int w, int h, int ix, int iy, int iw, int ih) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+    for (int y = 0; y < ih; ++y)
+        for (int x = 0; x < iw; ++x) {
+            std::uint8_t* p = &px[(static_cast<std::size_t>(iy + y) * w + (ix + x)) * 4];
+            p[0] = static_cast<std::uint8_t>(40 + 50 * x);
+            p[1] = static_cast<std::uint8_t>(200 - 40 * y);
+            p[2] = static_cast<std::uint8_t>(90 + 30 * (x + y));
+            p[3] = static_cast<std::uint8_t>(120 + 25 * x + 10 * y);
+        }
+    return kiln::createTexture(w, h, px);
+}
+
+std::vector<std::uint8_t> drawnAlone(const kiln::Texture& t, glm::vec2 at, float scale, float degrees) {
+    Canvas canvas(96, 96);
+    gfx::clear({0.25f, 0.5f, 0.75f, 1.0f});
+    gfx::pushModelView();
+    gfx::translate(48.0f, 48.0f);
+    gfx::rotate(degrees);
+    gfx::scale(scale, scale);
+    gfx::color(1.0f, 1.0f, 1.0f, 0.9f);
+    gfx::draw(t, at);
+    gfx::popModelView();
+    canvas.read();
+    return canvas.rgba();
+}
+
+} // namespace
+
+// Only the part of a texture that can show is drawn, and the picture is the
+// same: an island in a wide transparent texture looks as the same island
+// with a one-texel transparent border drawn in its place, filtered fringe
+// included, enlarged and turned; the background elsewhere is untouched.
+TEST_F(TextureTest, TransparentMarginsDrawNothingAndChangeNothing) {
+    const kiln::Texture wide = island(32, 24, 10, 7, 4, 3);
+    const kiln::Texture tight = island(6, 5, 1, 1, 4, 3);
+    struct Case {
+        float scale, degrees;
+    };
+    for (const Case& c : {Case{1.0f, 0.0f}, Case{4.0f, 0.0f}, Case{3.5f, 180.0f}, Case{2.75f, 30.0f}}) {
+        SCOPED_TRACE(c.degrees);
+        SCOPED_TRACE(c.scale);
+        // The island's top-left texel at the same place: (-12, -9) + (10, 7) = (-2, -2) = (-3, -3) + (1, 1).
+        const std::vector<std::uint8_t> a = drawnAlone(wide, {-12.0f, -9.0f}, c.scale, c.degrees);
+        const std::vector<std::uint8_t> b = drawnAlone(tight, {-3.0f, -3.0f}, c.scale, c.degrees);
+        ASSERT_EQ(a.size(), b.size());
+        int most = 0, changed = 0;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            most = std::max(most, std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])));
+            changed += (i % 4 == 0 && (a[i] != 64 || a[i + 1] != 128 || a[i + 2] != 191)) ? 1 : 0;
+        }
+        EXPECT_LE(most, 1);
+        EXPECT_GT(changed, 0) << "the island was not drawn";
+    }
+
+    // The filtered fringe is there: enlarged four times, the island's left
+    // edge is at x = 48 - 2 * 4 = 40, and the pixel left of it (its centre
+    // an eighth of a texel outside) blends in the island's first column.
+    const std::vector<std::uint8_t> big = drawnAlone(wide, {-12.0f, -9.0f}, 4.0f, 0.0f);
+    const std::size_t fringe = (static_cast<std::size_t>(44) * 96 + 39) * 4, outside = fringe - 4 * 4;
+    EXPECT_NE(big[fringe + 1], big[outside + 1]) << "no fringe left of the island";
+
+    // A texture with nothing that can show is not drawn at all.
+    Canvas canvas(16, 16);
+    const kiln::Texture clear = kiln::createTexture(4, 4, std::vector<std::uint8_t>(64, 0));
+    ASSERT_TRUE(clear);
+    gfx::resetFrameStats();
+    gfx::draw(clear, {2.0f, 2.0f});
+    gfx::flush();
+    EXPECT_EQ(gfx::frameStats().drawCalls, 0);
+}
+
+// A white image keeps only its alpha, at its own precision, and still draws
+// white with that alpha; an image with any other colour keeps every channel.
+TEST_F(TextureTest, WhiteImagesKeepTheirAlphaAloneAndDrawTheSame) {
+    struct Case {
+        const char* name;
+        bool sixteen;
+        std::uint16_t red; // of every texel, in the image's own range
+        GLint format;
+    };
+    for (const Case& c : {Case{"white, 8 bits", false, 0xff, GL_R8}, Case{"white, 16 bits", true, 0xffff, GL_R16},
+                          Case{"almost white, 8 bits", false, 0xfe, GL_RGBA8},
+                          Case{"almost white, 16 bits", true, 0xfffe, GL_RGBA16}}) {
+        SCOPED_TRACE(c.name);
+        // An alpha ramp across the image, one step a texel.
+        const int w = 16, h = 2;
+        std::vector<std::uint8_t> png;
+        if (c.sixteen) {
+            std::vector<std::uint16_t> px;
+            for (int i = 0; i < w * h; ++i)
+                px.insert(px.end(), {c.red, 0xffff, 0xffff, static_cast<std::uint16_t>((i % w) * 4369)});
+            png = kiln::test::encodePng16(w, h, px);
+        } else {
+            std::vector<std::uint8_t> px;
+            for (int i = 0; i < w * h; ++i)
+                px.insert(px.end(),
+                          {static_cast<std::uint8_t>(c.red), 0xff, 0xff, static_cast<std::uint8_t>((i % w) * 17)});
+            png = kiln::test::encodePng8(w, h, px);
+        }
+        const kiln::Resource table[] = {{"IMAGE", 202, png.data(), png.size()}};
+        kiln::setResourceTable(table);
+        const kiln::Texture tex = kiln::loadTextureResource(202, "IMAGE");
+        ASSERT_TRUE(tex);
+        glBindTexture(GL_TEXTURE_2D, tex.glId());
+        GLint format = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(format, c.format);
+
+        Canvas canvas(w, h);
+        gfx::clear({0, 0, 0, 1});
+        gfx::color(1.0f, 0.5f, 0.25f, 1.0f);
+        gfx::draw(tex, {0, 0});
+        canvas.read();
+        for (int x = 0; x < w; ++x) {
+            const float alpha = static_cast<float>(x) / 15.0f;
+            const kiln::test::Pixel p = canvas.at(x, 1);
+            EXPECT_NEAR(p.r, 255.0f * alpha, 1.0f) << x;
+            EXPECT_NEAR(p.g, 127.5f * alpha, 1.0f) << x;
+            EXPECT_NEAR(p.b, 63.75f * alpha, 1.0f) << x;
+        }
+    }
+}

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# cpu-usage.sh: what the game costs a machine with no GPU, against a bare
+# SDL2 + OpenGL 3.3 program that clears and presents at the same 60 fps
+# pacing (bare-paced-window), in the same X server, interleaved.
+#
+#   tests/support/xvfb-session.sh bench/app/cpu-usage.sh [BUILD_DIR] [SECONDS] [REPEATS]
+#   (BUILD_DIR defaults to build, SECONDS of each measurement to 5, REPEATS to 3)
+#
+# For each repeat, in turn: the bare program at 1280x720, the game's title
+# screen at 1280x720 and then a round in the same process (a click on the
+# first cell), the bare program full screen, the game full screen
+# (Alt+Enter), title then round. Each measurement starts after a settling
+# time and reads, over SECONDS, the process's CPU time of all its threads from
+# /proc/PID/stat (the rasteriser's threads included) and its presented frames
+# (counted by the preloaded libbench_swap_counter.so). Printed: the median of
+# the repeats per scene, in % of one core, its ratio to the bare program's
+# median at the same size, the frame rate, and the peak resident set.
+# Extra environment (LP_NUM_THREADS=2, MESA_SHADER_CACHE_DISABLE=true) passes
+# through to every program. Run by hand: it takes about a minute a repeat.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+seconds="${2:-5}"
+repeats="${3:-3}"
+bin="$build/bin"
+preload="$build/lib/libbench_swap_counter.so"
+for f in "$bin/quembrite" "$bin/bare-paced-window" "$preload"; do
+  [ -e "$f" ] || { echo "cpu-usage: $f is missing (build the benchmarks first)" >&2; exit 2; }
+done
+[ -n "${DISPLAY:-}" ] || { echo "cpu-usage: no DISPLAY; run it under tests/support/xvfb-session.sh" >&2; exit 2; }
+command -v xdotool >/dev/null || { echo "cpu-usage: xdotool is not installed" >&2; exit 2; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/cpu-usage.XXXXXX")"
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+ticks="$(getconf CLK_TCK)"
+
+# start NAME COMMAND...: starts the program in bin/ with the frame counter
+# preloaded and waits for its window; sets pid and wid.
+start() {
+  local name="$1"; shift
+  : >"$work/$name.frames"
+  (cd "$bin" && LD_PRELOAD="$preload" BENCH_SWAP_COUNT_FILE="$work/$name.frames" exec "$@" >/dev/null 2>&1) &
+  pid=$!
+  wid="$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)" || true
+  [ -n "$wid" ] || { echo "cpu-usage: $name opened no window" >&2; exit 1; }
+}
+
+stop() {
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=""
+}
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+frames() { tr -d ' \n' <"$1"; }
+now() { date +%s.%N; }
+
+# measure SCENE FRAMEFILE: appends "cpu% fps hwmMiB" to $work/SCENE.
+measure() {
+  local scene="$1" file="$2" c0 c1 f0 f1 t0 t1 hwm
+  c0="$(cpu_ticks)"; f0="$(frames "$file")"; t0="$(now)"
+  sleep "$seconds"
+  c1="$(cpu_ticks)"; f1="$(frames "$file")"; t1="$(now)"
+  hwm="$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")"
+  awk -v c0="$c0" -v c1="$c1" -v f0="${f0:-0}" -v f1="${f1:-0}" -v t0="$t0" -v t1="$t1" -v hz="$ticks" -v hwm="$hwm" \
+    'BEGIN { dt = t1 - t0; printf "%.1f %.1f %.1f\n", 100 * (c1 - c0) / hz / dt, (f1 - f0) / dt, hwm / 1024 }' \
+    >>"$work/$scene"
+}
+
+click_centre() {
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  xdotool mousemove --window "$wid" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
+}
+
+for ((r = 1; r <= repeats; ++r)); do
+  for size in 1280x720 1920x1080; do
+    if [ "$size" = 1280x720 ]; then start bare ./bare-paced-window; else start bare ./bare-paced-window --fullscreen; fi
+    sleep 2
+    measure "bare-$size" "$work/bare.frames"
+    stop
+
+    start game ./quembrite
+    if [ "$size" = 1920x1080 ]; then xdotool key --window "$wid" alt+Return; fi
+    sleep 3
+    measure "title-$size" "$work/game.frames"
+    click_centre
+    sleep 1
+    measure "round-$size" "$work/game.frames"
+    stop
+  done
+  echo "cpu-usage: repeat $r of $repeats done" >&2
+done
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+printf '%-18s %10s %8s %8s %10s\n' scene "CPU %" "x bare" fps "peak MiB"
+for size in 1280x720 1920x1080; do
+  bare="$(cut -d' ' -f1 "$work/bare-$size" | median)"
+  for scene in bare title round; do
+    f="$work/$scene-$size"
+    cpu="$(cut -d' ' -f1 "$f" | median)"
+    fps="$(cut -d' ' -f2 "$f" | median)"
+    hwm="$(cut -d' ' -f3 "$f" | median)"
+    awk -v s="$scene-$size" -v c="$cpu" -v b="$bare" -v f="$fps" -v m="$hwm" \
+      'BEGIN { printf "%-18s %10.1f %8.2f %8.1f %10.1f\n", s, c, c / b, f, m }'
+  done
+done

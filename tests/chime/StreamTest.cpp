@@ -1,0 +1,199 @@
+// StreamTest: the music played from the open project file. It must sound as
+// the same project loaded into memory, and the streaming loader must refuse
+// what the in-memory one refuses, with the same result and the same rule.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+#include <gtest/gtest.h>
+#include "ProjectFixtures.h"
+#include "platform/chime/project/Adpcm.h"
+#include "platform/chime/project/ProjectLoader.h"
+
+namespace chime {
+namespace {
+
+using testing::OfflineEngine;
+
+struct TempFile {
+    explicit TempFile(const std::vector<std::uint8_t>& bytes, const char* tag)
+        : path(std::filesystem::temp_directory_path() /
+               ("chime_stream_" + std::string(tag) + "_" + std::to_string(::getpid()) + ".fev")) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (!f) return;
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    ~TempFile() { std::filesystem::remove(path); }
+    std::filesystem::path path;
+};
+
+struct LayerCase {
+    const char* name;
+    int channels;
+    int sampleRate;
+    bool adpcm;
+    friend void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// Music of two looping layers (one shaped by "Start") longer than a ring
+// holds, and one effect.
+ProjectData streamProject(const LayerCase& c) {
+    ProjectData p;
+    ProjectEvent music;
+    music.path = testing::kMusicPath;
+    music.looping = true;
+    music.parameters = {{"Start", 0.0f, 1.0f, 0.0f}};
+    ProjectLayer a = testing::sineLayer(330.0, 30011, 0.4, c.channels, c.sampleRate);
+    a.curves = {{0, {{0.0f, 0.2f}, {1.0f, 1.0f}}}};
+    ProjectLayer b = testing::sineLayer(97.0, 21000, 0.3, c.channels, c.sampleRate);
+    if (c.adpcm) {
+        adpcm::compressLayer(a);
+        adpcm::compressLayer(b);
+    }
+    music.layers = {a, b};
+    p.events.push_back(music);
+    ProjectEvent shot;
+    shot.path = testing::kOneShotPaths[0];
+    shot.layers = {testing::sineLayer(700.0, 4000, 0.5)};
+    p.events.push_back(shot);
+    return p;
+}
+
+// Renders the music with "Start" moved half-way (so gains ramp) and the
+// effect fired, from an engine that has the project loaded.
+std::vector<float> playMusic(OfflineEngine& engine) {
+    Event* music = engine.event(testing::kMusicPath);
+    EventParameter* start = engine.parameter(music, "Start");
+    EXPECT_EQ(music->start(), OK);
+    std::vector<float> out = engine.render(50000, 1000);
+    EXPECT_EQ(start->setValue(0.8f), OK);
+    Event* shot = engine.event(testing::kOneShotPaths[0]);
+    EXPECT_EQ(shot->start(), OK);
+    engine.render(out, 60000, 4096);
+    EXPECT_EQ(engine.es->update(), OK);
+    engine.render(out, 70000, 70000); // more than any ring holds, in one call
+    return out;
+}
+
+class StreamedMusic : public ::testing::TestWithParam<LayerCase> {};
+
+TEST_P(StreamedMusic, SoundsAsTheSameProjectInMemory) {
+    const ProjectData project = streamProject(GetParam());
+    OfflineEngine inMemory(project);
+    const std::vector<float> expected = playMusic(inMemory);
+
+    const TempFile file(testing::bytesOf(project), "same");
+    OfflineEngine streamed(ProjectData{});
+    ASSERT_EQ(streamed.es->load(file.path.c_str(), nullptr, nullptr), OK);
+    const std::vector<float> got = playMusic(streamed);
+
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_GT(testing::peakOf(got), 0.1f);
+    float worst = 0.0f;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        const float d = std::fabs(got[i] - expected[i]);
+        if (d > worst) {
+            worst = d;
+            at = i;
+        }
+    }
+    // ADPCM decodes span by span either way; a 16-bit layer in memory runs
+    // its gain ramps across what are span ends when streamed, which rounds
+    // the ramp's steps a little differently.
+    const float allowed = GetParam().adpcm ? 0.0f : 1e-6f;
+    EXPECT_LE(worst, allowed) << "at sample " << at;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layers, StreamedMusic,
+    ::testing::Values(LayerCase{"AdpcmStereo", 2, 48000, true}, LayerCase{"AdpcmMono", 1, 48000, true},
+                      LayerCase{"Pcm16Stereo", 2, 48000, false}, LayerCase{"AdpcmStereoAt44k1", 2, 44100, true},
+                      LayerCase{"Pcm16MonoAt32k", 1, 32000, false}, LayerCase{"Pcm16StereoAt192k", 2, 192000, false},
+                      LayerCase{"AdpcmMonoAt96k", 1, 96000, true}),
+    [](const ::testing::TestParamInfo<LayerCase>& i) { return std::string(i.param.name); });
+
+// A project whose music layer spans more than one run of blocks the loader
+// checks at a time, and whose effect is ADPCM too.
+ProjectData checkedProject() {
+    ProjectData p = streamProject({"", 2, 48000, true});
+    ProjectLayer long_ = testing::sineLayer(220.0, 70000, 0.3, 1);
+    adpcm::compressLayer(long_);
+    p.events[0].layers.push_back(long_);
+    adpcm::compressLayer(p.events[1].layers[0]);
+    return p;
+}
+
+TEST(StreamingLoader, RefusesWhatTheLoaderInMemoryRefusesAndSaysTheSame) {
+    const std::vector<std::uint8_t> good = testing::bytesOf(checkedProject());
+    FileBytes fileBytes;
+    ASSERT_TRUE(fileBytes.allocate(good.size()));
+    std::memcpy(fileBytes.data(), good.data(), good.size());
+    ProjectData unused;
+    std::vector<SampleSpan> spans;
+    ASSERT_EQ(readProjectInPlace(fileBytes, &unused, &spans), OK);
+    ASSERT_EQ(spans.size(), 4u); // the music's three layers, the effect
+    const std::size_t longLayer = spans[2].offset, effect = spans[3].offset;
+    const std::size_t stereoBlock = adpcm::blockBytes(2), monoBlock = adpcm::blockBytes(1);
+
+    struct Damage {
+        const char* what;
+        std::size_t at;
+        std::uint8_t value;
+        bool cut; // the file ends at `at`
+    };
+    const Damage damages[] = {
+        {"intact", 0, 0, false},
+        {"cut by one byte", good.size() - 1, 0, true},
+        {"cut inside the header", 40, 0, true},
+        {"magic", 0, 'X', false},
+        {"step index of the music's first block", spans[0].offset + 2, 89, false},
+        {"reserved byte of a stereo block's right channel", spans[1].offset + stereoBlock + 132 + 3, 1, false},
+        {"step index of the first block of the second run checked", longLayer + 256 * monoBlock + 2, 200, false},
+        {"pad nibble of the long layer's last block", longLayer + spans[2].bytes - 1, 0x10, false},
+        {"step index of the effect's block", effect + 2, 90, false},
+    };
+    for (const Damage& d : damages) {
+        std::vector<std::uint8_t> bytes = good;
+        if (d.cut)
+            bytes.resize(d.at);
+        else if (d.at > 0 || d.value != 0)
+            bytes[d.at] = d.value;
+        LoadFailure inMemory, streaming;
+        ProjectData a, b;
+        const Result expected = readProject(bytes.data(), bytes.size(), &a, &inMemory);
+        const TempFile file(bytes, "damaged");
+        std::vector<SampleSpan> found;
+        int fd = -1;
+        const Result got = readProjectStreaming(file.path.c_str(), &b, &found, &fd, &streaming);
+        EXPECT_EQ(got, expected) << d.what;
+        EXPECT_STREQ(streaming.rule, inMemory.rule) << d.what;
+        EXPECT_EQ(streaming.offset, inMemory.offset) << d.what;
+        if (got == OK) {
+            EXPECT_GE(fd, 0) << d.what;
+            // The effect's blocks are held; the music's stay in the file.
+            EXPECT_EQ(b.events[1].layers[0].blocks, a.events[1].layers[0].blocks) << d.what;
+            for (const ProjectLayer& l : b.events[0].layers) {
+                EXPECT_TRUE(l.blocks.empty() && l.samples.empty()) << d.what;
+                EXPECT_GT(l.frames, 0u) << d.what;
+            }
+            ::close(fd);
+        } else {
+            EXPECT_EQ(fd, -1) << d.what;
+        }
+    }
+    ProjectData none;
+    std::vector<SampleSpan> found;
+    int fd = -1;
+    EXPECT_EQ(readProjectStreaming("/nonexistent/Gemmolia.fev", &none, &found, &fd), ERR_FILE_NOTFOUND);
+    EXPECT_EQ(readProjectStreaming(std::filesystem::temp_directory_path().c_str(), &none, &found, &fd), ERR_FILE_READ);
+}
+
+} // namespace
+} // namespace chime
