@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include "platform/chime/mix/Limiter.h"
 #include "platform/chime/project/Adpcm.h"
 #include "tests/chime/ProjectFixtures.h"
 
@@ -36,6 +37,17 @@ ProjectData levelProject() {
     return p;
 }
 
+// The master limiter's look-ahead delays the output by this many frames.
+constexpr int kLookAhead = detail::Limiter::kLookAheadFrames;
+
+// The output as heard from the moment it was asked for: without the
+// look-ahead's delay at its head.
+std::vector<float> withoutLookAhead(std::vector<float> stereo) {
+    stereo.erase(stereo.begin(),
+                 stereo.begin() + std::min<std::ptrdiff_t>(2 * kLookAhead, std::ptrdiff_t(stereo.size())));
+    return stereo;
+}
+
 // The largest step between neighbouring samples of one channel.
 float largestStep(const std::vector<float>& stereo, int channel, std::size_t fromFrame = 1) {
     float worst = 0.0f;
@@ -49,7 +61,7 @@ TEST(Mix, StartedOneShotIsHeardThenEndsInSilence) {
     OfflineEngine engine(levelProject());
     EXPECT_EQ(peakOf(engine.render(1024)), 0.0f) << "nothing started: silence";
     ASSERT_EQ(engine.event("shot")->start(), OK);
-    const std::vector<float> out = engine.render(9600);
+    const std::vector<float> out = withoutLookAhead(engine.render(9600 + kLookAhead));
     EXPECT_NEAR(peakOf(out, 0, 9600), 0.5f, 0.01f) << "heard at its own level";
     EXPECT_GT(rmsOf(out, 0, 9600), 0.3);
     EXPECT_EQ(peakOf(out, 9600), 0.0f) << "after its 4800 frames: silence";
@@ -249,7 +261,8 @@ TEST(Mix, AdpcmLayersPlayAsTheirDecodedSamplesAcrossTheLoopEnd) {
         OfflineEngine* engines[3] = {&fromMemory, &fromFile, &reference};
         for (int k = 0; k < 3; ++k) {
             ASSERT_EQ(engines[k]->event("x")->start(), OK);
-            engines[k]->render(outs[k], 4 * 48000 * c.frames / c.rate + 100, 333);
+            engines[k]->render(outs[k], 4 * 48000 * c.frames / c.rate + 100 + kLookAhead, 333);
+            outs[k] = withoutLookAhead(outs[k]);
         }
         for (int k = 0; k < 2; ++k) {
             ASSERT_EQ(outs[k].size(), outs[2].size());

@@ -1,7 +1,9 @@
 // The seven one-shot effects (see Effects.h). Each is set to a loudness of
-// its own over the round's music (about -16 LUFS): heard, and none standing
-// far out. No effect peaks over kEffectPeakDb, so that an effect over the
-// music's loudest moment stays under the engine's limiter.
+// its own around the round's music (about -16 LUFS): the round's start and
+// the death warning over it, the frequent chain blips and the destroy storm,
+// which pile up, a little under it. Peaks are held under kEffectPeakDb, so
+// that an effect over the music's loudest moment asks the engine's
+// look-ahead limiter for little or nothing.
 #include "tools/soundgen/Effects.h"
 
 #include <algorithm>
@@ -30,15 +32,15 @@ void fadeTail(Stereo& s, double seconds) {
     }
 }
 
-constexpr double kEffectPeakDb = -15.5;
+constexpr double kEffectPeakDb = -11.5;
 
 // Takes out any offset, sets the loudness (the loudest 400 ms, or the whole
 // effect if it is shorter) and holds the peaks at kEffectPeakDb: the limiter
 // takes the front off the attack, so the level is set again and the peaks
 // held again until both hold. Effects that stack or land together (a
 // chain's blips, two at once; the knock, which often comes in the same
-// frame as a blip) hold theirs lower; the death warning, which must be
-// heard over everything, a little higher.
+// frame as a blip) hold theirs lower; the round's start and the death
+// warning, which must be heard over everything, higher.
 void setLoudness(Stereo& s, double lufs, double peakDb = kEffectPeakDb) {
     dcBlock(s);
     for (int pass = 0; pass < 4; ++pass) {
@@ -85,7 +87,7 @@ Stereo startGame() {
     }
     reverb(s, 0.6, 0.4, 0.5);
     fadeTail(s, 0.15);
-    setLoudness(s, -15.5);
+    setLoudness(s, -13.5, -10.0);
     return s;
 }
 
@@ -103,7 +105,7 @@ Stereo slipCellule() {
         s.add(i, v, v);
     }
     fadeTail(s, 0.03);
-    setLoudness(s, -16.5);
+    setLoudness(s, -14.5);
     return s;
 }
 
@@ -121,7 +123,7 @@ Stereo hitSpread() {
         s.add(i, v, v);
     }
     fadeTail(s, 0.02);
-    setLoudness(s, -18.5, -16.0);
+    setLoudness(s, -17.5, -15.0);
     return s;
 }
 
@@ -144,7 +146,7 @@ Stereo hitCellule() {
         s.add(i, v, v);
     }
     fadeTail(s, 0.02);
-    setLoudness(s, -18.0, -16.0);
+    setLoudness(s, -15.0, -12.5);
     return s;
 }
 
@@ -174,7 +176,7 @@ Stereo destroyBurst() {
         s.add(i, 0.5 * l + 0.5 * holdL, 0.5 * r + 0.5 * holdR);
     }
     fadeTail(s, 0.05);
-    setLoudness(s, -17.0);
+    setLoudness(s, -16.7);
     return s;
 }
 
@@ -206,7 +208,7 @@ Stereo deathGrow() {
         s.add(i, v * pan.l, v * pan.r);
     }
     fadeTail(s, 0.06);
-    setLoudness(s, -17.5, -13.0);
+    setLoudness(s, -14.8, -9.3);
     return s;
 }
 
@@ -238,7 +240,7 @@ Stereo vanish() {
     }
     reverb(s, 0.7, 0.3, 0.6);
     fadeTail(s, 0.2);
-    setLoudness(s, -18.5);
+    setLoudness(s, -16.0);
     return s;
 }
 

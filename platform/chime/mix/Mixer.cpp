@@ -1,5 +1,5 @@
 // Mixer: commands, voice allocation and stealing, the per-voice mixing with
-// gain ramps, the limiter and the soft clip. Everything reached from render()
+// gain ramps, and the master bus through the limiter. Everything reached from render()
 // works on memory allocated in the constructor.
 #include "platform/chime/mix/Mixer.h"
 
@@ -11,16 +11,6 @@ namespace chime::detail {
 namespace {
 
 constexpr float kSampleScale = 1.0f / 32768.0f;
-constexpr float kLimiterThreshold = 0.8f; // the limiter aims the peak here...
-constexpr float kClipKnee = 0.8f;         // ...and the soft clip bends above it
-constexpr float kClipRoom = 0.19f;        // up to a ceiling of 0.99
-
-inline float softClip(float x) {
-    const float a = std::fabs(x);
-    if (a <= kClipKnee) return x;
-    const float y = kClipKnee + kClipRoom * std::tanh((a - kClipKnee) / kClipRoom);
-    return std::copysign(y, x);
-}
 
 } // namespace
 
@@ -29,10 +19,8 @@ Mixer::Mixer(int maxVoices, int sampleRate, bool interpolate)
       fracMask_(interpolate ? 0xffffffffull : 0), rampFrames_(std::max(1, sampleRate / 100)), // 10 ms
       fadeFrames_(std::max(1, sampleRate / 200)),                                             // 5 ms
       stealFrames_(std::max(1, sampleRate / 500)),                                            // 2 ms
-      voices_(new Voice[std::size_t(std::clamp(maxVoices, 1, kMaxVoices))]), instances_(new Instance[kMaxInstances]) {
-    // 200 ms release time constant, applied per chunk of kChunkFrames.
-    releaseCoefficient_ = 1.0f - std::exp(-float(kChunkFrames) / (0.2f * float(sampleRate)));
-}
+      voices_(new Voice[std::size_t(std::clamp(maxVoices, 1, kMaxVoices))]), instances_(new Instance[kMaxInstances]),
+      limiter_(sampleRate) {}
 
 bool Mixer::nextFinished(int* instance) {
     std::uint16_t id;
@@ -388,33 +376,36 @@ void Mixer::mixChunk(float* out, int frames, int channels) {
     voicesPlaying_.store(playing, std::memory_order_release);
     if (playing > voicesPeak_.load(std::memory_order_relaxed)) voicesPeak_.store(playing, std::memory_order_relaxed);
 
-    // Limiter: the gain falls at once to bring the chunk's peak to the
-    // threshold (ramped across the chunk) and recovers with a 200 ms release.
-    float peak = 0.0f;
-    for (int i = 0; i < frames; ++i) peak = std::max(peak, std::max(std::fabs(accL_[i]), std::fabs(accR_[i])));
-    const float want = peak > kLimiterThreshold ? kLimiterThreshold / peak : 1.0f;
-    float next = want < limiterGain_
-                     ? want
-                     : limiterGain_ + (want - limiterGain_) * releaseCoefficient_ * float(frames) / float(kChunkFrames);
-    next = std::min(next, 1.0f);
-    const float gainStep = (next - limiterGain_) / float(frames);
-    float g = limiterGain_;
-    float outPeak = outputPeak_.load(std::memory_order_relaxed);
+    // Master bus: the look-ahead limiter, then the device's layout.
+    limiter_.process(accL_, accR_, frames, outL_, outR_);
+    // The peak in kLanes running maxima, which stay in vector registers.
+    constexpr int kLanes = 8;
+    float lanes[kLanes] = {};
     for (int i = 0; i < frames; ++i) {
-        g += gainStep;
-        const float left = softClip(accL_[i] * g);
-        const float right = softClip(accR_[i] * g);
-        outPeak = std::max(outPeak, std::max(std::fabs(left), std::fabs(right)));
-        float* frame = out + std::size_t(i) * std::size_t(channels);
-        if (channels == 1) {
-            frame[0] = 0.5f * (left + right);
-        } else {
-            frame[0] = left;
-            frame[1] = right;
-            for (int c = 2; c < channels; ++c) frame[c] = 0.0f;
+        const float a = std::fabs(outL_[i]), b = std::fabs(outR_[i]);
+        const float m = a > b ? a : b;
+        float& lane = lanes[i % kLanes];
+        lane = lane > m ? lane : m;
+    }
+    float outPeak = outputPeak_.load(std::memory_order_relaxed);
+    for (float v : lanes) outPeak = std::max(outPeak, v);
+    if (channels == 2) {
+        for (int i = 0; i < frames; ++i) {
+            out[2 * i] = outL_[i];
+            out[2 * i + 1] = outR_[i];
+        }
+    } else {
+        for (int i = 0; i < frames; ++i) {
+            float* frame = out + std::size_t(i) * std::size_t(channels);
+            if (channels == 1) {
+                frame[0] = 0.5f * (outL_[i] + outR_[i]);
+            } else {
+                frame[0] = outL_[i];
+                frame[1] = outR_[i];
+                for (int c = 2; c < channels; ++c) frame[c] = 0.0f;
+            }
         }
     }
-    limiterGain_ = next;
     outputPeak_.store(outPeak, std::memory_order_relaxed);
 }
 

@@ -13,11 +13,12 @@
 // (adpcm::decodeBlocks) into the voice's own
 // buffer (part of the voice, so decoding allocates nothing); a loop's end
 // wraps to block 0, whose first frame is stored exactly.
-// Master bus: a peak limiter (the gain falls within one 256-frame block to
-// bring the block's peak to 0.8, and recovers with a 200 ms release) and a
-// soft clip above 0.8 whose ceiling is 0.99, so the output never reaches full
-// scale. Because the limiter works per block, callbacks of different lengths
-// give slightly different output while it is limiting, the same otherwise.
+// Master bus: a look-ahead peak limiter (mix/Limiter.h) whose ceiling is 0.8:
+// its gain is down before a peak arrives, so no output sample passes 0.8 and
+// what stays under it passes untouched. It delays the output by
+// Limiter::kLookAheadFrames (128 frames, 2.7 ms at 48 kHz) and works on a grid
+// counted from the first frame, so the callbacks' lengths never change what
+// it does.
 //
 // Threads: send/commandRoom/nextFinished from the one game thread, render
 // from one mixing thread at a time (or the game thread itself when offline),
@@ -28,6 +29,7 @@
 #include <memory>
 #include "platform/chime/System.h"
 #include "platform/chime/project/Adpcm.h"
+#include "platform/chime/mix/Limiter.h"
 #include "platform/chime/mix/Runtime.h"
 #include "platform/chime/mix/SpscRing.h"
 #include "platform/chime/mix/Streamer.h"
@@ -130,10 +132,11 @@ private:
     std::unique_ptr<Voice[]> voices_;
     std::unique_ptr<Instance[]> instances_;
     std::uint64_t nextOrder_ = 0;
-    float limiterGain_ = 1.0f;
-    float releaseCoefficient_ = 0.0f;
-    float accL_[kChunkFrames] = {};
-    float accR_[kChunkFrames] = {};
+    alignas(64) float accL_[kChunkFrames] = {};
+    alignas(64) float accR_[kChunkFrames] = {};
+    Limiter limiter_;
+    alignas(64) float outL_[kChunkFrames] = {};
+    alignas(64) float outR_[kChunkFrames] = {};
 
     SpscRing<Command, kCommandCapacity> commands_;
     SpscRing<std::uint16_t, kMaxInstances> finished_;

@@ -99,8 +99,13 @@ TEST(EffectLevels, EachStandsOutOfTheRoundsMusicWhereItIsStrongAndNoneStandsFarO
         ASSERT_GT(e.left.size(), 0u);
         // Loudness over its loudest 400 ms, or over the whole of a shorter one.
         const double lufs = lu::momentaryMax(e.left, e.right);
-        EXPECT_GE(lufs, kRoundLufs - 4.5) << "lost under the music";
-        EXPECT_LE(lufs, kRoundLufs + 1.5) << "stands out over the music";
+        EXPECT_GE(lufs, kRoundLufs - 2.0) << "lost under the music";
+        EXPECT_LE(lufs, kRoundLufs + 2.5) << "stands out over the music";
+        // The round's start and the one warning rise over the music.
+        const std::string name(path);
+        if (name.ends_with("/Start_Game") || name.ends_with("/DeathGrow")) {
+            EXPECT_GE(lufs, kRoundLufs + 0.3) << "not heard over the music";
+        }
         // At its loudest moment (the 85 ms with the most energy), in the
         // third of an octave where it is strongest, it rises well over what
         // the music puts there.

@@ -1,8 +1,8 @@
 // A whole round of play through the engine: the scripted round's effects over
 // the music, with the music's parameters written every frame as the game
 // writes them, against the same music alone. However the effects pile up, the
-// mix stays within 6 LU (momentary) of the music and never reaches the
-// engine's soft clip.
+// mix stays within 6 LU (momentary) of the music, never passes the engine's
+// limiter's ceiling, and leaves the limiter almost idle.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,8 +19,10 @@ using offline::OfflineEngine;
 using offline::Render;
 
 constexpr std::size_t kFrameSamples = 48000 / scripted::kFramesPerSecond;
-// The master bus passes everything up to here untouched and bends what is above.
-constexpr double kSoftClipKnee = 0.8;
+// The master bus's look-ahead limiter lets nothing over this through.
+constexpr float kCeiling = 0.8f;
+// A sample this close to the ceiling is one the limiter is holding down.
+constexpr float kHeld = kCeiling * 0.999f;
 
 struct Played {
     Render audio;
@@ -71,7 +73,7 @@ TEST(ScriptedRound, HasTheShapeOfTheRoundItStandsFor) {
     EXPECT_EQ(most, 17);
 }
 
-TEST(ScriptedRound, StaysWithinSixLuOfTheMusicAndNeverReachesTheSoftClip) {
+TEST(ScriptedRound, StaysWithinSixLuOfTheMusicAndBarelyTouchesTheLimiter) {
     const auto round = scripted::round();
     const Played mix = play(round, true);
     const Played music = play(round, false);
@@ -89,19 +91,22 @@ TEST(ScriptedRound, StaysWithinSixLuOfTheMusicAndNeverReachesTheSoftClip) {
             worstAt = i;
         }
     }
-    std::size_t clipped = 0;
+    std::size_t held = 0;
     for (const auto* ch : {&mix.audio.left, &mix.audio.right})
-        for (float v : *ch) clipped += std::fabs(v) > kSoftClipKnee;
+        for (float v : *ch) held += std::fabs(v) >= kHeld;
     std::printf("scripted round: momentary max %.1f LUFS (music alone %.1f), at most %+.1f LU over the music "
-                "(at %.1f s); integrated %.1f LUFS (music %.1f); peak %.3f, %zu samples in the soft clip; "
+                "(at %.1f s); integrated %.1f LUFS (music %.1f); peak %.3f, %zu samples held at the limiter's ceiling; "
                 "voices peak %d of %d, stolen %llu, starts dropped %llu\n",
                 loudest, lu::momentaryMax(music.audio.left, music.audio.right), worstOver,
                 static_cast<double>(worstAt) / 10.0, lu::integrated(mix.audio.left, mix.audio.right),
-                lu::integrated(music.audio.left, music.audio.right), mix.audio.peak(), clipped, mix.stats.voicesPeak,
+                lu::integrated(music.audio.left, music.audio.right), mix.audio.peak(), held, mix.stats.voicesPeak,
                 mix.stats.maxVoices, mix.stats.voicesStolen, mix.stats.startsDropped);
     EXPECT_LE(worstOver, 6.0) << "at " << static_cast<double>(worstAt) / 10.0 << " s";
-    EXPECT_LE(mix.audio.peak(), kSoftClipKnee);
-    EXPECT_LE(mix.stats.outputPeak, kSoftClipKnee);
+    EXPECT_LE(mix.audio.peak(), kCeiling);
+    EXPECT_LE(mix.stats.outputPeak, kCeiling);
+    // The limiter catches the rare coincidence of peaks, a few samples in a
+    // million; the levels, not the limiter, keep the mix in its place.
+    EXPECT_LE(static_cast<double>(held), 1e-5 * static_cast<double>(2 * mix.audio.left.size()));
     // And the effects are there: the round is louder than its music.
     EXPECT_GT(lu::integrated(mix.audio.left, mix.audio.right), lu::integrated(music.audio.left, music.audio.right));
 }

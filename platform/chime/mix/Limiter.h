@@ -1,0 +1,72 @@
+// Limiter: the master bus's look-ahead peak limiter. It hears the mix
+// kLookAheadFrames ahead of what it gives out, so its gain is already down
+// when a peak arrives: no output sample passes kCeiling, and signals that
+// stay under it come out untouched (only delayed).
+//
+// The gain is worked out on a fixed grid of kSegmentFrames-frame segments
+// counted from the first frame ever given, never from a callback's start,
+// so any split of the same frames into calls gives the same output, bit for
+// bit. For each segment its peak asks for a gain (ceiling / peak, or 1);
+// each segment boundary takes the lower ask of its two neighbours, holds it
+// back over the kAttackSegments boundaries before it, recovers upwards with
+// a 200 ms release, and is averaged over kAttackSegments boundaries, so the
+// gain falls in a smooth ramp of about 2 ms that ends before the peak and
+// rises back gently. Inside a segment the gain runs linearly between its
+// two boundaries. A last clamp at the ceiling covers rounding.
+//
+// Latency: kLookAheadFrames (128) frames, 2.7 ms at 48 kHz.
+//
+// Real-time: process() allocates nothing, takes no lock and accepts any
+// number of frames per call.
+#pragma once
+#include <cstdint>
+
+namespace chime::detail {
+
+class Limiter {
+public:
+    static constexpr int kSegmentFrames = 32;
+    static constexpr int kAttackSegments = 3;
+    static constexpr int kLookAheadFrames = (kAttackSegments + 1) * kSegmentFrames;
+    static constexpr float kCeiling = 0.8f;
+
+    explicit Limiter(int sampleRate);
+
+    // Takes n frames of the mix and gives out n frames, the input of
+    // kLookAheadFrames frames before (silence at first), limited. The
+    // outputs must not overlap the inputs.
+    void process(const float* inL, const float* inR, int n, float* outL, float* outR);
+
+    // The gain at the newest segment boundary worked out, which reaches the
+    // output kLookAheadFrames later (1 when nothing is limited).
+    float gain() const { return boundaryGain_; }
+    // Nothing asked for a gain under 1 in the last segments: the frames pass as they are.
+    bool idle() const { return idle_; }
+    // Samples the last clamp cut by more than rounding (1e-6): the gain
+    // should have been lower, so this stays 0 unless the limiter is wrong.
+    std::uint64_t overshoots() const { return overshoots_; }
+
+private:
+    // The delay line: whole segments (so each lies in one piece), room for
+    // the look-ahead and a block of new frames, taken kBlockFrames at a time.
+    static constexpr int kRingFrames = 16 * kSegmentFrames;
+    static constexpr int kBlockFrames = kRingFrames - kLookAheadFrames - kSegmentFrames;
+    static_assert(kBlockFrames >= 256, "a mixer chunk goes through in one block");
+
+    void closeSegment(std::uint64_t segment);
+    float peakOf(int first) const; // of the segment from ring frame `first`
+    void applyGain(int first, float from, float to);
+
+    float releaseCoefficient_;
+    alignas(64) float ringL_[kRingFrames] = {};
+    alignas(64) float ringR_[kRingFrames] = {};
+    std::uint64_t written_;                // frames taken, counted as if the look-ahead had been silence
+    float lastAsk_ = 1.0f;                 // the previous segment's asked gain
+    float bounds_[kAttackSegments] = {};   // the last boundaries' bounds, oldest first
+    float envelope_[kAttackSegments] = {}; // the last boundaries' held and released gains
+    float boundaryGain_ = 1.0f;            // the gain at the start of the next segment to work out
+    std::uint64_t overshoots_ = 0;
+    bool idle_ = true;
+};
+
+} // namespace chime::detail
