@@ -50,7 +50,7 @@ rm -f "$zip" "$zip.tmp"
 # -- 1. Packages ------------------------------------------------------------------
 step "packages"
 "$root/scripts/deps.sh" play || fail "installing the packages of packages-play.txt failed"
-"$root/scripts/package-deps.sh" "$root/scripts/packages-windows.txt" >"$logs/packages.log" 2>&1 \
+"$root/scripts/deps.sh" "$root/scripts/packages-windows.txt" >"$logs/packages.log" 2>&1 \
   || fail "installing the packages of packages-windows.txt failed (log: $(shown "$logs/packages.log"))"
 command -v "$cxx" >/dev/null || fail "the MinGW-w64 C++ compiler $cxx is missing (package g++-mingw-w64-x86-64-posix)"
 for tool in x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-windres icotool convert meson ninja zip; do

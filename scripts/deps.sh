@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing for a profile: "play" or "test".
+# Installs the Debian packages that are missing, from a profile or from lists:
+#   scripts/deps.sh play                    scripts/packages-play.txt
+#   scripts/deps.sh test                    packages-play.txt and packages-test.txt
+#   scripts/deps.sh LIST.txt [LIST.txt...]  the packages of those lists, one a line
 # Runs apt-get as root, or through sudo when not root.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-profile="${1:-play}"
-lists=("$here/packages-play.txt")
-[ "$profile" = test ] && lists+=("$here/packages-test.txt")
+lists=()
+for arg in "${@:-play}"; do
+  case "$arg" in
+    play) lists+=("$here/packages-play.txt") ;;
+    test) lists+=("$here/packages-play.txt" "$here/packages-test.txt") ;;
+    *) [ -f "$arg" ] || { echo "deps: no package list $arg" >&2; exit 2; }
+       lists+=("$arg") ;;
+  esac
+done
 
 missing=()
 while read -r pkg; do
@@ -13,7 +22,7 @@ while read -r pkg; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$pkg")
   fi
-done < <(grep -hv '^\s*#' "${lists[@]}" | sed 's/\s*$//')
+done < <(grep -hv '^\s*#' "${lists[@]}" | sed 's/\s*$//' | sort -u)
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"

@@ -16,7 +16,7 @@ jobs="${QB_JOBS:-$(nproc)}"
 fail() { echo "package-linux: $*" >&2; exit 1; }
 
 "$root/scripts/deps.sh" play || fail "installing the packages of packages-play.txt failed"
-"$root/scripts/package-deps.sh" "$root/scripts/packages-linux-release.txt" \
+"$root/scripts/deps.sh" "$root/scripts/packages-linux-release.txt" \
   || fail "installing the packages of packages-linux-release.txt failed"
 mkdir -p "$out"
 rm -f "$out"/quembrite_*.deb "$out"/quembrite-*.tar.gz
