@@ -65,7 +65,7 @@ src="${QB_WINDOWS_SOURCES:-$root/.deps/src}"
 # libepoxy: Debian's mirror here serves the package's upstream tarball but not
 # always its Debian part, which only packages it; the upstream tarball is all
 # the build needs, and apt checks it against the signed index all the same.
-"$root/scripts/fetch-windows-upstream-source.sh" libepoxy "$epoxy_version" "$src/epoxy-$epoxy_version" \
+"$root/scripts/fetch-debian-source.sh" --upstream libepoxy "$epoxy_version" "$src/epoxy-$epoxy_version" \
   >"$logs/fetch-epoxy.log" 2>&1 \
   || fail "downloading libepoxy's source (libepoxy $epoxy_version) failed (log: $(shown "$logs/fetch-epoxy.log"))"
 
