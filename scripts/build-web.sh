@@ -17,22 +17,7 @@ jobs="${QB_JOBS:-6}"
 started=$SECONDS
 
 # -- what to install --------------------------------------------------------
-"$root/scripts/deps.sh" play
-missing=()
-for pkg in emscripten dpkg-dev; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  as_root=()
-  if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "Missing packages (${missing[*]}) and no sudo to install them." >&2; exit 1; }
-    as_root=(sudo)
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-  "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$root/scripts/deps.sh" play "$root/scripts/packages-web.txt"
 # Debian's emscripten runs its tools on the system's Node, which does not
 # look in Debian's module folder by itself.
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
