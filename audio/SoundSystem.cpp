@@ -2,6 +2,7 @@
 #include "audio/SoundSystem.h"
 
 #include "platform/kiln/core/Console.h"
+#include "platform/kiln/core/StartupTrace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +24,7 @@ SoundSystem::~SoundSystem() {
     // Releasing the event system ends the low-level system, the loaded project
     // and every event instance made under it; nothing is stopped one by one.
     if (eventSystem) eventSystem->release();
+    kiln::startupMark("sound engine released");
 }
 
 SoundSystem& SoundSystem::instance() {
@@ -34,6 +36,7 @@ SoundSystem& SoundSystem::instance() {
 
 void SoundSystem::init() {
     checkResult(chime::EventSystem_Create(&eventSystem));
+    kiln::startupMark("sound engine made (audio subsystem started)");
     checkResult(eventSystem->getSystemObject(&system));
 
     unsigned version = 0;
@@ -78,6 +81,7 @@ void SoundSystem::init() {
         result = eventSystem->init(100, chime::INIT_NORMAL, nullptr, chime::EVENT_INIT_NORMAL);
     }
     checkResult(result);
+    kiln::startupMark("sound engine initialised (device open)");
 
     // The bare name: the project is found in the working directory.
     checkResult(eventSystem->load("Gemmolia.fev", nullptr, nullptr));
@@ -85,6 +89,7 @@ void SoundSystem::init() {
     checkResult(music->getParameter("Density", &densityParam));
     checkResult(music->getParameter("Time", &timeParam));
     checkResult(music->getParameter("Start", &startParam));
+    kiln::startupMark("sound project loaded, music event fetched");
 }
 
 void SoundSystem::update(float dt) {

@@ -1,8 +1,14 @@
 // bare-gl-window: the least a program can do to show what a kit application
 // shows at start: SDL2 opens a 1280x720 window with an OpenGL 3.3 core
 // context (libepoxy loads the functions), presents one cleared frame and
-// exits. The start-up benchmark measures kit applications against it.
+// exits. The start-up benchmark measures kit applications against it. Like
+// them it writes one byte to the descriptor in KILN_FIRST_FRAME_FD once its
+// frame is presented.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <unistd.h>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -36,6 +42,11 @@ int main() {
     glClearColor(0.05f, 0.3f, 0.35f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     SDL_GL_SwapWindow(window);
+    if (const char* fd = std::getenv("KILN_FIRST_FRAME_FD"); fd && *fd) {
+        const char byte = 'F';
+        if (write(std::atoi(fd), &byte, 1) < 0) {} // nobody listening
+        close(std::atoi(fd));
+    }
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();

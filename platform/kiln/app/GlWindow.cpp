@@ -2,6 +2,7 @@
 // context creation through SDL.
 #include "platform/kiln/app/GlWindow.h"
 
+#include "platform/kiln/core/StartupTrace.h"
 #include "platform/kiln/gfx/GlPlatform.h"
 
 namespace kiln {
@@ -43,6 +44,7 @@ GlWindow::Failure GlWindow::create(const char* title, int width, int height, Uin
         *error = SDL_GetError();
         return Failure::Window;
     }
+    startupMark("window");
     context = SDL_GL_CreateContext(window);
     if (!context) {
         *error = SDL_GetError();

@@ -31,7 +31,10 @@
 //     translator checks SDL's belief against the pointer's real buttons and
 //     makes sure the next press arrives (see EventTranslator.h).
 //   - KILN_EXIT_AFTER_FIRST_FRAME=1 in the environment makes the loop quit
-//     after its first presented frame (start-up benchmarks).
+//     after its first presented frame, and KILN_FIRST_FRAME_FD=<n> has one
+//     byte written to descriptor n when that frame is presented (start-up
+//     benchmarks; POSIX only). KILN_STARTUP_TRACE=1 prints the start-up's
+//     steps (see core/StartupTrace.h).
 //   - In a browser page (emscripten) the page drives the frames (see
 //     MainLoop.h), the window is the page's canvas at device pixels, full
 //     screen is the browser's, and a quit only leaves full screen: a page
@@ -46,6 +49,9 @@
 #include <thread>
 
 #include <SDL.h>
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#include <unistd.h>
+#endif
 
 #include "platform/kiln/app/App.h"
 #include "platform/kiln/app/AppBackend.h"
@@ -57,6 +63,7 @@
 #include "platform/kiln/app/WebPage.h"
 #endif
 #include "platform/kiln/core/Console.h"
+#include "platform/kiln/core/StartupTrace.h"
 #ifdef KILN_HAVE_GFX
 #include "platform/kiln/gfx/Gfx.h"
 #include "platform/kiln/gfx/ImageDecode.h"
@@ -83,6 +90,21 @@ const char* headlessDriverChosenAlone() {
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (asked && std::strstr(asked, driver)) return nullptr;
     return driver;
+}
+
+// KILN_FIRST_FRAME_FD: the first frame is presented; whoever waits on the
+// descriptor hears it, and it is closed.
+void tellFirstFrame() {
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+    const char* v = std::getenv("KILN_FIRST_FRAME_FD");
+    if (!v || *v == '\0') return;
+    char* end = nullptr;
+    const long fd = std::strtol(v, &end, 10);
+    if (*end != '\0' || fd < 0 || fd > 65535) return;
+    const char byte = 'F';
+    if (write(static_cast<int>(fd), &byte, 1) < 0) {} // nobody listening: nothing to do
+    close(static_cast<int>(fd));
+#endif
 }
 
 class WindowBackend final : public AppBackend, public FrameLoop {
@@ -141,7 +163,8 @@ private:
     bool quit_ = false;
     bool minimised_ = false;
     bool exitAfterFirstFrame_ = false;
-    glm::ivec2 size_{0, 0}; // the size the App was last told about
+    bool presented_ = false; // a frame has been swapped
+    glm::ivec2 size_{0, 0};  // the size the App was last told about
     EventTranslator translator_;
     FramePacer pacer_{60.0};
 };
@@ -149,6 +172,7 @@ private:
 // -- [window] -------------------------------------------------------------------
 
 int WindowBackend::run() {
+    startupMark("launch");
     app_->attachBackend(this);
     app_->prepareSettings(&settings_);
     if (!(settings_.getFrameRate() > 0.0f)) settings_.setFrameRate(60.0f);
@@ -158,6 +182,7 @@ int WindowBackend::run() {
         return 1;
     }
     sdlUp_ = true;
+    startupMark("SDL video started");
     if (const char* driver = headlessDriverChosenAlone()) {
         console() << name_ << ": no display is available: no window system answered (only SDL's " << driver
                   << " video driver started)" << std::endl;
@@ -194,6 +219,7 @@ int WindowBackend::run() {
             return 1;
     }
     planVsync();
+    startupMark("window and OpenGL context");
 
 #ifdef __EMSCRIPTEN__
     web::fitCanvas(gl_.window);
@@ -203,10 +229,12 @@ int WindowBackend::run() {
     size_ = clientSize();
     minimised_ = size_ == glm::ivec2(0, 0);
     app_->setup();
+    startupMark("setup hook");
     if (stopping()) return finish();
     size_ = clientSize();
     minimised_ = size_ == glm::ivec2(0, 0);
     app_->resize(ResizeEvent(size_.x, size_.y));
+    startupMark("first resize hook");
 
     exitAfterFirstFrame_ = envFlag("KILN_EXIT_AFTER_FIRST_FRAME");
     return runMainLoop(*this);
@@ -221,7 +249,9 @@ void WindowBackend::runFrame() {
 #ifdef KILN_HAVE_GFX
     gfx::resetFrameStats();
 #endif
+    const bool first = !presented_;
     app_->update();
+    if (first) startupMark("first update hook");
     if (stopping()) return;
     if (size_.x > 0 && size_.y > 0) {
         app_->draw();
@@ -229,7 +259,13 @@ void WindowBackend::runFrame() {
 #ifdef KILN_HAVE_GFX
         gfx::flush();
 #endif
+        if (first) startupMark("first draw hook submitted");
         SDL_GL_SwapWindow(gl_.window);
+        if (first) {
+            startupMark("first frame presented");
+            tellFirstFrame();
+        }
+        presented_ = true;
         if (exitAfterFirstFrame_) quit_ = true;
     }
 }
@@ -404,6 +440,7 @@ void WindowBackend::teardown() {
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
         sdlUp_ = false;
     }
+    startupMark("window closed");
 }
 
 } // namespace

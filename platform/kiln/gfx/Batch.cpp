@@ -5,6 +5,7 @@
 #include "platform/kiln/gfx/Batch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "platform/kiln/gfx/GlPlatform.h"
 #include "platform/kiln/core/Console.h"
+#include "platform/kiln/core/StartupTrace.h"
 
 namespace kiln::gfx::detail {
 namespace {
@@ -143,6 +145,26 @@ unsigned compile(GLenum kind, const std::string& body) {
     return shader;
 }
 
+double msSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// drawQuads, and with the start-up trace on a line for a draw that takes a
+// while: the driver compiling its program's code for the state at hand.
+void drawTraced(int program, int quads, int firstVertex) {
+    if (!startupTraceOn()) {
+        drawQuads(quads, firstVertex);
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    drawQuads(quads, firstVertex);
+    const double ms = msSince(t0);
+    if (ms < 1.0) return;
+    char line[96];
+    std::snprintf(line, sizeof line, "draw with program %d: %.1f ms", program, ms);
+    startupMark(line);
+}
+
 } // namespace
 
 std::string versioned(const char* body) { return std::string("#version 330 core\n") + body; }
@@ -217,6 +239,7 @@ Batch::Program& Batch::program(int index) {
     if (p.id != 0) return p;
     const bool layers = index == kLayerProgram, copy = index == kCopyProgram;
     const int slots = index == 0 ? 0 : layers ? kMaxLayers : copy ? 0 : 1 << (index - 1);
+    const auto t0 = std::chrono::steady_clock::now();
     // Every program shares the one vertex shader: it is compiled once.
     if (vertexShader_ == 0) vertexShader_ = compile(GL_VERTEX_SHADER, kVertexShader);
     const GLuint fs = compile(GL_FRAGMENT_SHADER, index == 0 ? std::string(kShapeFragmentShader)
@@ -252,6 +275,11 @@ Batch::Program& Batch::program(int index) {
     if (copy) {
         glUniform1i(glGetUniformLocation(p.id, "uCache"), 0);
         copyOrigin_ = glGetUniformLocation(p.id, "uOrigin");
+    }
+    if (startupTraceOn()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "program %d compiled and linked: %.1f ms", index, msSince(t0));
+        startupMark(line);
     }
     return p;
 }
@@ -458,7 +486,7 @@ void Batch::flush() {
         glBindTexture(GL_TEXTURE_2D, slots_[i]);
     }
     const auto quads = static_cast<GLsizei>(pending_.size() / 4);
-    drawQuads(quads, baseVertex);
+    drawTraced(index, quads, baseVertex);
     ++drawCalls_;
     vertices_ += static_cast<int>(pending_.size());
     pending_.clear();
@@ -502,7 +530,7 @@ void Batch::drawLayerQuad(const LayerPass& pass) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
         glBindTexture(GL_TEXTURE_2D, pass.textures[i]);
     }
-    drawQuads(1, baseVertex);
+    drawTraced(kLayerProgram, 1, baseVertex);
 }
 
 // Renders the pass into the cache texture, with blending off, so that it
@@ -578,7 +606,7 @@ void Batch::drawLayers(const LayerPass& pass) {
         const int baseVertex = upload(quad, 4);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, layerTexture_);
-        drawQuads(1, baseVertex);
+        drawTraced(kCopyProgram, 1, baseVertex);
     } else {
         drawLayerQuad(pass);
     }

@@ -2,6 +2,7 @@
 #include "platform/kiln/gfx/ImageDecode.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/kiln/core/Resources.h"
+#include "platform/kiln/core/StartupTrace.h"
 
 #include <stb_image.h> // its error state is per thread
 
@@ -28,6 +30,12 @@ DecodedImage decodeImage(std::span<const std::uint8_t> data) {
         pixels = stbi_load_from_memory(bytes, length, &image.width, &image.height, &channels, 4);
     }
     if (pixels != nullptr) image.pixels = std::shared_ptr<void>(pixels, [](void* p) { stbi_image_free(p); });
+    if (startupTraceOn()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "image decoded: %dx%d, %d bits, %zu bytes", image.width, image.height,
+                      image.sixteenBit ? 16 : 8, data.size());
+        startupMark(line);
+    }
     return image;
 }
 
