@@ -28,9 +28,15 @@ void MainApp::prepareSettings(kiln::Settings* settings) {
     settings->setResizable(false);
 }
 
+void MainApp::windowOpening() {
+    // The sound engine, its device and the project start while the window
+    // and the OpenGL driver load; set-up waits for them first thing.
+    SoundSystem::instance().beginInit();
+}
+
 void MainApp::setup() {
     SoundSystem& sound = SoundSystem::instance();
-    sound.init();
+    sound.finishInit(); // all of init() when windowOpening() did not run (a headless run)
     if (sound.music) sound.music->start();
     sound.playing = false;
     sound.playTime = 0.0f;

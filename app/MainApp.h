@@ -41,6 +41,7 @@ public:
     // without OpenGL passes app::assets::noAssets().
     explicit MainApp(app::assets::Loader loader = app::assets::kitLoader()) : loader_(loader) {}
 
+    void windowOpening() override;
     void setup() override;
     void update() override;
     void draw() override;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <system_error>
 
 void checkResult(chime::Result result) {
     if (result == chime::OK) return;
@@ -21,6 +22,9 @@ void checkResult(chime::Result result) {
 }
 
 SoundSystem::~SoundSystem() {
+    // A start-up still running (the program ended before it was waited for)
+    // is let finish first.
+    if (starter_.joinable()) starter_.join();
     // Releasing the event system ends the low-level system, the loaded project
     // and every event instance made under it; nothing is stopped one by one.
     if (eventSystem) eventSystem->release();
@@ -34,62 +38,109 @@ SoundSystem& SoundSystem::instance() {
     return soundSystem;
 }
 
+namespace {
+#if defined(_WIN32) || (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__))
+constexpr bool kStartOnThread = false;
+#else
+constexpr bool kStartOnThread = true;
+#endif
+} // namespace
+
 void SoundSystem::init() {
-    checkResult(chime::EventSystem_Create(&eventSystem));
+    beginInit();
+    finishInit();
+}
+
+void SoundSystem::beginInit() {
+    if (begun_) return;
+    begun_ = true;
+    if (!kStartOnThread) return;
+    try {
+        starter_ = std::thread([this] { outcome_ = startEngine(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: finishInit() does the work itself.
+    }
+}
+
+void SoundSystem::finishInit() {
+    if (begun_ && starter_.joinable()) {
+        starter_.join();
+    } else {
+        outcome_ = startEngine();
+    }
+    begun_ = false;
+    if (outcome_.tooOld) {
+        // Too old: say so and run on without sound.
+        std::printf("Error!  You are using an old version of Chime %08x.  This program requires %08x\n",
+                    outcome_.version, kRequiredVersion);
+        return;
+    }
+    checkResult(outcome_.failure);
+}
+
+SoundSystem::Outcome SoundSystem::startEngine() {
+    Outcome out;
+    // Each call as the start-up makes it; the first one that fails ends it.
+    const auto failed = [&out](chime::Result r) {
+        out.failure = r;
+        return r != chime::OK;
+    };
+    if (failed(chime::EventSystem_Create(&eventSystem))) return out;
     kiln::startupMark("sound engine made (audio subsystem started)");
-    checkResult(eventSystem->getSystemObject(&system));
+    if (failed(eventSystem->getSystemObject(&system))) return out;
 
     unsigned version = 0;
-    checkResult(system->getVersion(&version));
+    if (failed(system->getVersion(&version))) return out;
     if (version < kRequiredVersion) {
-        // Too old: say so and run on without sound.
-        std::printf("Error!  You are using an old version of Chime %08x.  This program requires %08x\n", version,
-                    kRequiredVersion);
-        return;
+        out.tooOld = true;
+        out.version = version;
+        return out;
     }
 
     int numDrivers = 0;
-    checkResult(system->getNumDrivers(&numDrivers));
+    if (failed(system->getNumDrivers(&numDrivers))) return out;
     if (numDrivers == 0) {
         // No output device: play into nothing.
-        checkResult(system->setOutput(chime::OUTPUTTYPE_NOSOUND));
+        if (failed(system->setOutput(chime::OUTPUTTYPE_NOSOUND))) return out;
     } else {
         unsigned caps = chime::CAPS_NONE;
         chime::SpeakerMode speakerMode = chime::SPEAKERMODE_STEREO;
-        checkResult(system->getDriverCaps(0, &caps, nullptr, nullptr, &speakerMode));
+        if (failed(system->getDriverCaps(0, &caps, nullptr, nullptr, &speakerMode))) return out;
         // Follow the speaker set-up the user chose for the device.
-        checkResult(system->setSpeakerMode(speakerMode));
+        if (failed(system->setSpeakerMode(speakerMode))) return out;
 
         if (caps & chime::CAPS_HARDWARE_EMULATED) {
             // Emulated output needs a longer device buffer.
-            checkResult(system->setDSPBufferSize(1024, 10));
+            if (failed(system->setDSPBufferSize(1024, 10))) return out;
         }
 
         char name[256] = {};
-        checkResult(system->getDriverInfo(0, name, 256, nullptr));
+        if (failed(system->getDriverInfo(0, name, 256, nullptr))) return out;
         if (std::strstr(name, "SigmaTel")) {
             // SigmaTel drivers get a 48 kHz floating-point mix.
-            checkResult(
-                system->setSoftwareFormat(48000, chime::SOUND_FORMAT_PCMFLOAT, 0, 0, chime::DSP_RESAMPLER_LINEAR));
+            if (failed(
+                    system->setSoftwareFormat(48000, chime::SOUND_FORMAT_PCMFLOAT, 0, 0, chime::DSP_RESAMPLER_LINEAR)))
+                return out;
         }
     }
 
     chime::Result result = eventSystem->init(100, chime::INIT_NORMAL, nullptr, chime::EVENT_INIT_NORMAL);
     if (result == chime::ERR_OUTPUT_CREATEBUFFER) {
         // The device cannot take that speaker mode: fall back to stereo.
-        checkResult(system->setSpeakerMode(chime::SPEAKERMODE_STEREO));
+        if (failed(system->setSpeakerMode(chime::SPEAKERMODE_STEREO))) return out;
         result = eventSystem->init(100, chime::INIT_NORMAL, nullptr, chime::EVENT_INIT_NORMAL);
     }
-    checkResult(result);
+    if (failed(result)) return out;
     kiln::startupMark("sound engine initialised (device open)");
 
     // The bare name: the project is found in the working directory.
-    checkResult(eventSystem->load("Gemmolia.fev", nullptr, nullptr));
-    checkResult(eventSystem->getEvent("Gemmolia/Music/Music_Ingame", chime::EVENT_DEFAULT, &music));
-    checkResult(music->getParameter("Density", &densityParam));
-    checkResult(music->getParameter("Time", &timeParam));
-    checkResult(music->getParameter("Start", &startParam));
+    if (failed(eventSystem->load("Gemmolia.fev", nullptr, nullptr))) return out;
+    if (failed(eventSystem->getEvent("Gemmolia/Music/Music_Ingame", chime::EVENT_DEFAULT, &music))) return out;
+    if (failed(music->getParameter("Density", &densityParam))) return out;
+    if (failed(music->getParameter("Time", &timeParam))) return out;
+    if (failed(music->getParameter("Start", &startParam))) return out;
     kiln::startupMark("sound project loaded, music event fetched");
+    return out;
 }
 
 void SoundSystem::update(float dt) {

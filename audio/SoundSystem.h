@@ -13,12 +13,21 @@
 //   each frame: sound.densityParam->setValue(...); sound.update(dt);
 //   effects:    sound.playOneShot("Gemmolia/OneShot/Slip_Cellule");
 //
+// init() may be split in two so that the engine and its device start while
+// the window opens: beginInit() runs the start-up on a thread of its own,
+// finishInit() waits for it and only then checks its results, on the calling
+// thread, exactly as init() does (the same error line, the same exit), so a
+// failure is reported where init() would have stopped. Between the two
+// nothing of the sound system but `playing` and `playTime` may be touched.
+//
 // A failure during init() is fatal (checkResult). After start-up no result is
 // looked at, and calls on handles that are still null are left out (a too-old
 // engine stops the start-up early and the game runs on silently).
 // The instance ends at process exit, in the static clean-up, where it releases
 // the event system and with it everything made under it.
 #pragma once
+
+#include <thread>
 
 #include "platform/chime/Chime.h"
 
@@ -48,7 +57,17 @@ public:
 
     // Start-up: creates and initialises the engine, loads the project, fetches
     // the music event and its parameters. Called once. Does not start the music.
+    // The same as beginInit() then finishInit().
     void init();
+    // Starts init()'s work on a thread (at once, here, where the platform
+    // has no threads for it: the browser, and Windows, whose audio start-up
+    // belongs to the thread that uses it). Called at most once, before
+    // finishInit().
+    void beginInit();
+    // Waits for the work beginInit() started (does it now if none was
+    // started: without beginInit() it is init()), then checks its results as
+    // init() does.
+    void finishInit();
 
     // Per-frame step: engine update, "Time" while playing, "Start" easing
     // toward 1 while playing and toward 0 otherwise.
@@ -56,6 +75,20 @@ public:
 
     // Plays one fresh instance of a one-shot event; silent if none is given.
     void playOneShot(const char* path);
+
+private:
+    // What the start-up found, for finishInit() to check.
+    struct Outcome {
+        chime::Result failure = chime::OK; // the first call that failed, if any
+        bool tooOld = false;               // the engine's version is below kRequiredVersion
+        unsigned version = 0;              // the version it reported
+    };
+    // The start-up's calls in order, stopping at the first failure.
+    Outcome startEngine();
+
+    std::thread starter_; // runs startEngine() between beginInit() and finishInit()
+    Outcome outcome_;
+    bool begun_ = false; // beginInit() was called and finishInit() not yet
 };
 
 // The start-up error check: returns for success; otherwise writes

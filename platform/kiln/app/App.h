@@ -3,6 +3,11 @@
 // Derive from App, override the hooks you need and hand an instance to
 // launch(). The kit calls the hooks on one thread, in this order:
 //   prepareSettings   once, before the window exists
+//   windowOpening     once, with SDL's video subsystem up, just before the
+//                     window and its context are made (which takes a while:
+//                     the OpenGL driver loads); work the App starts here on a
+//                     thread of its own overlaps it (the headless driver
+//                     does not call it)
 //   setup             once, when the window and its OpenGL context exist
 //   resize            right after setup, then on every change of the client
 //                     size (maximise, restore, minimise to 0 by 0, full screen)
@@ -70,6 +75,7 @@ public:
 
     // -- Hooks (empty defaults) ----------------------------------------------
     virtual void prepareSettings(Settings* settings) { (void)settings; }
+    virtual void windowOpening() {}
     virtual void setup() {}
     virtual void shutdown() {}
     virtual void update() {}

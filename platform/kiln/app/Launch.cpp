@@ -207,6 +207,7 @@ int WindowBackend::run() {
     // meanwhile the images of the resource table are decoded on threads.
     gfx::detail::decodeAhead("IMAGE");
 #endif
+    app_->windowOpening();
     std::string error;
     switch (gl_.create(title.c_str(), settings_.getWidth(), settings_.getHeight(), flags, &error)) {
         case GlWindow::Failure::None:

@@ -39,7 +39,8 @@ void startupMark(const char* what) {
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t.start).count();
     char thread[16] = "main";
     if (std::this_thread::get_id() != t.mainThread)
-        std::snprintf(thread, sizeof thread, "%04zx", std::hash<std::thread::id>{}(std::this_thread::get_id()) & 0xffff);
+        std::snprintf(thread, sizeof thread, "%04zx",
+                      std::hash<std::thread::id>{}(std::this_thread::get_id()) & 0xffff);
     // One call a line, so lines from several threads do not interleave.
     std::fprintf(stderr, "kiln start-up %8.2f ms  [%s] %s\n", ms, thread, what ? what : "");
 }
