@@ -8,6 +8,10 @@
 #include <functional>
 #include <thread>
 
+#if defined(__linux__)
+#include <unistd.h>
+#endif
+
 namespace kiln {
 namespace {
 
@@ -29,6 +33,21 @@ const Trace& trace() {
     return t;
 }
 
+// The resident set in MiB, where the system tells it (Linux); else -1.
+double residentMiB() {
+#if defined(__linux__)
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return -1;
+    unsigned long size = 0, resident = 0;
+    const int read = std::fscanf(f, "%lu %lu", &size, &resident);
+    std::fclose(f);
+    return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
+                     : -1;
+#else
+    return -1;
+#endif
+}
+
 } // namespace
 
 bool startupTraceOn() { return trace().on; }
@@ -42,7 +61,7 @@ void startupMark(const char* what) {
         std::snprintf(thread, sizeof thread, "%04zx",
                       std::hash<std::thread::id>{}(std::this_thread::get_id()) & 0xffff);
     // One call a line, so lines from several threads do not interleave.
-    std::fprintf(stderr, "kiln start-up %8.2f ms  [%s] %s\n", ms, thread, what ? what : "");
+    std::fprintf(stderr, "kiln start-up %8.2f ms %7.1f MiB  [%s] %s\n", ms, residentMiB(), thread, what ? what : "");
 }
 
 } // namespace kiln

@@ -2,10 +2,11 @@
 // the first presented frame goes.
 //
 // With KILN_STARTUP_TRACE=1 in the environment every mark writes one line to
-// standard error, the milliseconds since the first mark of the process, the
-// thread it came from and what just finished:
-//   kiln start-up   41.87 ms  [main] window and OpenGL context
-//   kiln start-up   52.10 ms  [2f0a] image decoded (IMAGE, 86211 bytes)
+// standard error: the milliseconds since the first mark of the process, the
+// resident set then (Linux; -1 elsewhere), the thread the mark came from and
+// what just finished:
+//   kiln start-up    83.37 ms    61.2 MiB  [main] window and OpenGL context
+//   kiln start-up    16.40 ms    12.9 MiB  [4620] image decoded: 191x68, 16 bits, 10204 bytes
 // Without it a mark costs one test of a flag read once. Marks may come from
 // any thread; each line is written whole.
 #pragma once
