@@ -2,7 +2,8 @@
 // real-window tests and the start-up benchmark.
 //
 // Prints one line per hook or event on standard output (flushed at once):
-//   settings | setup W H | resize W H | frame (after the first presented draw)
+//   settings | opening | setup W H | resize W H | frame (after the first
+//   presented draw)
 //   down INITIATOR HELD X Y MODS | up ... | move X Y | drag X Y HELD
 //   wheel X Y INCREMENT | key CODE MODS [repeat] | keyup CODE MODS
 //   drop COUNT | shutdown after N updates
@@ -32,6 +33,7 @@ public:
         const char* resizable = std::getenv("KILN_PROBE_RESIZABLE");
         s->setResizable(resizable && resizable[0] == '1');
     }
+    void windowOpening() override { say("opening"); }
     void setup() override { say("setup %d %d", getWindowWidth(), getWindowHeight()); }
     void resize(kiln::ResizeEvent e) override { say("resize %d %d", e.getWidth(), e.getHeight()); }
     void update() override {

@@ -19,7 +19,7 @@ count_lines() { grep -cxF -- "$1" "$log" || true; }
 start_probe
 expect_line "resize 1280 720"
 expect_line "frame"
-head -n 3 "$log" | tr '\n' '|' | grep -qx "settings|setup 1280 720|resize 1280 720|" \
+head -n 4 "$log" | tr '\n' '|' | grep -qx "settings|opening|setup 1280 720|resize 1280 720|" \
   || fail "hooks out of order at start"
 
 # -- Geometry, title, fixed size -------------------------------------------------
