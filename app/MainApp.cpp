@@ -28,6 +28,12 @@ void MainApp::prepareSettings(kiln::Settings* settings) {
     settings->setResizable(false);
 }
 
+MainApp::~MainApp() {
+    // A sound start begun while the window opened, when the window then did
+    // not open: it ends before the kit shuts SDL down.
+    SoundSystem::instance().awaitStart();
+}
+
 void MainApp::windowOpening() {
     // The sound engine, its device and the project start while the window
     // and the OpenGL driver load; set-up waits for them first thing.

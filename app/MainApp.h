@@ -40,6 +40,7 @@ public:
     // The game loads its images and font with the kit's loaders; a run
     // without OpenGL passes app::assets::noAssets().
     explicit MainApp(app::assets::Loader loader = app::assets::kitLoader()) : loader_(loader) {}
+    ~MainApp() override;
 
     void windowOpening() override;
     void setup() override;

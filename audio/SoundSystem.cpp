@@ -57,18 +57,19 @@ void SoundSystem::beginInit() {
     if (!kStartOnThread) return;
     try {
         starter_ = std::thread([this] { outcome_ = startEngine(); });
+        onThread_ = true;
     } catch (const std::system_error&) {
         // No thread to be had: finishInit() does the work itself.
     }
 }
 
 void SoundSystem::finishInit() {
-    if (begun_ && starter_.joinable()) {
-        starter_.join();
+    if (begun_ && onThread_) {
+        if (starter_.joinable()) starter_.join(); // else awaitStart() already did
     } else {
         outcome_ = startEngine();
     }
-    begun_ = false;
+    begun_ = onThread_ = false;
     if (outcome_.tooOld) {
         // Too old: say so and run on without sound.
         std::printf("Error!  You are using an old version of Chime %08x.  This program requires %08x\n",
@@ -76,6 +77,10 @@ void SoundSystem::finishInit() {
         return;
     }
     checkResult(outcome_.failure);
+}
+
+void SoundSystem::awaitStart() {
+    if (starter_.joinable()) starter_.join();
 }
 
 SoundSystem::Outcome SoundSystem::startEngine() {

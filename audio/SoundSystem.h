@@ -68,6 +68,11 @@ public:
     // started: without beginInit() it is init()), then checks its results as
     // init() does.
     void finishInit();
+    // Waits for a start-up that beginInit() began to end, and leaves its
+    // results unlooked at: for a program that ends before finishInit() (its
+    // window did not open), so that nothing of the start-up still runs while
+    // the rest of the program shuts down.
+    void awaitStart();
 
     // Per-frame step: engine update, "Time" while playing, "Start" easing
     // toward 1 while playing and toward 0 otherwise.
@@ -88,7 +93,8 @@ private:
 
     std::thread starter_; // runs startEngine() between beginInit() and finishInit()
     Outcome outcome_;
-    bool begun_ = false; // beginInit() was called and finishInit() not yet
+    bool begun_ = false;    // beginInit() was called and finishInit() not yet
+    bool onThread_ = false; // and its work went to starter_
 };
 
 // The start-up error check: returns for success; otherwise writes

@@ -112,3 +112,15 @@ TEST_F(SoundSystemTest, ASoundSystemEndedBeforeFinishWaitsForItsStartAndReleases
     EXPECT_EQ(log->opened.size(), 1u);
     EXPECT_EQ(log->closes, 1);
 }
+
+TEST_F(SoundSystemTest, FinishAfterAwaitingChecksTheSameStartUpWithoutRunningItAgain) {
+    auto madeOn = std::make_shared<MadeOn>();
+    installRecordingFactory(log, madeOn);
+    SoundSystem sound;
+    sound.beginInit();
+    sound.awaitStart();
+    sound.finishInit();
+    EXPECT_EQ(madeOn->threads.size(), 1u);
+    EXPECT_EQ(log->opened.size(), 1u);
+    EXPECT_NE(sound.startParam, nullptr);
+}
