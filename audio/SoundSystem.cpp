@@ -1,6 +1,7 @@
 // SoundSystem: engine start-up, the music parameters per frame, one-shots.
 #include "audio/SoundSystem.h"
 
+#include "platform/chime/Device.h"
 #include "platform/kiln/core/Console.h"
 #include "platform/kiln/core/StartupTrace.h"
 
@@ -56,7 +57,10 @@ void SoundSystem::beginInit() {
     begun_ = true;
     if (!kStartOnThread) return;
     try {
-        starter_ = std::thread([this] { outcome_ = startEngine(); });
+        starter_ = std::thread([this] {
+            outcome_ = startEngine();
+            chime::releaseThreadState();
+        });
         onThread_ = true;
     } catch (const std::system_error&) {
         // No thread to be had: finishInit() does the work itself.

@@ -68,6 +68,11 @@ public:
 std::unique_ptr<Device> createSdlDevice();
 std::unique_ptr<Device> createNullDevice();
 
+// For a thread of the program's own (not SDL's, not the engine's) that made
+// or started the engine, called last thing before it ends: what SDL keeps
+// for that thread (its error text) goes with it instead of being left behind.
+void releaseThreadState();
+
 using DeviceFactory = std::function<std::unique_ptr<Device>()>;
 void setDeviceFactoryForTesting(DeviceFactory factory);
 void setVersionForTesting(std::optional<unsigned> version);

@@ -125,4 +125,6 @@ private:
 
 std::unique_ptr<Device> createSdlDevice() { return std::make_unique<SdlDevice>(); }
 
+void releaseThreadState() { SDL_TLSCleanup(); }
+
 } // namespace chime
