@@ -12,6 +12,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/kiln/gfx/GlPlatform.h"
+#include "platform/kiln/gfx/LayerShader.h"
 #include "platform/kiln/core/Console.h"
 
 namespace kiln::gfx::detail {
@@ -87,37 +88,6 @@ out vec4 fragColor;
     return s;
 }
 
-// Tiled layers: vUv holds the fragment's window position. Each layer maps it
-// to tile units, samples its texture at the fraction and is tinted; the
-// layers are composed over one another, premultiplied, and blended once
-// (the program's caller sets the blend for a premultiplied source). With
-// blending off the last layer is what drawing the layers one by one leaves.
-std::string layerFragmentShader() {
-    std::string s = R"(
-in vec2 vUv;
-out vec4 fragColor;
-)";
-    const std::string n = std::to_string(kMaxLayers);
-    s += "uniform sampler2D uLayer[" + n + "];\nuniform vec4 uTint[" + n + "];\nuniform mat3x2 uMap[" + n + "];\n";
-    s += R"(uniform int uCount;
-uniform bool uBlended;
-void main() {
-    vec4 sum = vec4(0.0);
-    vec4 last = vec4(0.0);
-    vec4 c;
-)";
-    // Sampler arrays take constant indices only: one block per layer.
-    for (int i = 0; i < kMaxLayers; ++i) {
-        const std::string k = std::to_string(i);
-        s += "    if (" + k + " < uCount) {\n";
-        s += "        c = textureLod(uLayer[" + k + "], fract(uMap[" + k + "] * vec3(vUv, 1.0)), 0.0) * uTint[" + k +
-             "];\n";
-        s += "        sum = vec4(c.rgb * c.a, c.a) + sum * (1.0 - c.a);\n        last = c;\n    }\n";
-    }
-    s += "    fragColor = uBlended ? sum : last;\n}\n";
-    return s;
-}
-
 // The composed layers, copied texel for pixel from the cache.
 const char* kCopyFragmentShader = R"(
 out vec4 fragColor;
@@ -162,6 +132,7 @@ bool Batch::ensureGl() {
     // A different context: the names we held belong to the old one and are
     // not ours to delete here.
     programs_ = {};
+    layerPrograms_ = {};
     vertexShader_ = 0;
     vao_ = vbo_ = ibo_ = 0;
     vboStore_ = false;
@@ -210,19 +181,12 @@ bool Batch::ensureGl() {
     return true;
 }
 
-// Program 0 draws shapes; program k (1..5) draws textures from 2^(k-1)
-// slots; kLayerProgram draws tiled layers.
-Batch::Program& Batch::program(int index) {
-    Program& p = programs_[static_cast<std::size_t>(index)];
-    if (p.id != 0) return p;
-    const bool layers = index == kLayerProgram, copy = index == kCopyProgram;
-    const int slots = index == 0 ? 0 : layers ? kMaxLayers : copy ? 0 : 1 << (index - 1);
+// Links the one vertex shader with this fragment shader into p, binds it
+// and looks up its projection.
+void Batch::link(Program& p, const std::string& fragmentShader) {
     // Every program shares the one vertex shader: it is compiled once.
     if (vertexShader_ == 0) vertexShader_ = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, index == 0 ? std::string(kShapeFragmentShader)
-                                                  : layers   ? layerFragmentShader()
-                                                  : copy     ? std::string(kCopyFragmentShader)
-                                                             : textureFragmentShader(slots));
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentShader);
     p.id = glCreateProgram();
     glAttachShader(p.id, vertexShader_);
     glAttachShader(p.id, fs);
@@ -239,21 +203,59 @@ Batch::Program& Batch::program(int index) {
     }
     glUseProgram(p.id);
     p.projection = glGetUniformLocation(p.id, "uProjection");
+}
+
+// Program 0 draws shapes; program k (1..5) draws textures from 2^(k-1)
+// slots; kCopyProgram copies the composed layers.
+Batch::Program& Batch::program(int index) {
+    Program& p = programs_[static_cast<std::size_t>(index)];
+    if (p.id != 0) return p;
+    const bool copy = index == kCopyProgram;
+    const int slots = index == 0 || copy ? 0 : 1 << (index - 1);
+    link(p, index == 0 ? std::string(kShapeFragmentShader)
+            : copy     ? std::string(kCopyFragmentShader)
+                       : textureFragmentShader(slots));
     for (int i = 0; i < slots; ++i) {
-        const std::string name = (layers ? "uLayer[" : "uTex[") + std::to_string(i) + "]";
+        const std::string name = "uTex[" + std::to_string(i) + "]";
         glUniform1i(glGetUniformLocation(p.id, name.c_str()), i);
-    }
-    if (layers) {
-        layerCount_ = glGetUniformLocation(p.id, "uCount");
-        layerTint_ = glGetUniformLocation(p.id, "uTint");
-        layerMap_ = glGetUniformLocation(p.id, "uMap");
-        layerBlended_ = glGetUniformLocation(p.id, "uBlended");
     }
     if (copy) {
         glUniform1i(glGetUniformLocation(p.id, "uCache"), 0);
         copyOrigin_ = glGetUniformLocation(p.id, "uOrigin");
     }
     return p;
+}
+
+// The program written for this pass's shape (see LayerShader.h). The
+// least recently used one makes room when all are taken.
+Batch::LayerProgram& Batch::layerProgram(const LayerPass& pass) {
+    const LayerShape shape = LayerShape::of(pass);
+    ++layerUse_;
+    for (LayerProgram& lp : layerPrograms_) {
+        if (lp.program.id != 0 && lp.shape == shape) {
+            lp.lastUse = layerUse_;
+            return lp;
+        }
+    }
+    LayerProgram* slot = &layerPrograms_[0];
+    for (LayerProgram& lp : layerPrograms_) {
+        if (lp.program.id == 0) {
+            slot = &lp;
+            break;
+        }
+        if (lp.lastUse < slot->lastUse) slot = &lp;
+    }
+    if (slot->program.id != 0) glDeleteProgram(slot->program.id);
+    *slot = LayerProgram{};
+    slot->shape = shape;
+    slot->lastUse = layerUse_;
+    link(slot->program, layerFragmentShader(shape));
+    for (int i = 0; i < shape.count; ++i) {
+        const std::string name = "uLayer[" + std::to_string(i) + "]";
+        glUniform1i(glGetUniformLocation(slot->program.id, name.c_str()), i);
+    }
+    slot->offset = glGetUniformLocation(slot->program.id, "uOffset");
+    return *slot;
 }
 
 void Batch::useProgram(Program& p) {
@@ -292,6 +294,9 @@ void Batch::destroyGl() {
         for (Program& p : programs_) {
             if (p.id) glDeleteProgram(p.id);
         }
+        for (LayerProgram& lp : layerPrograms_) {
+            if (lp.program.id) glDeleteProgram(lp.program.id);
+        }
         if (vertexShader_) glDeleteShader(vertexShader_);
         if (layerFbo_) glDeleteFramebuffers(1, &layerFbo_);
         if (layerTexture_) glDeleteTextures(1, &layerTexture_);
@@ -300,6 +305,7 @@ void Batch::destroyGl() {
         glDeleteVertexArrays(1, &vao_);
     }
     programs_ = {};
+    layerPrograms_ = {};
     vertexShader_ = 0;
     vao_ = vbo_ = ibo_ = 0;
     vboStore_ = false;
@@ -480,12 +486,14 @@ bool operator==(const LayerPass& a, const LayerPass& b) {
 
 void Batch::drawLayerQuad(const LayerPass& pass) {
     const int count = std::min(pass.count, kMaxLayers);
-    useProgram(program(kLayerProgram));
-    glUniform1i(layerCount_, count);
-    glUniform1i(layerBlended_, pass.blended ? 1 : 0);
-    glUniform4fv(layerTint_, count, &pass.tints[0][0]);
-    // mat3x2, column-major: the images of x and y, then the offset.
-    glUniformMatrix3x2fv(layerMap_, count, GL_FALSE, &pass.maps[0][0]);
+    LayerProgram& lp = layerProgram(pass);
+    useProgram(lp.program);
+    float offsets[kMaxLayers][2] = {};
+    for (int i = 0; i < count; ++i) {
+        offsets[i][0] = pass.maps[i][4];
+        offsets[i][1] = pass.maps[i][5];
+    }
+    glUniform2fv(lp.offset, count, &offsets[0][0]);
 
     // The vertices carry their window position as texture coordinates.
     Vertex quad[4];
