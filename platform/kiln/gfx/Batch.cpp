@@ -338,8 +338,11 @@ int textureProgramFor(int slots) {
 
 // Where a wider program would cost more than one more draw call: screen
 // pixels times extra texture fetches per pixel (a software rasteriser runs
-// every sampler of the program for every fragment).
-constexpr double kSplitFetches = 512.0 * 1024.0;
+// every sampler of the program for every fragment). On llvmpipe a draw call
+// costs about as much CPU as 6000 filtered fetches (23 us against 4 ns, all
+// threads counted), so large images get a batch of their own while runs of
+// glyphs and small sprites still share one.
+constexpr double kSplitFetches = 8.0 * 1024.0;
 } // namespace
 
 Vertex* Batch::quad(unsigned texture, std::uint8_t& slot, float pixels) {
