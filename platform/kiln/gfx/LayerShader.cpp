@@ -40,8 +40,8 @@ LayerShape LayerShape::of(const LayerPass& pass) {
 }
 
 bool LayerShape::operator==(const LayerShape& other) const {
-    return count == other.count && blended == other.blended &&
-           std::memcmp(tints, other.tints, sizeof tints) == 0 && std::memcmp(linear, other.linear, sizeof linear) == 0;
+    return count == other.count && blended == other.blended && std::memcmp(tints, other.tints, sizeof tints) == 0 &&
+           std::memcmp(linear, other.linear, sizeof linear) == 0;
 }
 
 // vUv holds the fragment's window position. Each layer maps it to tile
