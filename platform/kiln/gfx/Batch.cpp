@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include <glm/common.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/kiln/gfx/GlPlatform.h"
@@ -140,6 +141,7 @@ bool Batch::ensureGl() {
     layerFbo_ = layerTexture_ = 0;
     layerW_ = layerH_ = 0;
     haveLastLayers_ = layersCached_ = cacheBroken_ = false;
+    backdropKnown_ = false;
     glContext_ = now;
 
     GLint units = 0;
@@ -313,6 +315,7 @@ void Batch::destroyGl() {
     layerFbo_ = layerTexture_ = 0;
     layerW_ = layerH_ = 0;
     haveLastLayers_ = layersCached_ = cacheBroken_ = false;
+    backdropKnown_ = false;
     glContext_ = {};
 }
 
@@ -468,15 +471,37 @@ void Batch::flush() {
     }
     const auto quads = static_cast<GLsizei>(pending_.size() / 4);
     drawQuads(quads, baseVertex);
+    backdropKnown_ = false;
     ++drawCalls_;
     vertices_ += static_cast<int>(pending_.size());
     pending_.clear();
     usedSlots_ = 0;
 }
 
+// -- [backdrop] -----------------------------------------------------------------
+void Batch::cleared(const glm::vec4& colour) {
+    flush();
+    backdropKnown_ = false;
+    // A scissored clear leaves the rest as it was.
+    if (!ensureGl() || glIsEnabled(GL_SCISSOR_TEST)) return;
+    GLint fbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+    backdrop_ = glm::clamp(colour, glm::vec4(0.0f), glm::vec4(1.0f)); // as the clear stores it
+    backdropFbo_ = static_cast<unsigned>(fbo);
+    backdropKnown_ = true;
+}
+
+bool Batch::backdropCovers() {
+    if (!backdropKnown_ || !isCurrent(glContext_)) return false;
+    GLint fbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+    return static_cast<unsigned>(fbo) == backdropFbo_;
+}
+
 // -- [layers] -------------------------------------------------------------------
 bool operator==(const LayerPass& a, const LayerPass& b) {
     if (a.count != b.count || a.blended != b.blended) return false;
+    if (a.overBackdrop != b.overBackdrop || (a.overBackdrop && a.backdrop != b.backdrop)) return false;
     for (int k = 0; k < 4; ++k)
         if (a.corners[k] != b.corners[k]) return false;
     for (int i = 0; i < a.count && i < kMaxLayers; ++i) {
@@ -517,9 +542,10 @@ void Batch::drawLayerQuad(const LayerPass& pass) {
 }
 
 // Renders the pass into the cache texture, with blending off, so that it
-// holds what the layer program writes: the premultiplied composition (or,
-// with the kit's blending off, the last layer). 8 bits a channel: over the
-// black the game clears to, the copy blends to what the pass itself would.
+// holds what the layer program writes: the premultiplied composition, or
+// over a known backdrop the finished pixels (or, with the kit's blending
+// off, the last layer). 8 bits a channel: over the black the game clears
+// to, the copy gives what the pass itself would.
 bool Batch::composeLayers(const LayerKey& key) {
     const int w = key.viewport[2], h = key.viewport[3];
     if (cacheBroken_ || w <= 0 || h <= 0) return false;
@@ -556,9 +582,14 @@ bool Batch::composeLayers(const LayerKey& key) {
     return complete;
 }
 
-void Batch::drawLayers(const LayerPass& pass) {
+void Batch::drawLayers(const LayerPass& given) {
     flush();
-    if (pass.count <= 0 || !ensureGl()) return;
+    if (given.count <= 0 || !ensureGl()) return;
+    LayerPass pass = given;
+    // Over a framebuffer that still holds its clear colour the pass is
+    // composed over that colour and written as it is.
+    pass.overBackdrop = pass.blended && backdropCovers();
+    pass.backdrop = pass.overBackdrop ? backdrop_ : glm::vec4(0.0f);
     LayerKey key;
     key.pass = pass;
     key.projection = projection_;
@@ -575,8 +606,13 @@ void Batch::drawLayers(const LayerPass& pass) {
         layersCached_ = composeLayers(key);
     }
 
-    // The program's colour is premultiplied; the kit's blending is restored after.
-    if (pass.blended) glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Otherwise the program's colour is premultiplied. The kit's blending is
+    // restored after.
+    if (pass.overBackdrop) {
+        glDisable(GL_BLEND);
+    } else if (pass.blended) {
+        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     if (layersCached_) {
         useProgram(program(kCopyProgram));
         glUniform2i(copyOrigin_, key.viewport[0], key.viewport[1]);
@@ -593,7 +629,12 @@ void Batch::drawLayers(const LayerPass& pass) {
     } else {
         drawLayerQuad(pass);
     }
-    if (pass.blended) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (pass.overBackdrop) {
+        glEnable(GL_BLEND);
+    } else if (pass.blended) {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    backdropKnown_ = false;
     ++drawCalls_;
     vertices_ += 4;
 }

@@ -24,6 +24,13 @@
 // composed once more into a texture of the viewport's size, and from then on
 // that texture is copied, one fetch a pixel, until the pass changes.
 //
+// Between a clear and the next draw the framebuffer is known to hold the
+// clear colour. A blended layer pass drawn then (a game's background, the
+// first thing in its frame) is composed over that colour in its shader and
+// written with blending off: the same picture, and for a software
+// rasteriser a copy of the cached pass without blending costs a quarter
+// less.
+//
 // Shader sources carry no #version line: versioned() puts it in front, so
 // that a platform with another GLSL dialect changes one line.
 //
@@ -70,6 +77,10 @@ struct LayerPass {
     float maps[kMaxLayers][6] = {};
     glm::vec2 corners[4] = {}; // the quad to cover, in window units
     bool blended = true;       // the kit's alpha blending is on
+    // Set by drawLayers: the framebuffer under the pass holds nothing but
+    // this colour (see [backdrop]).
+    bool overBackdrop = false;
+    glm::vec4 backdrop{0.0f};
 };
 bool operator==(const LayerPass& a, const LayerPass& b);
 
@@ -77,6 +88,8 @@ bool operator==(const LayerPass& a, const LayerPass& b);
 struct LayerShape {
     int count = 0;
     bool blended = true;
+    bool overBackdrop = false;
+    glm::vec4 backdrop{0.0f};
     glm::vec4 tints[kMaxLayers] = {};
     float linear[kMaxLayers][4] = {}; // maps[i][0..3]: the images of x and y
 
@@ -115,6 +128,10 @@ public:
     void drawLayers(const LayerPass& pass);
 
     void setProjection(const glm::mat4& projection);
+    // The framebuffer bound for drawing was just cleared to `colour`;
+    // forgetBackdrop() says it may now hold anything (see [backdrop]).
+    void cleared(const glm::vec4& colour);
+    void forgetBackdrop() { backdropKnown_ = false; }
     const glm::mat4& projection() const { return projection_; }
 
     // Frees the batch's GL objects in the current context and forgets
@@ -182,11 +199,16 @@ private:
         }
     };
     void drawLayerQuad(const LayerPass& pass); // the layer program over the pass's corners
+    bool backdropCovers();                     // the bound framebuffer still holds the clear colour
     bool composeLayers(const LayerKey& key);   // into the cache; false when it cannot be had
     LayerKey lastLayers_{};
     bool haveLastLayers_ = false;
     bool layersCached_ = false; // layerTexture_ holds lastLayers_
     bool cacheBroken_ = false;  // this context cannot render into the cache
+    // What the last clear left in the framebuffer, until the next draw.
+    glm::vec4 backdrop_{0.0f};
+    unsigned backdropFbo_ = 0;
+    bool backdropKnown_ = false;
     unsigned layerFbo_ = 0, layerTexture_ = 0;
     int layerW_ = 0, layerH_ = 0;
     unsigned vertexShader_ = 0; // compiled once, attached to every program

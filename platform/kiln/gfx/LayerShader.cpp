@@ -32,6 +32,8 @@ LayerShape LayerShape::of(const LayerPass& pass) {
     LayerShape shape;
     shape.count = std::clamp(pass.count, 0, kMaxLayers);
     shape.blended = pass.blended;
+    shape.overBackdrop = pass.blended && pass.overBackdrop;
+    if (shape.overBackdrop) shape.backdrop = pass.backdrop;
     for (int i = 0; i < shape.count; ++i) {
         shape.tints[i] = pass.tints[i];
         std::copy(pass.maps[i], pass.maps[i] + 4, shape.linear[i]);
@@ -40,15 +42,17 @@ LayerShape LayerShape::of(const LayerPass& pass) {
 }
 
 bool LayerShape::operator==(const LayerShape& other) const {
-    return count == other.count && blended == other.blended && std::memcmp(tints, other.tints, sizeof tints) == 0 &&
-           std::memcmp(linear, other.linear, sizeof linear) == 0;
+    return count == other.count && blended == other.blended && overBackdrop == other.overBackdrop &&
+           std::memcmp(&backdrop, &other.backdrop, sizeof backdrop) == 0 &&
+           std::memcmp(tints, other.tints, sizeof tints) == 0 && std::memcmp(linear, other.linear, sizeof linear) == 0;
 }
 
 // vUv holds the fragment's window position. Each layer maps it to tile
 // units, samples its texture at the fraction and is tinted; the layers are
 // composed over one another, premultiplied, and blended once (the program's
-// caller sets the blend for a premultiplied source). With blending off the
-// last layer is what drawing the layers one by one leaves.
+// caller sets the blend for a premultiplied source), or composed over the
+// known backdrop and written without blending. With blending off the last
+// layer is what drawing the layers one by one leaves.
 std::string layerFragmentShader(const LayerShape& shape) {
     const int n = std::max(shape.count, 1);
     std::string s = "in vec2 vUv;\nout vec4 fragColor;\n";
@@ -63,7 +67,13 @@ std::string layerFragmentShader(const LayerShape& shape) {
              ") * vUv + uOffset[" + k + "]), 0.0) * " + vec(4, &shape.tints[i][0]) + ";\n";
         if (shape.blended) s += "    sum = vec4(c.rgb * c.a, c.a) + sum * (1.0 - c.a);\n";
     }
-    s += shape.blended ? "    fragColor = sum;\n}\n" : "    fragColor = c;\n}\n";
+    if (!shape.blended) {
+        s += "    fragColor = c;\n}\n";
+    } else if (shape.overBackdrop) {
+        s += "    fragColor = sum + " + vec(4, &shape.backdrop[0]) + " * (1.0 - sum.a);\n}\n";
+    } else {
+        s += "    fragColor = sum;\n}\n";
+    }
     return s;
 }
 

@@ -351,3 +351,29 @@ TEST_F(TiledLayerTest, ManyPassShapesInTurnEachDrawTheirOwnPicture) {
             [&] { drawInOnePass(shapes[static_cast<std::size_t>(i)], {}); });
     }
 }
+
+// Straight after a clear a pass is composed over the clear colour and
+// written as it is; once anything else has been drawn since, it must blend
+// over what is there: a disc drawn first still shows through the layers.
+TEST_F(TiledLayerTest, APassAfterOtherDrawingBlendsOverIt) {
+    const kiln::Texture a = patterned(8, 8, 12);
+    const std::vector<gfx::TiledLayer> layers = {{&a, {1, 1, 1, 0.5f}, {0.3f, 0.7f}, 3.0f}};
+    const gfx::ColorA grey(0.5f, 0.5f, 0.5f, 1.0f);
+    auto disc = [] {
+        gfx::color(1.0f, 0.0f, 0.0f, 1.0f);
+        gfx::drawSolidCircle({48.0f, 32.0f}, 20.0f);
+    };
+    for (const int frame : {1, 2, 3}) { // drawn, composed, copied
+        SCOPED_TRACE(frame);
+        const Picture reference = render(96, 64, grey, true, [&] {
+            disc();
+            drawTileByTile(layers, {}, 96, 64);
+        });
+        const Picture drawn = render(96, 64, grey, true, [&] {
+            disc();
+            drawInOnePass(layers, {});
+        });
+        const Difference d = compare(drawn, reference, 96);
+        EXPECT_LE(d.most, 2) << describe(d);
+    }
+}
