@@ -8,7 +8,9 @@
 // blended or not, their tints and the linear part of their maps) gets a
 // program of its own (LayerShape, in Batch.h); only the maps' offsets,
 // which change as the view scrolls, stay uniforms. A game draws one or two
-// shapes, so a few programs are kept (Batch holds them).
+// shapes, so a few programs are kept (Batch holds them). The maps hold the
+// view's scale, so a window of a new size (the game's goes full screen and
+// back) makes one more program, compiled on its first frame.
 #pragma once
 #include <string>
 
