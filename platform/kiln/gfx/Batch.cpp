@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <string>
 
+#include <glm/common.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/kiln/gfx/GlPlatform.h"
+#include "platform/kiln/gfx/LayerShader.h"
 #include "platform/kiln/core/Console.h"
 #include "platform/kiln/core/StartupTrace.h"
 
@@ -89,37 +91,6 @@ out vec4 fragColor;
     return s;
 }
 
-// Tiled layers: vUv holds the fragment's window position. Each layer maps it
-// to tile units, samples its texture at the fraction and is tinted; the
-// layers are composed over one another, premultiplied, and blended once
-// (the program's caller sets the blend for a premultiplied source). With
-// blending off the last layer is what drawing the layers one by one leaves.
-std::string layerFragmentShader() {
-    std::string s = R"(
-in vec2 vUv;
-out vec4 fragColor;
-)";
-    const std::string n = std::to_string(kMaxLayers);
-    s += "uniform sampler2D uLayer[" + n + "];\nuniform vec4 uTint[" + n + "];\nuniform mat3x2 uMap[" + n + "];\n";
-    s += R"(uniform int uCount;
-uniform bool uBlended;
-void main() {
-    vec4 sum = vec4(0.0);
-    vec4 last = vec4(0.0);
-    vec4 c;
-)";
-    // Sampler arrays take constant indices only: one block per layer.
-    for (int i = 0; i < kMaxLayers; ++i) {
-        const std::string k = std::to_string(i);
-        s += "    if (" + k + " < uCount) {\n";
-        s += "        c = textureLod(uLayer[" + k + "], fract(uMap[" + k + "] * vec3(vUv, 1.0)), 0.0) * uTint[" + k +
-             "];\n";
-        s += "        sum = vec4(c.rgb * c.a, c.a) + sum * (1.0 - c.a);\n        last = c;\n    }\n";
-    }
-    s += "    fragColor = uBlended ? sum : last;\n}\n";
-    return s;
-}
-
 // The composed layers, copied texel for pixel from the cache.
 const char* kCopyFragmentShader = R"(
 out vec4 fragColor;
@@ -151,7 +122,7 @@ double msSince(std::chrono::steady_clock::time_point t0) {
 
 // drawQuads, and with the start-up trace on a line for a draw that takes a
 // while: the driver compiling its program's code for the state at hand.
-void drawTraced(int program, int quads, int firstVertex) {
+void drawTraced(const char* program, int quads, int firstVertex) {
     if (!startupTraceOn()) {
         drawQuads(quads, firstVertex);
         return;
@@ -161,7 +132,7 @@ void drawTraced(int program, int quads, int firstVertex) {
     const double ms = msSince(t0);
     if (ms < 1.0) return;
     char line[96];
-    std::snprintf(line, sizeof line, "draw with program %d: %.1f ms", program, ms);
+    std::snprintf(line, sizeof line, "draw with the %s program: %.1f ms", program, ms);
     startupMark(line);
 }
 
@@ -184,6 +155,7 @@ bool Batch::ensureGl() {
     // A different context: the names we held belong to the old one and are
     // not ours to delete here.
     programs_ = {};
+    layerPrograms_ = {};
     vertexShader_ = 0;
     vao_ = vbo_ = ibo_ = 0;
     vboStore_ = false;
@@ -191,6 +163,7 @@ bool Batch::ensureGl() {
     layerFbo_ = layerTexture_ = 0;
     layerW_ = layerH_ = 0;
     haveLastLayers_ = layersCached_ = cacheBroken_ = false;
+    backdropKnown_ = false;
     glContext_ = now;
 
     GLint units = 0;
@@ -232,20 +205,13 @@ bool Batch::ensureGl() {
     return true;
 }
 
-// Program 0 draws shapes; program k (1..5) draws textures from 2^(k-1)
-// slots; kLayerProgram draws tiled layers.
-Batch::Program& Batch::program(int index) {
-    Program& p = programs_[static_cast<std::size_t>(index)];
-    if (p.id != 0) return p;
-    const bool layers = index == kLayerProgram, copy = index == kCopyProgram;
-    const int slots = index == 0 ? 0 : layers ? kMaxLayers : copy ? 0 : 1 << (index - 1);
+// Links the one vertex shader with this fragment shader into p, binds it
+// and looks up its projection.
+void Batch::link(Program& p, const std::string& fragmentShader) {
     const auto t0 = std::chrono::steady_clock::now();
     // Every program shares the one vertex shader: it is compiled once.
     if (vertexShader_ == 0) vertexShader_ = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, index == 0 ? std::string(kShapeFragmentShader)
-                                                  : layers   ? layerFragmentShader()
-                                                  : copy     ? std::string(kCopyFragmentShader)
-                                                             : textureFragmentShader(slots));
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragmentShader);
     p.id = glCreateProgram();
     glAttachShader(p.id, vertexShader_);
     glAttachShader(p.id, fs);
@@ -262,26 +228,65 @@ Batch::Program& Batch::program(int index) {
     }
     glUseProgram(p.id);
     p.projection = glGetUniformLocation(p.id, "uProjection");
-    for (int i = 0; i < slots; ++i) {
-        const std::string name = (layers ? "uLayer[" : "uTex[") + std::to_string(i) + "]";
-        glUniform1i(glGetUniformLocation(p.id, name.c_str()), i);
+    if (startupTraceOn()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "program compiled and linked (%zu-byte fragment shader): %.1f ms",
+                      fragmentShader.size(), msSince(t0));
+        startupMark(line);
     }
-    if (layers) {
-        layerCount_ = glGetUniformLocation(p.id, "uCount");
-        layerTint_ = glGetUniformLocation(p.id, "uTint");
-        layerMap_ = glGetUniformLocation(p.id, "uMap");
-        layerBlended_ = glGetUniformLocation(p.id, "uBlended");
+}
+
+// Program 0 draws shapes; program k (1..5) draws textures from 2^(k-1)
+// slots; kCopyProgram copies the composed layers.
+Batch::Program& Batch::program(int index) {
+    Program& p = programs_[static_cast<std::size_t>(index)];
+    if (p.id != 0) return p;
+    const bool copy = index == kCopyProgram;
+    const int slots = index == 0 || copy ? 0 : 1 << (index - 1);
+    link(p, index == 0 ? std::string(kShapeFragmentShader)
+            : copy     ? std::string(kCopyFragmentShader)
+                       : textureFragmentShader(slots));
+    for (int i = 0; i < slots; ++i) {
+        const std::string name = "uTex[" + std::to_string(i) + "]";
+        glUniform1i(glGetUniformLocation(p.id, name.c_str()), i);
     }
     if (copy) {
         glUniform1i(glGetUniformLocation(p.id, "uCache"), 0);
         copyOrigin_ = glGetUniformLocation(p.id, "uOrigin");
     }
-    if (startupTraceOn()) {
-        char line[96];
-        std::snprintf(line, sizeof line, "program %d compiled and linked: %.1f ms", index, msSince(t0));
-        startupMark(line);
-    }
     return p;
+}
+
+// The program written for this pass's shape (see LayerShader.h). The
+// least recently used one makes room when all are taken.
+Batch::LayerProgram& Batch::layerProgram(const LayerPass& pass) {
+    const LayerShape shape = LayerShape::of(pass);
+    ++layerUse_;
+    for (LayerProgram& lp : layerPrograms_) {
+        if (lp.program.id != 0 && lp.shape == shape) {
+            lp.lastUse = layerUse_;
+            return lp;
+        }
+    }
+    LayerProgram* slot = &layerPrograms_[0];
+    for (LayerProgram& lp : layerPrograms_) {
+        if (lp.program.id == 0) {
+            slot = &lp;
+            break;
+        }
+        if (lp.lastUse < slot->lastUse) slot = &lp;
+    }
+    if (slot->program.id != 0) glDeleteProgram(slot->program.id);
+    *slot = LayerProgram{};
+    slot->shape = shape;
+    slot->lastUse = layerUse_;
+    link(slot->program, layerFragmentShader(shape));
+    for (int i = 0; i < shape.count; ++i) {
+        const std::string name = "uLayer[" + std::to_string(i) + "]";
+        glUniform1i(glGetUniformLocation(slot->program.id, name.c_str()), i);
+    }
+    slot->offset = glGetUniformLocation(slot->program.id, "uOffset");
+    return *slot;
 }
 
 void Batch::useProgram(Program& p) {
@@ -320,6 +325,9 @@ void Batch::destroyGl() {
         for (Program& p : programs_) {
             if (p.id) glDeleteProgram(p.id);
         }
+        for (LayerProgram& lp : layerPrograms_) {
+            if (lp.program.id) glDeleteProgram(lp.program.id);
+        }
         if (vertexShader_) glDeleteShader(vertexShader_);
         if (layerFbo_) glDeleteFramebuffers(1, &layerFbo_);
         if (layerTexture_) glDeleteTextures(1, &layerTexture_);
@@ -328,6 +336,7 @@ void Batch::destroyGl() {
         glDeleteVertexArrays(1, &vao_);
     }
     programs_ = {};
+    layerPrograms_ = {};
     vertexShader_ = 0;
     vao_ = vbo_ = ibo_ = 0;
     vboStore_ = false;
@@ -335,6 +344,7 @@ void Batch::destroyGl() {
     layerFbo_ = layerTexture_ = 0;
     layerW_ = layerH_ = 0;
     haveLastLayers_ = layersCached_ = cacheBroken_ = false;
+    backdropKnown_ = false;
     glContext_ = {};
 }
 
@@ -360,8 +370,11 @@ int textureProgramFor(int slots) {
 
 // Where a wider program would cost more than one more draw call: screen
 // pixels times extra texture fetches per pixel (a software rasteriser runs
-// every sampler of the program for every fragment).
-constexpr double kSplitFetches = 512.0 * 1024.0;
+// every sampler of the program for every fragment). On llvmpipe a draw call
+// costs about as much CPU as 6000 filtered fetches (23 us against 4 ns, all
+// threads counted), so large images get a batch of their own while runs of
+// glyphs and small sprites still share one.
+constexpr double kSplitFetches = 8.0 * 1024.0;
 } // namespace
 
 Vertex* Batch::quad(unsigned texture, std::uint8_t& slot, float pixels) {
@@ -486,16 +499,40 @@ void Batch::flush() {
         glBindTexture(GL_TEXTURE_2D, slots_[i]);
     }
     const auto quads = static_cast<GLsizei>(pending_.size() / 4);
-    drawTraced(index, quads, baseVertex);
+    static const char* const kNames[] = {"shape",          "1-slot texture", "2-slot texture",
+                                         "4-slot texture", "8-slot texture", "16-slot texture"};
+    drawTraced(index >= 0 && index < 6 ? kNames[index] : "texture", quads, baseVertex);
+    backdropKnown_ = false;
     ++drawCalls_;
     vertices_ += static_cast<int>(pending_.size());
     pending_.clear();
     usedSlots_ = 0;
 }
 
+// -- [backdrop] -----------------------------------------------------------------
+void Batch::cleared(const glm::vec4& colour) {
+    flush();
+    backdropKnown_ = false;
+    // A scissored clear leaves the rest as it was.
+    if (!ensureGl() || glIsEnabled(GL_SCISSOR_TEST)) return;
+    GLint fbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+    backdrop_ = glm::clamp(colour, glm::vec4(0.0f), glm::vec4(1.0f)); // as the clear stores it
+    backdropFbo_ = static_cast<unsigned>(fbo);
+    backdropKnown_ = true;
+}
+
+bool Batch::backdropCovers() {
+    if (!backdropKnown_ || !isCurrent(glContext_)) return false;
+    GLint fbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+    return static_cast<unsigned>(fbo) == backdropFbo_;
+}
+
 // -- [layers] -------------------------------------------------------------------
 bool operator==(const LayerPass& a, const LayerPass& b) {
     if (a.count != b.count || a.blended != b.blended) return false;
+    if (a.overBackdrop != b.overBackdrop || (a.overBackdrop && a.backdrop != b.backdrop)) return false;
     for (int k = 0; k < 4; ++k)
         if (a.corners[k] != b.corners[k]) return false;
     for (int i = 0; i < a.count && i < kMaxLayers; ++i) {
@@ -508,12 +545,14 @@ bool operator==(const LayerPass& a, const LayerPass& b) {
 
 void Batch::drawLayerQuad(const LayerPass& pass) {
     const int count = std::min(pass.count, kMaxLayers);
-    useProgram(program(kLayerProgram));
-    glUniform1i(layerCount_, count);
-    glUniform1i(layerBlended_, pass.blended ? 1 : 0);
-    glUniform4fv(layerTint_, count, &pass.tints[0][0]);
-    // mat3x2, column-major: the images of x and y, then the offset.
-    glUniformMatrix3x2fv(layerMap_, count, GL_FALSE, &pass.maps[0][0]);
+    LayerProgram& lp = layerProgram(pass);
+    useProgram(lp.program);
+    float offsets[kMaxLayers][2] = {};
+    for (int i = 0; i < count; ++i) {
+        offsets[i][0] = pass.maps[i][4];
+        offsets[i][1] = pass.maps[i][5];
+    }
+    glUniform2fv(lp.offset, count, &offsets[0][0]);
 
     // The vertices carry their window position as texture coordinates.
     Vertex quad[4];
@@ -530,13 +569,14 @@ void Batch::drawLayerQuad(const LayerPass& pass) {
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
         glBindTexture(GL_TEXTURE_2D, pass.textures[i]);
     }
-    drawTraced(kLayerProgram, 1, baseVertex);
+    drawTraced("tiled-layer", 1, baseVertex);
 }
 
 // Renders the pass into the cache texture, with blending off, so that it
-// holds what the layer program writes: the premultiplied composition (or,
-// with the kit's blending off, the last layer). 8 bits a channel: over the
-// black the game clears to, the copy blends to what the pass itself would.
+// holds what the layer program writes: the premultiplied composition, or
+// over a known backdrop the finished pixels (or, with the kit's blending
+// off, the last layer). 8 bits a channel: over the black the game clears
+// to, the copy gives what the pass itself would.
 bool Batch::composeLayers(const LayerKey& key) {
     const int w = key.viewport[2], h = key.viewport[3];
     if (cacheBroken_ || w <= 0 || h <= 0) return false;
@@ -573,9 +613,14 @@ bool Batch::composeLayers(const LayerKey& key) {
     return complete;
 }
 
-void Batch::drawLayers(const LayerPass& pass) {
+void Batch::drawLayers(const LayerPass& given) {
     flush();
-    if (pass.count <= 0 || !ensureGl()) return;
+    if (given.count <= 0 || !ensureGl()) return;
+    LayerPass pass = given;
+    // Over a framebuffer that still holds its clear colour the pass is
+    // composed over that colour and written as it is.
+    pass.overBackdrop = pass.blended && backdropCovers();
+    pass.backdrop = pass.overBackdrop ? backdrop_ : glm::vec4(0.0f);
     LayerKey key;
     key.pass = pass;
     key.projection = projection_;
@@ -592,8 +637,13 @@ void Batch::drawLayers(const LayerPass& pass) {
         layersCached_ = composeLayers(key);
     }
 
-    // The program's colour is premultiplied; the kit's blending is restored after.
-    if (pass.blended) glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Otherwise the program's colour is premultiplied. The kit's blending is
+    // restored after.
+    if (pass.overBackdrop) {
+        glDisable(GL_BLEND);
+    } else if (pass.blended) {
+        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     if (layersCached_) {
         useProgram(program(kCopyProgram));
         glUniform2i(copyOrigin_, key.viewport[0], key.viewport[1]);
@@ -606,11 +656,16 @@ void Batch::drawLayers(const LayerPass& pass) {
         const int baseVertex = upload(quad, 4);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, layerTexture_);
-        drawTraced(kCopyProgram, 1, baseVertex);
+        drawTraced("layer copy", 1, baseVertex);
     } else {
         drawLayerQuad(pass);
     }
-    if (pass.blended) glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (pass.overBackdrop) {
+        glEnable(GL_BLEND);
+    } else if (pass.blended) {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    backdropKnown_ = false;
     ++drawCalls_;
     vertices_ += 4;
 }

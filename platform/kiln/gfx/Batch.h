@@ -17,11 +17,19 @@
 // flush().
 //
 // Tiled layers are not batched: drawLayers() submits what is pending, then
-// draws one quad over the viewport with a program of its own that samples
-// every layer's texture for each pixel and composes them. A pass drawn twice
+// draws one quad over the viewport with a program written for the pass's
+// shape (LayerShader.h) that samples every layer's texture for each pixel
+// and composes them. A pass drawn twice
 // in a row with nothing changed (the title screen's resting background) is
 // composed once more into a texture of the viewport's size, and from then on
 // that texture is copied, one fetch a pixel, until the pass changes.
+//
+// Between a clear and the next draw the framebuffer is known to hold the
+// clear colour. A blended layer pass drawn then (a game's background, the
+// first thing in its frame) is composed over that colour in its shader and
+// written with blending off: the same picture, and for a software
+// rasteriser a copy of the cached pass without blending costs a quarter
+// less.
 //
 // Shader sources carry no #version line: versioned() puts it in front, so
 // that a platform with another GLSL dialect changes one line.
@@ -69,8 +77,27 @@ struct LayerPass {
     float maps[kMaxLayers][6] = {};
     glm::vec2 corners[4] = {}; // the quad to cover, in window units
     bool blended = true;       // the kit's alpha blending is on
+    // Set by drawLayers: the framebuffer under the pass holds nothing but
+    // this colour (see [backdrop]).
+    bool overBackdrop = false;
+    glm::vec4 backdrop{0.0f};
 };
 bool operator==(const LayerPass& a, const LayerPass& b);
+
+// What a tiled-layer program is written for (see LayerShader.h).
+struct LayerShape {
+    int count = 0;
+    bool blended = true;
+    bool overBackdrop = false;
+    glm::vec4 backdrop{0.0f};
+    glm::vec4 tints[kMaxLayers] = {};
+    float linear[kMaxLayers][4] = {}; // maps[i][0..3]: the images of x and y
+
+    static LayerShape of(const LayerPass& pass);
+    // Bit for bit, so that a program is never shared between shapes whose
+    // constants print alike.
+    bool operator==(const LayerShape& other) const;
+};
 
 // The GLSL version line for this platform, then the body.
 std::string versioned(const char* body);
@@ -101,6 +128,10 @@ public:
     void drawLayers(const LayerPass& pass);
 
     void setProjection(const glm::mat4& projection);
+    // The framebuffer bound for drawing was just cleared to `colour`;
+    // forgetBackdrop() says it may now hold anything (see [backdrop]).
+    void cleared(const glm::vec4& colour);
+    void forgetBackdrop() { backdropKnown_ = false; }
     const glm::mat4& projection() const { return projection_; }
 
     // Frees the batch's GL objects in the current context and forgets
@@ -125,7 +156,8 @@ private:
         bool hasUploaded = false;
     };
     Batch();
-    bool ensureGl();                               // makes the buffers for this context
+    bool ensureGl(); // makes the buffers for this context
+    void link(Program& p, const std::string& fragmentShader);
     Program& program(int index);                   // compiled on first use
     void useProgram(Program& p);                   // binds it and uploads the projection if it changed
     int upload(const Vertex* vertices, int count); // into the ring; returns the base vertex
@@ -140,11 +172,21 @@ private:
 
     glm::mat4 projection_{1.0f};
 
-    ContextTag glContext_{}; // the context the GL objects below belong to
-    static constexpr int kLayerProgram = 6;
-    static constexpr int kCopyProgram = 7; // copies the composed layers
-    std::array<Program, 8> programs_{};
-    int copyOrigin_ = -1; // uniform of the copy program: the viewport's corner
+    ContextTag glContext_{};               // the context the GL objects below belong to
+    static constexpr int kCopyProgram = 6; // copies the composed layers
+    std::array<Program, 7> programs_{};
+    // Tiled-layer programs, one per pass shape (see LayerShader.h).
+    struct LayerProgram {
+        Program program;
+        LayerShape shape;
+        int offset = -1; // uniform: the maps' offsets
+        std::uint64_t lastUse = 0;
+    };
+    static constexpr int kLayerPrograms = 4;
+    std::array<LayerProgram, kLayerPrograms> layerPrograms_{};
+    std::uint64_t layerUse_ = 0;
+    LayerProgram& layerProgram(const LayerPass& pass); // compiled on first use of its shape
+    int copyOrigin_ = -1;                              // uniform of the copy program: the viewport's corner
 
     // The last pass drawn, and the composed picture of it (see [layers]).
     struct LayerKey {
@@ -157,14 +199,18 @@ private:
         }
     };
     void drawLayerQuad(const LayerPass& pass); // the layer program over the pass's corners
+    bool backdropCovers();                     // the bound framebuffer still holds the clear colour
     bool composeLayers(const LayerKey& key);   // into the cache; false when it cannot be had
     LayerKey lastLayers_{};
     bool haveLastLayers_ = false;
     bool layersCached_ = false; // layerTexture_ holds lastLayers_
     bool cacheBroken_ = false;  // this context cannot render into the cache
+    // What the last clear left in the framebuffer, until the next draw.
+    glm::vec4 backdrop_{0.0f};
+    unsigned backdropFbo_ = 0;
+    bool backdropKnown_ = false;
     unsigned layerFbo_ = 0, layerTexture_ = 0;
     int layerW_ = 0, layerH_ = 0;
-    int layerCount_ = -1, layerTint_ = -1, layerMap_ = -1, layerBlended_ = -1; // uniforms of the layer program
     unsigned vertexShader_ = 0; // compiled once, attached to every program
     unsigned vao_ = 0, vbo_ = 0, ibo_ = 0;
     bool vboStore_ = false; // the vertex buffer has its store

@@ -147,6 +147,7 @@ void clear(const ColorA& c) {
     if (!haveContext()) return;
     glClearColor(c.r, c.g, c.b, c.a);
     glClear(GL_COLOR_BUFFER_BIT); // there is no depth: the drawing is flat
+    Batch::instance().cleared(glm::vec4(c.r, c.g, c.b, c.a));
 }
 
 namespace {
@@ -351,7 +352,11 @@ void drawTiledLayers(std::span<const TiledLayer> layers) {
 }
 
 // -- [frame] --------------------------------------------------------------------
-void flush() { Batch::instance().flush(); }
+void flush() {
+    Batch::instance().flush();
+    // What follows (a swap, the app's own GL) may leave anything behind.
+    Batch::instance().forgetBackdrop();
+}
 FrameStats frameStats() { return {Batch::instance().drawCalls(), Batch::instance().vertices()}; }
 void resetFrameStats() { Batch::instance().resetStats(); }
 

@@ -138,7 +138,9 @@ float baselineOffset(const Font& font);
 glm::vec2 measureString(const std::string& text, const Font& font);
 
 // -- Frame -------------------------------------------------------------------
-// Submits what is batched. The app layer calls it before presenting.
+// Submits what is batched. The app layer calls it before presenting; call it
+// too before drawing with GL of your own: until the next clear the kit then
+// assumes nothing about what the framebuffer holds.
 void flush();
 struct FrameStats {
     int drawCalls = 0; // batches submitted

@@ -29,7 +29,11 @@ protected:
     kiln::showcase::Assets assets;
 };
 
-TEST_F(FrameTest, GameFrameTakesAtMostEightDrawCalls) {
+// The hundreds of quads go in a dozen draw calls at most: shapes together,
+// glyph runs and small sprites together, and the large images each in a
+// batch of their own (sharing one would make every pixel of the batch
+// sample every texture in it).
+TEST_F(FrameTest, GameFrameTakesAtMostTwelveDrawCalls) {
     Canvas canvas(1280, 720);
     kiln::showcase::drawFrame(assets, 0.5f); // the first frame fills the glyph atlases
     gfx::flush();
@@ -39,7 +43,7 @@ TEST_F(FrameTest, GameFrameTakesAtMostEightDrawCalls) {
     kiln::showcase::drawFrame(assets, 0.5f);
     gfx::flush();
     const gfx::FrameStats stats = gfx::frameStats();
-    EXPECT_LE(stats.drawCalls, 8);
+    EXPECT_LE(stats.drawCalls, 12);
     EXPECT_GE(stats.drawCalls, 1);
     // 100 x (5 discs + a line), the slip preview (4 quads), 40 x 3 spike
     // quads and 6 images are all on screen; of the 108 background tiles only

@@ -325,3 +325,55 @@ TEST_F(TiledLayerTest, APassDrawnAgainStaysTheSamePictureAndFollowsChanges) {
     expectLikeTileByTile({0, 0, 0, 1}, "new texture");
     expectLikeTileByTile({0, 0, 0, 1}, "new texture again");
 }
+
+// Each pass shape (count, tints, tile scales, blending) has a program of its
+// own and only a few are kept: passes of more shapes than that, drawn in
+// turn and then again in the other order (so that the first ones come back
+// after they made room), each still draw their own picture.
+TEST_F(TiledLayerTest, ManyPassShapesInTurnEachDrawTheirOwnPicture) {
+    const kiln::Texture a = patterned(8, 8, 10), b = patterned(6, 10, 11);
+    std::vector<std::vector<gfx::TiledLayer>> shapes;
+    const float scales[] = {2.0f, 3.0f, 4.0f, 2.5f, 5.0f, 6.0f, 3.5f};
+    for (int i = 0; i < 7; ++i) {
+        const float f = static_cast<float>(i) / 8.0f;
+        std::vector<gfx::TiledLayer> layers = {
+            {&a, {1.0f - f, 0.5f, f, 0.9f}, {0.37f * static_cast<float>(i), -3.0f}, scales[i]}};
+        if (i % 2 == 1)
+            layers.push_back(
+                {&b, {f, 1.0f, 0.25f, 0.625f}, {1.0f, 0.1f + 0.37f * static_cast<float>(i)}, scales[6 - i]});
+        shapes.push_back(std::move(layers));
+    }
+    std::vector<int> order = {0, 1, 2, 3, 4, 5, 6, 5, 4, 3, 2, 1, 0};
+    for (const int i : order) {
+        SCOPED_TRACE(i);
+        expectSamePicture(
+            80, 64, {0, 0, 0, 1}, [&] { drawTileByTile(shapes[static_cast<std::size_t>(i)], {}, 80, 64); },
+            [&] { drawInOnePass(shapes[static_cast<std::size_t>(i)], {}); });
+    }
+}
+
+// Straight after a clear a pass is composed over the clear colour and
+// written as it is; once anything else has been drawn since, it must blend
+// over what is there: a disc drawn first still shows through the layers.
+TEST_F(TiledLayerTest, APassAfterOtherDrawingBlendsOverIt) {
+    const kiln::Texture a = patterned(8, 8, 12);
+    const std::vector<gfx::TiledLayer> layers = {{&a, {1, 1, 1, 0.5f}, {0.3f, 0.7f}, 3.0f}};
+    const gfx::ColorA grey(0.5f, 0.5f, 0.5f, 1.0f);
+    auto disc = [] {
+        gfx::color(1.0f, 0.0f, 0.0f, 1.0f);
+        gfx::drawSolidCircle({48.0f, 32.0f}, 20.0f);
+    };
+    for (const int frame : {1, 2, 3}) { // drawn, composed, copied
+        SCOPED_TRACE(frame);
+        const Picture reference = render(96, 64, grey, true, [&] {
+            disc();
+            drawTileByTile(layers, {}, 96, 64);
+        });
+        const Picture drawn = render(96, 64, grey, true, [&] {
+            disc();
+            drawInOnePass(layers, {});
+        });
+        const Difference d = compare(drawn, reference, 96);
+        EXPECT_LE(d.most, 2) << describe(d);
+    }
+}
