@@ -165,6 +165,7 @@ bool Batch::ensureGl() {
     haveLastLayers_ = layersCached_ = cacheBroken_ = false;
     backdropKnown_ = false;
     glContext_ = now;
+    samplingKeys_.clear(); // names of the old context
 
     GLint units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
@@ -346,6 +347,7 @@ void Batch::destroyGl() {
     haveLastLayers_ = layersCached_ = cacheBroken_ = false;
     backdropKnown_ = false;
     glContext_ = {};
+    samplingKeys_.clear();
 }
 
 void Batch::releaseContext() {
@@ -422,6 +424,7 @@ Vertex* Batch::quad(unsigned texture, std::uint8_t& slot, float pixels) {
 }
 
 void Batch::textureDeleted(unsigned texture) {
+    samplingKeys_.erase(texture); // the name may come back as another texture
     for (int i = 0; i < usedSlots_; ++i) {
         if (slots_[i] == texture) {
             flush();
@@ -483,6 +486,60 @@ void clipToViewport(std::vector<Vertex>& vertices, const glm::mat4& projection) 
 }
 } // namespace
 
+// A software rasteriser (Mesa's llvmpipe) compiles a program's code anew for
+// every combination of what is bound to its samplers, slot by slot: format,
+// swizzle, power-of-two sides. Two batches holding the same kinds of
+// texture in another order would cost a second compile, tens of
+// milliseconds on a first launch; so a batch's slots are put in the order
+// of those keys (ties keep their order) and its vertices told their new
+// slots. The picture is the same: every quad still samples its own texture.
+std::uint32_t Batch::samplingKey(unsigned texture, int unit) {
+    const auto known = samplingKeys_.find(texture);
+    if (known != samplingKeys_.end()) return known->second;
+    std::uint32_t key = 0;
+#ifndef KILN_GL_ES // GL ES 3.0 cannot be asked a texture's format: its slots keep their order
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint format = 0, width = 0, height = 0, alpha = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, &alpha);
+    const auto powerOfTwo = [](GLint n) { return n > 0 && (n & (n - 1)) == 0; };
+    key = (static_cast<std::uint32_t>(format) & 0xffffu) << 16 | (static_cast<std::uint32_t>(alpha) & 0x3fffu) << 2 |
+          (powerOfTwo(width) ? 2u : 0u) | (powerOfTwo(height) ? 1u : 0u);
+#else
+    (void)unit;
+#endif
+    samplingKeys_.emplace(texture, key);
+    return key;
+}
+
+void Batch::orderSlots() {
+    if (usedSlots_ < 2) return;
+    std::array<std::uint32_t, kMaxSlots> keys{};
+    std::array<int, kMaxSlots> order{};
+    for (int i = 0; i < usedSlots_; ++i) {
+        keys[static_cast<std::size_t>(i)] = samplingKey(slots_[static_cast<std::size_t>(i)], i);
+        order[static_cast<std::size_t>(i)] = i;
+    }
+    std::stable_sort(order.begin(), order.begin() + usedSlots_, [&keys](int a, int b) {
+        return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
+    });
+    bool moved = false;
+    std::array<std::uint8_t, kMaxSlots> newSlot{};
+    std::array<unsigned, kMaxSlots> sorted{};
+    for (int k = 0; k < usedSlots_; ++k) {
+        const int old = order[static_cast<std::size_t>(k)];
+        newSlot[static_cast<std::size_t>(old)] = static_cast<std::uint8_t>(k);
+        sorted[static_cast<std::size_t>(k)] = slots_[static_cast<std::size_t>(old)];
+        moved = moved || old != k;
+    }
+    if (!moved) return;
+    for (Vertex& v : pending_) v.slot = newSlot[v.slot];
+    slots_ = sorted;
+}
+
 void Batch::flush() {
     if (pending_.empty()) return;
     if (!isCurrent(pendingContext_) || !ensureGl()) {
@@ -491,6 +548,7 @@ void Batch::flush() {
         return;
     }
     const int index = pendingTextured_ ? textureProgramFor(usedSlots_) : 0;
+    if (pendingTextured_) orderSlots();
     useProgram(program(index));
     clipToViewport(pending_, projection_);
     const int baseVertex = upload(pending_.data(), static_cast<int>(pending_.size()));

@@ -39,6 +39,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -166,6 +167,12 @@ private:
     std::vector<Vertex> pending_;
     std::array<unsigned, kMaxSlots> slots_{};
     int usedSlots_ = 0;
+    // What a texture's sampling code depends on (its format, swizzle and
+    // whether each side is a power of two), by GL name, for ordering the
+    // slots of a batch (see flush()). Forgotten when the name is deleted.
+    std::unordered_map<unsigned, std::uint32_t> samplingKeys_;
+    std::uint32_t samplingKey(unsigned texture, int unit);
+    void orderSlots();
     ContextTag pendingContext_{};  // the context the pending vertices were made for
     bool pendingTextured_ = false; // the pending batch is of textured quads
     double pendingPixels_ = 0;     // screen area of the pending textured quads
