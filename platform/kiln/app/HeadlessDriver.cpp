@@ -9,9 +9,7 @@
 
 #include "platform/kiln/app/GlWindow.h"
 #include "platform/kiln/gfx/GlPlatform.h"
-#ifdef KILN_HAVE_GFX
 #include "platform/kiln/gfx/Gfx.h"
-#endif
 
 #include "platform/kiln/app/PngWrite.h"
 
@@ -90,9 +88,7 @@ void HeadlessDriver::start() {
 
 void HeadlessDriver::frame() {
     if (!started_ || quit_ || !app_) return;
-#ifdef KILN_HAVE_GFX
     if (options_.gl) gfx::resetFrameStats();
-#endif
     ++framesRun_;
     app_->update();
     if (quit_ || !app_ || size_.x <= 0 || size_.y <= 0) return;
@@ -101,9 +97,7 @@ void HeadlessDriver::frame() {
         bindTarget();
     }
     app_->draw();
-#ifdef KILN_HAVE_GFX
     if (options_.gl && app_) gfx::flush();
-#endif
 }
 
 void HeadlessDriver::frames(int count) {

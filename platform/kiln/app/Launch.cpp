@@ -64,10 +64,8 @@
 #endif
 #include "platform/kiln/core/Console.h"
 #include "platform/kiln/core/StartupTrace.h"
-#ifdef KILN_HAVE_GFX
 #include "platform/kiln/gfx/Gfx.h"
 #include "platform/kiln/gfx/ImageDecode.h"
-#endif
 
 namespace kiln {
 namespace {
@@ -202,11 +200,9 @@ int WindowBackend::run() {
     if (settings_.isResizable()) flags |= SDL_WINDOW_RESIZABLE;
     if (settings_.isFullScreen()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const std::string title = settings_.getTitle().empty() ? name_ : settings_.getTitle();
-#ifdef KILN_HAVE_GFX
     // Opening the window and its context takes a while (the driver loads);
     // meanwhile the images of the resource table are decoded on threads.
     gfx::detail::decodeAhead("IMAGE");
-#endif
     app_->windowOpening();
     std::string error;
     switch (gl_.create(title.c_str(), settings_.getWidth(), settings_.getHeight(), flags, &error)) {
@@ -247,9 +243,7 @@ void WindowBackend::runFrame() {
     pacer_.frameStarted(now());
     handleEvents();
     if (stopping()) return;
-#ifdef KILN_HAVE_GFX
     gfx::resetFrameStats();
-#endif
     const bool first = !presented_;
     app_->update();
     if (first) startupMark("first update hook");
@@ -257,9 +251,7 @@ void WindowBackend::runFrame() {
     if (size_.x > 0 && size_.y > 0) {
         app_->draw();
         if (stopping()) return;
-#ifdef KILN_HAVE_GFX
         gfx::flush();
-#endif
         if (first) startupMark("first draw hook submitted");
         SDL_GL_SwapWindow(gl_.window);
         if (first) {
@@ -428,11 +420,9 @@ void WindowBackend::teardown() {
         app->attachBackend(nullptr);
         delete app;
     }
-#ifdef KILN_HAVE_GFX
     // The drawing layer lets go of its buffers while the context is current;
     // textures that outlive it (process-wide ones) then free nothing.
     if (gl_.context) gfx::releaseContext();
-#endif
     gl_.destroy();
     if (sdlUp_) {
         SDL_QuitSubSystem(kSubsystems);
