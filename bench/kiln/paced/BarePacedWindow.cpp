@@ -7,12 +7,12 @@
 //
 //   bare-paced-window [--fullscreen]
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "bench/kiln/bare/BareWindow.h"
 #include "platform/kiln/app/FramePacer.h"
 
 namespace {
@@ -36,30 +36,9 @@ void waitFor(const kiln::FramePacer& pacer) {
 
 int main(int argc, char** argv) {
     const bool fullscreen = argc > 1 && std::strcmp(argv[1], "--fullscreen") == 0;
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "bare-paced-window: no display is available: %s\n", SDL_GetError());
-        return 1;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Window* window =
-        SDL_CreateWindow("bare-paced-window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720, flags);
-    if (!window) {
-        std::fprintf(stderr, "bare-paced-window: could not open a window: %s\n", SDL_GetError());
-        SDL_Quit();
-        return 1;
-    }
-    SDL_GLContext context = SDL_GL_CreateContext(window);
-    if (!context) {
-        std::fprintf(stderr, "bare-paced-window: OpenGL 3.3 core is not available: %s\n", SDL_GetError());
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-        return 1;
-    }
+    bench::BareWindow bare;
+    if (!bench::openBareWindow("bare-paced-window", fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0, bare)) return 1;
+    SDL_Window* window = bare.window;
     int refresh = 0;
     SDL_DisplayMode mode;
     const int display = SDL_GetWindowDisplayIndex(window);
@@ -82,8 +61,6 @@ int main(int argc, char** argv) {
         glClear(GL_COLOR_BUFFER_BIT);
         SDL_GL_SwapWindow(window);
     }
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
+    bench::closeBareWindow(bare);
     return 0;
 }
