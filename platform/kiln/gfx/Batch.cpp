@@ -569,7 +569,7 @@ void Batch::flush() {
 
 // -- [backdrop] -----------------------------------------------------------------
 void Batch::cleared(const glm::vec4& colour) {
-    flush();
+    // clear() submitted the batch before the clear itself.
     backdropKnown_ = false;
     // A scissored clear leaves the rest as it was.
     if (!ensureGl() || glIsEnabled(GL_SCISSOR_TEST)) return;
