@@ -36,11 +36,12 @@ std::string tempPath(const char* tag) {
     return std::string(name) + tag;
 }
 
-Outcome runWithFile(const std::string& binary, const std::string& scriptPath, const std::string& args = "") {
+// A command line through the shell, its stderr to a file of its own:
+// stdout, stderr and the exit status.
+Outcome runCapturing(const std::string& command) {
     const std::string errPath = tempPath(".err");
-    const std::string command = "'" + binary + "' " + args + " < '" + scriptPath + "' 2> '" + errPath + "'";
     Outcome run;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen((command + " 2> '" + errPath + "'").c_str(), "r");
     if (!pipe) return run;
     char buffer[65536];
     std::size_t n;
@@ -50,6 +51,10 @@ Outcome runWithFile(const std::string& binary, const std::string& scriptPath, co
     run.err = readFile(errPath);
     std::remove(errPath.c_str());
     return run;
+}
+
+Outcome runWithFile(const std::string& binary, const std::string& scriptPath, const std::string& args = "") {
+    return runCapturing("'" + binary + "' " + args + " < '" + scriptPath + "'");
 }
 
 Outcome runScript(const std::string& binary, const std::string& script, const std::string& args = "") {
@@ -232,20 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The whole command line of a run through the shell: stdout, stderr and the
 // status (124 when it had to be stopped after 30 seconds).
-Outcome runShell(const std::string& command) {
-    const std::string errPath = tempPath(".err");
-    Outcome run;
-    FILE* pipe = popen(("timeout 30 sh -c '" + command + "' 2> '" + errPath + "'").c_str(), "r");
-    if (!pipe) return run;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = readFile(errPath);
-    std::remove(errPath.c_str());
-    return run;
-}
+Outcome runShell(const std::string& command) { return runCapturing("timeout 30 sh -c '" + command + "'"); }
 
 // Input that never ends a line is refused as soon as it breaks a rule,
 // instead of being read for ever.
