@@ -10,7 +10,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" test
 "$root/scripts/format.sh" --check
-jobs="$(nproc)"
+jobs="${QB_JOBS:-$(nproc)}" # QB_JOBS: parallel jobs, default all cores
 
 run_suite() {   # preset
   local preset="$1"
