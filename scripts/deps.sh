@@ -16,10 +16,15 @@ for arg in "${@:-play}"; do
   esac
 done
 
+# A name an installed package provides counts as installed: a Node from
+# another archive that brings its own npm must not be swapped for Debian's.
+provided=" $(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
+  sed -n 's/^ii *|//p' | tr ',' '\n' | sed 's/(.*)//; s/:.*//; s/^ *//; s/ *$//' | grep -v '^$' | tr '\n' ' ') "
 missing=()
 while read -r pkg; do
   [ -z "$pkg" ] && continue
-  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' &&
+     [[ "$provided" != *" $pkg "* ]]; then
     missing+=("$pkg")
   fi
 done < <(grep -hv '^\s*#' "${lists[@]}" | sed 's/\s*$//' | sort -u)

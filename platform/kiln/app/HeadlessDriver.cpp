@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "platform/kiln/app/GlWindow.h"
+#include "platform/kiln/core/Environment.h"
 #include "platform/kiln/gfx/GlPlatform.h"
 #include "platform/kiln/gfx/Gfx.h"
 
@@ -28,12 +29,7 @@ SharedContext& sharedContext(int width, int height) {
     static SharedContext shared;
     if (!shared.tried) {
         shared.tried = true;
-#ifdef _WIN32
-        // Windows' C library has no setenv; _putenv_s is its own.
-        if (!std::getenv("SDL_VIDEODRIVER")) _putenv_s("SDL_VIDEODRIVER", "offscreen");
-#else
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-#endif
+        setEnvironmentDefault("SDL_VIDEODRIVER", "offscreen");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             shared.error = SDL_GetError();
         } else if (shared.gl.create("kiln headless", width, height, SDL_WINDOW_HIDDEN, &shared.error) !=

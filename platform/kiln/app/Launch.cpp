@@ -1,9 +1,10 @@
 // Launch: the real window of an App, its event pump and its frame loop, on SDL2.
 //
 // Sections:
-//   [window]   opening the window and its OpenGL context, the no-display error
-//   [events]   SDL events to hooks, resize deduplication, full screen
+//   [window]   opening the window and its OpenGL context, the no-display
+//              error, the client size
 //   [loop]     frame pacing, update/draw/flush/swap, the minimised wait
+//   [events]   SDL events to hooks, resize deduplication
 //   [end]      shut-down and the order things are destroyed in
 //
 // Quirks, with their reasons:
@@ -14,9 +15,9 @@
 //   - A minimised window has a 0 by 0 client area: no draw, no swap, and the
 //     loop sleeps in SDL_WaitEventTimeout until the next frame is due instead
 //     of spinning.
-//   - The window is not created high-DPI aware, so the drawable and the
-//     window have the same pixel size; the kit reports window pixels (the
-//     space of the mouse events) for the client size.
+//   - What depends on where the window lives (its pixels, its pacing, full
+//     screen, whether a quit can close it) is the host's: a desktop's window
+//     system or a browser page's canvas (see WindowHost.h).
 //   - The images of the resource table in place when the loop starts are
 //     decoded on threads while the window opens (see gfx/ImageDecode.h).
 //   - X11: SDL's automatic mouse capture grabs the pointer while a button is
@@ -33,12 +34,9 @@
 //   - KILN_EXIT_AFTER_FIRST_FRAME=1 in the environment makes the loop quit
 //     after its first presented frame, and KILN_FIRST_FRAME_FD=<n> has one
 //     byte written to descriptor n when that frame is presented (start-up
-//     benchmarks; POSIX only). KILN_STARTUP_TRACE=1 prints the start-up's
-//     steps (see core/StartupTrace.h).
-//   - In a browser page (emscripten) the page drives the frames (see
-//     MainLoop.h), the window is the page's canvas at device pixels, full
-//     screen is the browser's, and a quit only leaves full screen: a page
-//     cannot close itself (see WebPage.h).
+//     benchmarks; see FirstFrameSignal.h). KILN_STARTUP_TRACE=1 prints the
+//     start-up's steps (see core/StartupTrace.h).
+//   - In a browser page the page drives the frames (see MainLoop.h).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -49,19 +47,15 @@
 #include <thread>
 
 #include <SDL.h>
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-#include <unistd.h>
-#endif
 
 #include "platform/kiln/app/App.h"
 #include "platform/kiln/app/AppBackend.h"
 #include "platform/kiln/app/EventTranslator.h"
+#include "platform/kiln/app/FirstFrameSignal.h"
 #include "platform/kiln/app/FramePacer.h"
 #include "platform/kiln/app/GlWindow.h"
 #include "platform/kiln/app/MainLoop.h"
-#ifdef __EMSCRIPTEN__
-#include "platform/kiln/app/WebPage.h"
-#endif
+#include "platform/kiln/app/WindowHost.h"
 #include "platform/kiln/core/Console.h"
 #include "platform/kiln/core/StartupTrace.h"
 #include "platform/kiln/gfx/Gfx.h"
@@ -90,21 +84,6 @@ const char* headlessDriverChosenAlone() {
     return driver;
 }
 
-// KILN_FIRST_FRAME_FD: the first frame is presented; whoever waits on the
-// descriptor hears it, and it is closed.
-void tellFirstFrame() {
-#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
-    const char* v = std::getenv("KILN_FIRST_FRAME_FD");
-    if (!v || *v == '\0') return;
-    char* end = nullptr;
-    const long fd = std::strtol(v, &end, 10);
-    if (*end != '\0' || fd < 0 || fd > 65535) return;
-    const char byte = 'F';
-    if (write(static_cast<int>(fd), &byte, 1) < 0) {} // nobody listening: nothing to do
-    close(static_cast<int>(fd));
-#endif
-}
-
 class WindowBackend final : public AppBackend, public FrameLoop {
 public:
     WindowBackend(App* app, const char* name) : app_(app), name_(name ? name : "app") {}
@@ -118,24 +97,16 @@ public:
     // -- AppBackend --
     const Settings& settings() const override { return settings_; }
     glm::ivec2 windowSize() const override { return size_; }
-#ifdef __EMSCRIPTEN__
-    bool isFullScreen() const override { return web::isFullScreen(); }
-    // The canvas's new size arrives through fitCanvas in a later frame.
-    void setFullScreen(bool fullScreen) override { web::setFullScreen(fullScreen); }
-    void quit() override {
-        if (web::isFullScreen()) web::setFullScreen(false);
-    }
-#else
-    bool isFullScreen() const override {
-        return gl_.window && (SDL_GetWindowFlags(gl_.window) & SDL_WINDOW_FULLSCREEN) != 0;
-    }
+    bool isFullScreen() const override { return host::isFullScreen(gl_.window); }
     void setFullScreen(bool fullScreen) override {
-        // The resize follows through the window events of the next pump.
-        if (gl_.window && SDL_SetWindowFullscreen(gl_.window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-            console() << name_ << ": could not switch full screen: " << SDL_GetError() << std::endl;
+        // The resize follows through the window events of a later pump.
+        std::string error;
+        if (!host::setFullScreen(gl_.window, fullScreen, &error))
+            console() << name_ << ": could not switch full screen: " << error << std::endl;
     }
-    void quit() override { quit_ = true; }
-#endif
+    void quit() override {
+        if (host::quitEndsLoop(gl_.window)) quit_ = true;
+    }
     void appDestroyed() override { app_ = nullptr; }
 
     // -- FrameLoop --
@@ -193,10 +164,7 @@ int WindowBackend::run() {
         SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0"); // see the quirks above
 #endif
 
-    Uint32 flags = SDL_WINDOW_SHOWN; // not SDL_WINDOW_ALLOW_HIGHDPI: see the quirks above
-#ifdef __EMSCRIPTEN__
-    flags |= SDL_WINDOW_ALLOW_HIGHDPI; // the page's canvas, at device pixels
-#endif
+    Uint32 flags = SDL_WINDOW_SHOWN | host::windowFlags();
     if (settings_.isResizable()) flags |= SDL_WINDOW_RESIZABLE;
     if (settings_.isFullScreen()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const std::string title = settings_.getTitle().empty() ? name_ : settings_.getTitle();
@@ -218,9 +186,7 @@ int WindowBackend::run() {
     planVsync();
     startupMark("window and OpenGL context");
 
-#ifdef __EMSCRIPTEN__
-    web::fitCanvas(gl_.window);
-#endif
+    host::follow(gl_.window);
     // The window services answer from setup on; the first resize follows
     // setup whatever the size.
     size_ = clientSize();
@@ -235,6 +201,11 @@ int WindowBackend::run() {
 
     exitAfterFirstFrame_ = envFlag("KILN_EXIT_AFTER_FIRST_FRAME");
     return runMainLoop(*this);
+}
+
+glm::ivec2 WindowBackend::clientSize() const {
+    if (SDL_GetWindowFlags(gl_.window) & SDL_WINDOW_MINIMIZED) return {0, 0};
+    return host::clientSize(gl_.window);
 }
 
 // -- [loop] ---------------------------------------------------------------------
@@ -256,7 +227,7 @@ void WindowBackend::runFrame() {
         SDL_GL_SwapWindow(gl_.window);
         if (first) {
             startupMark("first frame presented");
-            tellFirstFrame();
+            signalFirstFrame();
         }
         presented_ = true;
         if (exitAfterFirstFrame_) quit_ = true;
@@ -270,39 +241,29 @@ int WindowBackend::finish() {
     return 0;
 }
 
-glm::ivec2 WindowBackend::clientSize() const {
-    if (SDL_GetWindowFlags(gl_.window) & SDL_WINDOW_MINIMIZED) return {0, 0};
-    int w = 0, h = 0;
-#ifdef __EMSCRIPTEN__
-    SDL_GL_GetDrawableSize(gl_.window, &w, &h); // device pixels
-#else
-    SDL_GetWindowSize(gl_.window, &w, &h);
-#endif
-    return {w, h};
-}
+void WindowBackend::planVsync() { pacer_ = host::framePacer(gl_.window, settings_.getFrameRate()); }
 
-void WindowBackend::planVsync() {
-#ifdef __EMSCRIPTEN__
-    // The page calls back on every display refresh; the pacer holds faster
-    // displays to the frame rate.
-    pacer_ = FramePacer::forRefreshCallbacks(settings_.getFrameRate());
-    return;
-#endif
-    int refresh = 0;
-    SDL_DisplayMode mode;
-    const int display = SDL_GetWindowDisplayIndex(gl_.window);
-    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) refresh = mode.refresh_rate;
-    const SwapPlan plan =
-        planSwap(settings_.getFrameRate(), refresh, [](int interval) { return SDL_GL_SetSwapInterval(interval) == 0; });
-    pacer_ = FramePacer(settings_.getFrameRate(), plan.earlySlack);
+void WindowBackend::waitForFrame() {
+    for (;;) {
+        const double wait = pacer_.waitTime(now());
+        if (wait <= 0.0) return;
+        if (minimised_) {
+            // Nothing is drawn: sleep until an event comes or the frame is due.
+            const int ms = std::max(1, int(std::ceil(wait * 1000.0)));
+            if (SDL_WaitEventTimeout(nullptr, ms)) handleEvents();
+            if (stopping()) return;
+        } else if (wait > kSpinTime) {
+            // The system sleep is good to a tenth of a millisecond here; only
+            // the last moment is spun, for an even frame start.
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait - kSpinTime));
+        }
+    }
 }
 
 // -- [events] -------------------------------------------------------------------
 
 void WindowBackend::handleEvents() {
-#ifdef __EMSCRIPTEN__
-    web::fitCanvas(gl_.window);
-#endif
+    host::follow(gl_.window);
     SDL_Event event;
     while (!stopping() && SDL_PollEvent(&event)) dispatch(event);
     // A button SDL wrongly holds (its release went unseen): its next press
@@ -329,15 +290,7 @@ void WindowBackend::dispatch(const SDL_Event& event) {
     }
 
     TranslatedEvent t = translator_.translate(event, Uint16(SDL_GetModState()));
-#ifdef __EMSCRIPTEN__
-    if (t.kind >= Kind::MouseDown && t.kind <= Kind::MouseWheel) {
-        // SDL reports the pointer in page units; the kit in device pixels.
-        const double r = web::pixelRatio(gl_.window);
-        const MouseEvent& m = t.mouse;
-        t.mouse = MouseEvent(m.getInitiator(), m.getHeld(), int(std::lround(m.getX() * r)),
-                             int(std::lround(m.getY() * r)), m.getModifiers(), m.getWheelIncrement());
-    }
-#endif
+    if (t.kind >= Kind::MouseDown && t.kind <= Kind::MouseWheel) t.mouse = host::toClientPixels(gl_.window, t.mouse);
     if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
 
     switch (t.kind) {
@@ -385,25 +338,6 @@ void WindowBackend::sendResizeIfChanged() {
     if (size == size_) return;
     size_ = size;
     app_->resize(ResizeEvent(size.x, size.y));
-}
-
-// -- [loop] ---------------------------------------------------------------------
-
-void WindowBackend::waitForFrame() {
-    for (;;) {
-        const double wait = pacer_.waitTime(now());
-        if (wait <= 0.0) return;
-        if (minimised_) {
-            // Nothing is drawn: sleep until an event comes or the frame is due.
-            const int ms = std::max(1, int(std::ceil(wait * 1000.0)));
-            if (SDL_WaitEventTimeout(nullptr, ms)) handleEvents();
-            if (stopping()) return;
-        } else if (wait > kSpinTime) {
-            // The system sleep is good to a tenth of a millisecond here; only
-            // the last moment is spun, for an even frame start.
-            std::this_thread::sleep_for(std::chrono::duration<double>(wait - kSpinTime));
-        }
-    }
 }
 
 // -- [end] ----------------------------------------------------------------------
