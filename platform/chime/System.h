@@ -31,6 +31,10 @@ struct MixStats {
     unsigned long long startsDropped = 0;    // one-shots not heard: no voice free or stealable
     unsigned long long instancesRefused = 0; // fetches refused by an event's instance limit or interval
     float outputPeak = 0;                    // largest absolute sample written since init
+    // The master limiter since init: the lowest gain it gave out (1 when it
+    // never acted) and the frames it gave out at a gain under 1.
+    float limiterLowestGain = 1;
+    unsigned long long framesLimited = 0;
 };
 
 class System {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/BotPlayer.h"
 #include "tests/app/GameHarness.h"
 
 namespace {
@@ -39,8 +40,7 @@ int main(int argc, char** argv) {
     const long long frames = argc > 1 ? std::atoll(argv[1]) : 216000;
     harness::Game g;
     MainApp& a = g.a();
-    std::mt19937 bot(20111); // the bot's own dice, apart from the game's generator
-    std::uniform_real_distribution<float> dice(0.0f, 1.0f);
+    harness::BotPlayer bot(20111);
 
     const std::size_t kMaxListed = 400; // cells + departed; a round holds a few dozen
     int rounds = 0, clicks = 0, slips = 0, enters = 0, toggles = 0, minimised = 0;
@@ -60,35 +60,25 @@ int main(int argc, char** argv) {
     for (long long f = 0; f < frames; ++f) {
         const GameState state = a.state;
         // -- The player ----------------------------------------------------------
-        if (!minimisedNow && f % 7 == 0) {
-            // Follow some cell with the pointer.
-            if (!a.colony.cells.empty()) {
-                Cell* c = a.colony.cells[static_cast<std::size_t>(bot() % a.colony.cells.size())];
-                g.hover(c->position + glm::vec2(dice(bot) * 10 - 5, dice(bot) * 10 - 5));
-            }
+        if (!minimisedNow) {
+            const harness::BotPlayer::Moves m = bot.play(g, f);
+            clicks += m.clicked;
+            slips += m.slipped;
+            if (m.clicked && state == GameState::Title)
+                expect(a.state == GameState::Playing, f, "a click on the ready cell did not start the round");
         }
-        if (!minimisedNow && f % 11 == 0 && dice(bot) < 0.8f) {
-            if (Cell* c = g.readyCell()) {
-                const std::size_t before = a.colony.cells.size();
-                g.click(c->position);
-                ++clicks;
-                if (a.colony.cells.size() == before + 1) ++slips;
-                if (state == GameState::Title)
-                    expect(a.state == GameState::Playing, f, "a click on the ready cell did not start the round");
-            }
-        }
-        if (f % 997 == 0 && dice(bot) < 0.05f) {
+        if (f % 997 == 0 && bot.roll() < 0.05f) {
             g.driver->keyPress(kiln::kKeyReturn);
             ++enters;
             expect(a.state == GameState::Title, f, "Enter did not return to the title");
         }
-        if (f % 4999 == 0 && f > 0 && dice(bot) < 0.3f) {
+        if (f % 4999 == 0 && f > 0 && bot.roll() < 0.3f) {
             g.driver->keyDown(kiln::kKeyReturn, kiln::kAltDown);
             g.driver->keyDown(kiln::kKeyReturn, kiln::kAltDown, true);
             g.driver->keyUp(kiln::kKeyReturn, kiln::kAltDown);
             ++toggles;
         }
-        if (!minimisedNow && f % 6007 == 0 && f > 0 && dice(bot) < 0.3f) {
+        if (!minimisedNow && f % 6007 == 0 && f > 0 && bot.roll() < 0.3f) {
             g.driver->resizeTo(0, 0);
             minimisedNow = true;
             restoreAt = f + 120; // two seconds minimised

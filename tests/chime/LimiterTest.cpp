@@ -176,6 +176,33 @@ TEST(Limiter, TheGainRecoversSmoothlyAfterALoudPart) {
         ASSERT_EQ(out.left[i], in.left[i - kDelay]) << "frame " << i << ": untouched again";
 }
 
+TEST(Limiter, SaysHowDeepAndHowLongItActed) {
+    struct Case {
+        const char* name;
+        float loud;               // level of the loud quarter second (0: none)
+        float lowest;             // the lowest gain it must report
+        double fewest, most;      // seconds limited, bounds
+    };
+    // Under the ceiling nothing is limited; a quarter second at four times
+    // the ceiling is held at a quarter, and the 200 ms release adds about a
+    // second before the gain is 1 again.
+    const Case cases[] = {{"UnderTheCeiling", 0.0f, 1.0f, 0.0, 0.0},
+                          {"FourTimesTheCeiling", 3.2f, 0.25f, 0.25 + 0.5, 0.25 + 2.5},
+                          {"JustOver", 0.88f, 0.8f / 0.88f, 0.25 + 0.2, 0.25 + 2.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stereo in = sine(4 * kRate, 500.0, 0.5);
+        for (std::size_t i = 0; c.loud > 0 && i < std::size_t(kRate / 4); ++i) in.left[i] = in.right[i] = c.loud;
+        Limiter limiter(kRate);
+        Stereo out{std::vector<float>(in.size()), std::vector<float>(in.size())};
+        limiter.process(in.left.data(), in.right.data(), int(in.size()), out.left.data(), out.right.data());
+        EXPECT_NEAR(limiter.lowestGain(), c.lowest, 1e-5f);
+        const double seconds = double(limiter.framesLimited()) / kRate;
+        EXPECT_GE(seconds, c.fewest);
+        EXPECT_LE(seconds, c.most);
+    }
+}
+
 TEST(Limiter, AMixOfManyLoudVoicesNeverPassesTheCeilingForAnyCallLength) {
     // 90 near-full-scale one-shots over the music: far over full scale
     // summed, within the 100 voices (so no voice is stolen and the voices'
@@ -192,7 +219,12 @@ TEST(Limiter, AMixOfManyLoudVoicesNeverPassesTheCeilingForAnyCallLength) {
         EXPECT_EQ(engine.event(testing::kMusicPath)->start(), OK);
         for (int i = 0; i < 90; ++i) EXPECT_EQ(engine.event(testing::kOneShotPaths[i % 7])->start(), OK);
         std::vector<float> out = engine.render(30000, block);
-        EXPECT_LE(engine.stats().outputPeak, Limiter::kCeiling);
+        const MixStats stats = engine.stats();
+        EXPECT_LE(stats.outputPeak, Limiter::kCeiling);
+        // The engine's figures say the limiter worked hard and for long.
+        EXPECT_LT(stats.limiterLowestGain, 0.5f);
+        EXPECT_GT(stats.framesLimited, 20000u);
+        EXPECT_LE(stats.framesLimited, 30000u);
         return out;
     };
     const std::vector<float> reference = render(30000);

@@ -126,6 +126,8 @@ void Limiter::applyGain(int first, float from, float to) {
     // Both ends at 1: the segment and its neighbours asked for nothing, so
     // none of its samples passes the ceiling and it goes out as it came.
     if (from == 1.0f && to == 1.0f) return;
+    lowestGain_ = std::min(lowestGain_, to);
+    framesLimited_ += kSegmentFrames; // every frame but perhaps the first lies under 1
     const float step = (to - from) * (1.0f / float(kSegmentFrames));
     float* __restrict l = ringL_ + first;
     float* __restrict r = ringR_ + first;

@@ -45,6 +45,11 @@ public:
     // Samples the last clamp cut by more than rounding (1e-6): the gain
     // should have been lower, so this stays 0 unless the limiter is wrong.
     std::uint64_t overshoots() const { return overshoots_; }
+    // The lowest gain worked out so far (1 when nothing was ever limited) and
+    // the frames worked out at a gain under 1: how deep and how long the
+    // limiter has acted.
+    float lowestGain() const { return lowestGain_; }
+    std::uint64_t framesLimited() const { return framesLimited_; }
 
 private:
     // The delay line: whole segments (so each lies in one piece), room for
@@ -66,6 +71,8 @@ private:
     float envelope_[kAttackSegments] = {}; // the last boundaries' held and released gains
     float boundaryGain_ = 1.0f;            // the gain at the start of the next segment to work out
     std::uint64_t overshoots_ = 0;
+    float lowestGain_ = 1.0f;
+    std::uint64_t framesLimited_ = 0;
     bool idle_ = true;
 };
 

@@ -38,6 +38,8 @@ MixStats Mixer::stats() const {
     s.voicesStolen = voicesStolen_.load(std::memory_order_relaxed);
     s.startsDropped = startsDropped_.load(std::memory_order_relaxed);
     s.outputPeak = outputPeak_.load(std::memory_order_relaxed);
+    s.limiterLowestGain = limiterLowestGain_.load(std::memory_order_relaxed);
+    s.framesLimited = framesLimited_.load(std::memory_order_relaxed);
     return s;
 }
 
@@ -407,6 +409,8 @@ void Mixer::mixChunk(float* out, int frames, int channels) {
         }
     }
     outputPeak_.store(outPeak, std::memory_order_relaxed);
+    limiterLowestGain_.store(limiter_.lowestGain(), std::memory_order_relaxed);
+    framesLimited_.store(limiter_.framesLimited(), std::memory_order_relaxed);
 }
 
 void Mixer::render(float* out, int frames, int channels) {

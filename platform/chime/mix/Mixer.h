@@ -149,6 +149,8 @@ private:
     std::atomic<unsigned long long> voicesStolen_{0};
     std::atomic<unsigned long long> startsDropped_{0};
     std::atomic<float> outputPeak_{0.0f};
+    std::atomic<float> limiterLowestGain_{1.0f};
+    std::atomic<unsigned long long> framesLimited_{0};
 };
 
 } // namespace chime::detail

@@ -99,8 +99,15 @@ public:
     // As the game plays an effect: when its limits give no instance, nothing plays.
     void oneShot(const char* path) {
         chime::Event* e = nullptr;
-        if (es_->getEvent(path, chime::EVENT_DEFAULT, &e) != chime::OK) return;
-        EXPECT_EQ(e->start(), chime::OK) << path;
+        if (fetch(path, &e)) {
+            EXPECT_EQ(e->start(), chime::OK) << path;
+        }
+    }
+
+    // An instance of the event, if its limits give one now.
+    bool fetch(const char* path, chime::Event** e) {
+        *e = nullptr;
+        return es_->getEvent(path, chime::EVENT_DEFAULT, e) == chime::OK;
     }
 
     chime::MixStats stats() {
