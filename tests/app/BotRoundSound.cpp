@@ -31,9 +31,17 @@ constexpr long long kFrames = 240LL * kFramesPerSecond;
 constexpr std::size_t kFrameSamples = 48000 / kFramesPerSecond;
 // The bot waits this long on the title before its first click and after each round.
 constexpr long long kTitleFrames = 4 * kFramesPerSecond;
-// A player who lets cells age, so that some vanish, and who loses a round
-// now and then.
-const float kClickChance = getenv("CC") ? std::stof(getenv("CC")) : 0.8f;
+
+// Two players: a quick one who clicks every ready cell at once, whose
+// rounds are dense (long chains, destroy storm after storm), and a patient
+// one who lets cells age, so that some vanish together, and who has more
+// of the title between rounds.
+struct Player {
+    const char* name;
+    float clickChance;
+    double quietestLufs, loudestLufs; // the round's integrated loudness
+};
+const Player kPlayers[] = {{"Quick", 0.8f, -19.0, -16.5}, {"Patient", 0.2f, -20.5, -17.0}};
 
 struct Frame {
     bool playing = false;
@@ -48,9 +56,9 @@ float valueOf(chime::EventParameter* p) {
 }
 
 // The bot's four minutes, frame by frame, as the sound heard them.
-std::vector<Frame> playFourMinutes() {
+std::vector<Frame> playFourMinutes(float clickChance) {
     harness::Game g;
-    harness::BotPlayer bot(1770, kClickChance);
+    harness::BotPlayer bot(1770, clickChance);
     std::vector<Frame> frames;
     long long titleSince = 0;
     GameState last = g.a().state;
@@ -126,12 +134,16 @@ offline::Render inState(const std::vector<Frame>& frames, const offline::Render&
 
 double db(double gain) { return 20.0 * std::log10(gain); }
 
-TEST(BotRoundSound, NoEffectStacksInPhaseTheLimiterBarelyActsAndTheMusicStartsWithoutAClick) {
-    const std::vector<Frame> frames = playFourMinutes();
+class BotRoundSound : public testing::TestWithParam<Player> {};
+
+TEST_P(BotRoundSound, NoEffectStacksInPhaseTheLimiterBarelyActsAndTheMusicStartsWithoutAClick) {
+    const Player& player = GetParam();
+    const std::vector<Frame> frames = playFourMinutes(player.clickChance);
     int rounds = 0, destroys = 0;
     for (std::size_t i = 1; i < frames.size(); ++i) rounds += frames[i - 1].playing && !frames[i].playing;
-    for (const Frame& f : frames) destroys += static_cast<int>(std::count(f.effects.begin(), f.effects.end(),
-                                                                          std::string("Gemmolia/OneShot/Destroy")));
+    for (const Frame& f : frames)
+        destroys +=
+            static_cast<int>(std::count(f.effects.begin(), f.effects.end(), std::string("Gemmolia/OneShot/Destroy")));
     // The fixture: a real session of play, with deaths and their destroy storms.
     ASSERT_FALSE(frames.front().playing);
     ASSERT_GE(rounds, 2);
@@ -145,9 +157,9 @@ TEST(BotRoundSound, NoEffectStacksInPhaseTheLimiterBarelyActsAndTheMusicStartsWi
     const double musicIntegrated = lu::integrated(music.audio.left, music.audio.right);
     const offline::Render title = inState(frames, mix.audio, false), round = inState(frames, mix.audio, true);
     const double truePeak = std::max(lu::truePeak(mix.audio.left), lu::truePeak(mix.audio.right));
-    std::printf("bot round: %d rounds, %d destroy asks; integrated %.1f LUFS (music alone %.1f), title %.1f, "
+    std::printf("%s player: %d rounds, %d destroy asks; integrated %.1f LUFS (music alone %.1f), title %.1f, "
                 "rounds %.1f; true peak %.1f dBTP\n",
-                rounds, destroys, integrated, musicIntegrated, lu::integrated(title.left, title.right),
+                player.name, rounds, destroys, integrated, musicIntegrated, lu::integrated(title.left, title.right),
                 lu::integrated(round.left, round.right), db(truePeak));
     std::printf("limiter: deepest %.2f dB, %.2f s in %d episodes (music alone: %.2f dB, %.2f s)\n",
                 db(mix.stats.limiterLowestGain), static_cast<double>(mix.stats.framesLimited) / 48000.0,
@@ -169,8 +181,8 @@ TEST(BotRoundSound, NoEffectStacksInPhaseTheLimiterBarelyActsAndTheMusicStartsWi
     EXPECT_GE(db(mix.stats.limiterLowestGain), -1.0);
     EXPECT_EQ(music.stats.framesLimited, 0u) << "the music alone never reaches the limiter";
     // The level a dense round is heard at, with room under the ceiling.
-    EXPECT_GE(integrated, -19.0);
-    EXPECT_LE(integrated, -16.5);
+    EXPECT_GE(integrated, player.quietestLufs);
+    EXPECT_LE(integrated, player.loudestLufs);
     EXPECT_GT(integrated, musicIntegrated) << "the effects are heard";
 
     // The music's first moments at launch rise from silence: no sample-to-
@@ -187,5 +199,8 @@ TEST(BotRoundSound, NoEffectStacksInPhaseTheLimiterBarelyActsAndTheMusicStartsWi
                 firstStep);
     EXPECT_LE(firstStep, 0.002);
 }
+
+INSTANTIATE_TEST_SUITE_P(Players, BotRoundSound, testing::ValuesIn(kPlayers),
+                         [](const testing::TestParamInfo<Player>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -473,6 +473,7 @@ TEST(EventSystemEvents, FinishedOneShotsAreTakenBackAtTheUpdate) {
     ASSERT_EQ(engine.es->update(), OK);
     EXPECT_EQ(music->getPlaying(&playing), OK);
     EXPECT_TRUE(playing);
+    engine.render(4800); // its fade-in
     EXPECT_GT(testing::peakOf(engine.render(1024)), 0.05f) << "heard again after the restart";
 }
 

@@ -179,9 +179,9 @@ TEST(Limiter, TheGainRecoversSmoothlyAfterALoudPart) {
 TEST(Limiter, SaysHowDeepAndHowLongItActed) {
     struct Case {
         const char* name;
-        float loud;               // level of the loud quarter second (0: none)
-        float lowest;             // the lowest gain it must report
-        double fewest, most;      // seconds limited, bounds
+        float loud;          // level of the loud quarter second (0: none)
+        float lowest;        // the lowest gain it must report
+        double fewest, most; // seconds limited, bounds
     };
     // Under the ceiling nothing is limited; a quarter second at four times
     // the ceiling is held at a quarter, and the 200 ms release adds about a

@@ -39,6 +39,8 @@ ProjectData levelProject() {
 
 // The master limiter's look-ahead delays the output by this many frames.
 constexpr int kLookAhead = detail::Limiter::kLookAheadFrames;
+// A looping event fades in over its first 100 ms.
+constexpr int kFadeIn = 4800;
 
 // The output as heard from the moment it was asked for: without the
 // look-ahead's delay at its head.
@@ -73,6 +75,7 @@ TEST(Mix, ParameterJumpsAreRampedWithoutClicks) {
     Event* music = engine.event("music");
     EventParameter* level = engine.parameter(music, "Level");
     ASSERT_EQ(music->start(), OK);
+    engine.render(kFadeIn); // a whole number of cycles
     // Every jump lands a quarter period into the 120-frame cycle, at a crest
     // of the sine, where an unramped gain step would be largest.
     std::vector<float> out = engine.render(4830);
@@ -94,13 +97,54 @@ TEST(Mix, ParameterJumpsAreRampedWithoutClicks) {
     for (int ch = 0; ch < 2; ++ch) EXPECT_LT(largestStep(out, ch), slope * 1.08f) << "channel " << ch;
 }
 
+TEST(Mix, ALoopFadesInFromSilenceAndAOneShotStartsAtOnce) {
+    OfflineEngine engine(levelProject());
+    Event* music = engine.event("music");
+    ASSERT_EQ(engine.parameter(music, "Level")->setValue(1.0f), OK);
+    ASSERT_EQ(music->start(), OK);
+    const std::vector<float> out = withoutLookAhead(engine.render(2 * kFadeIn + kLookAhead));
+    // Peaks of 10 ms windows: a tenth of the level in the first, rising
+    // window after window to the full level at 100 ms.
+    std::vector<float> peaks;
+    for (std::size_t w = 0; w < 20; ++w) peaks.push_back(peakOf(out, 2 * 480 * w, 2 * 480 * (w + 1)));
+    EXPECT_LE(peaks[0], 0.25f * 0.1f * 1.05f) << "a step out of silence";
+    EXPECT_GT(peaks[0], 0.0f);
+    for (std::size_t w = 1; w < 10; ++w) EXPECT_GT(peaks[w], peaks[w - 1]) << "window " << w;
+    for (std::size_t w = 10; w < 20; ++w) EXPECT_NEAR(peaks[w], 0.25f, 0.005f) << "window " << w;
+    const float slope = float(0.25 * 2.0 * std::numbers::pi * 400.0 / 48000.0);
+    EXPECT_LT(largestStep(out, 0), slope * 1.05f);
+
+    // An effect starts on its own first sample, at its level.
+    ASSERT_EQ(engine.event("shot")->start(), OK);
+    const std::vector<float> shot = withoutLookAhead(engine.render(480 + kLookAhead));
+    EXPECT_GT(peakOf(shot), 0.5f + 0.2f) << "the effect over the music, not faded in";
+}
+
+TEST(Mix, ALevelChangedDuringTheFadeInIsReachedAtTheFadesEnd) {
+    // Started at the bottom of "Level" (0.2 of 0.25), raised to the top
+    // 1000 frames in: the fade carries on to the new level by 100 ms
+    // instead of jumping to it in the 10 ms of an ordinary change.
+    OfflineEngine engine(levelProject());
+    Event* music = engine.event("music");
+    ASSERT_EQ(music->start(), OK);
+    std::vector<float> out = engine.render(1000 + kLookAhead);
+    ASSERT_EQ(engine.parameter(music, "Level")->setValue(1.0f), OK);
+    engine.render(out, 2 * kFadeIn);
+    out = withoutLookAhead(out);
+    EXPECT_LT(peakOf(out, 2 * 1000, 2 * 1480), 0.1f);
+    EXPECT_NEAR(peakOf(out, 2 * kFadeIn, 2 * (kFadeIn + 480)), 0.25f, 0.005f);
+    const float slope = float(0.25 * 2.0 * std::numbers::pi * 400.0 / 48000.0);
+    EXPECT_LT(largestStep(out, 0), slope * 1.05f);
+}
+
 TEST(Mix, StopFadesOutWithoutAClick) {
     OfflineEngine engine(levelProject());
     Event* music = engine.event("music");
     ASSERT_EQ(engine.parameter(music, "Level")->setValue(1.0f), OK);
     ASSERT_EQ(music->start(), OK);
+    engine.render(kFadeIn);
     std::vector<float> out = engine.render(1230); // the stop lands on a crest
-    EXPECT_NEAR(peakOf(out), 0.25f, 0.01f) << "values set before the start are used from its first sample";
+    EXPECT_NEAR(peakOf(out), 0.25f, 0.01f) << "values set before the start are reached by the fade-in's end";
     ASSERT_EQ(music->stop(), OK);
     engine.render(out, 4800, 100);
     const float slope = float(0.25 * 2.0 * std::numbers::pi * 400.0 / 48000.0);
@@ -259,10 +303,13 @@ TEST(Mix, AdpcmLayersPlayAsTheirDecodedSamplesAcrossTheLoopEnd) {
         OfflineEngine reference(projectOf(plain));
         std::vector<float> outs[3];
         OfflineEngine* engines[3] = {&fromMemory, &fromFile, &reference};
+        // A loop is heard from the end of its fade-in.
+        const int skip = c.looping ? kFadeIn : 0;
         for (int k = 0; k < 3; ++k) {
             ASSERT_EQ(engines[k]->event("x")->start(), OK);
-            engines[k]->render(outs[k], 4 * 48000 * c.frames / c.rate + 100 + kLookAhead, 333);
+            engines[k]->render(outs[k], 4 * 48000 * c.frames / c.rate + 100 + kLookAhead + skip, 333);
             outs[k] = withoutLookAhead(outs[k]);
+            outs[k].erase(outs[k].begin(), outs[k].begin() + 2 * skip);
         }
         for (int k = 0; k < 2; ++k) {
             ASSERT_EQ(outs[k].size(), outs[2].size());
@@ -283,9 +330,9 @@ TEST(Mix, AdpcmLayersPlayAsTheirDecodedSamplesAcrossTheLoopEnd) {
         if (c.rate == 48000) {
             double error = 0.0;
             for (int f = 0; f < 3 * c.frames; ++f)
-                error =
-                    std::max(error, std::fabs(outs[0][std::size_t(f) * 2] -
-                                              source[std::size_t(f % c.frames) * std::size_t(c.channels)] / 32768.0));
+                error = std::max(
+                    error, std::fabs(outs[0][std::size_t(f) * 2] -
+                                     source[std::size_t((f + skip) % c.frames) * std::size_t(c.channels)] / 32768.0));
             EXPECT_LT(error, 0.01);
         }
         const std::size_t pass = std::size_t(48000.0 * c.frames / c.rate);

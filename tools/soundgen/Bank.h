@@ -49,6 +49,12 @@ struct OneShot {
     chime::PlayLimits limits{}; // against effects asked for on frame after frame
 };
 
+// The master level: every event of the project plays this much under the
+// levels the generator sets (its volume in the project), so that a dense
+// round keeps 3 to 4 dB of room under the engine's limiter, which is then
+// idle in play and only catches accidents.
+constexpr double kMasterDb = -3.5;
+
 struct Bank {
     MusicEvent music;
     std::vector<OneShot> oneShots;

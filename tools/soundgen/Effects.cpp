@@ -40,15 +40,21 @@ constexpr double kEffectPeakDb = -11.5;
 // held again until both hold. Effects that stack or land together (a
 // chain's blips, two at once; the knock, which often comes in the same
 // frame as a blip) hold theirs lower; the round's start and the death
-// warning, which must be heard over everything, higher.
-void setLoudness(Stereo& s, double lufs, double peakDb = kEffectPeakDb) {
+// warning, which must be heard over everything, higher. An effect that
+// swells to its end (fadeSeconds > 0) is faded after the limiter, which
+// would otherwise lift its fade back up to the held peaks, and its loudness
+// is read as it will be heard, faded.
+void setLoudness(Stereo& s, double lufs, double peakDb = kEffectPeakDb, double fadeSeconds = 0) {
     dcBlock(s);
     for (int pass = 0; pass < 4; ++pass) {
-        const double now = loudness::momentaryMax(s.left, s.right);
+        Stereo heard = s;
+        if (fadeSeconds > 0) fadeTail(heard, fadeSeconds);
+        const double now = loudness::momentaryMax(heard.left, heard.right);
         if (!std::isfinite(now)) return;
         s.scale(dbToGain(lufs - now));
         limitPeaks(s, dbToGain(peakDb), 0.0015, 0.012);
     }
+    if (fadeSeconds > 0) fadeTail(s, fadeSeconds);
 }
 
 // An FM bell tone that rings from `at`.
@@ -154,6 +160,9 @@ Stereo destroyBurst() {
     Stereo s = shot(0.42);
     Rng rng(0xDE57u);
     Svf fl, fr;
+    Svf lowCutL, lowCutR; // high-passes at 200 Hz, 12 dB an octave
+    lowCutL.set(200.0, 0.7);
+    lowCutR.set(200.0, 0.7);
     double ph = 0, holdL = 0, holdR = 0;
     for (std::int64_t i = 0; i < frames(s); ++i) {
         const double t = static_cast<double>(i) / kRate;
@@ -162,8 +171,10 @@ Stereo destroyBurst() {
             fl.set(c, 1.2);
             fr.set(c * 1.1, 1.2);
         }
-        ph += (95.0 * std::exp(-t / 0.25) + 40.0) / kRate;
-        const double growl = sawWave(ph - std::floor(ph), 60.0 / kRate);
+        // The growl falls from about 520 to 230 Hz: over the kick and the
+        // bass, so the burst is heard in a storm instead of thickening them.
+        ph += (290.0 * std::exp(-t / 0.25) + 230.0) / kRate;
+        const double growl = sawWave(ph - std::floor(ph), 520.0 / kRate);
         const double nl = fl.process(rng.bipolar()), nr = fr.process(rng.bipolar());
         const double e = std::min(1.0, t / 0.002) * std::exp(-t / 0.11);
         double l = softClip(3.5 * (nl + 0.4 * growl)) * e;
@@ -173,10 +184,13 @@ Stereo destroyBurst() {
             holdL = std::round(l * 12.0) / 12.0;
             holdR = std::round(r * 12.0) / 12.0;
         }
-        s.add(i, 0.5 * l + 0.5 * holdL, 0.5 * r + 0.5 * holdR);
+        // What the crushing and the clipping fold down under the growl goes.
+        lowCutL.process(0.5 * l + 0.5 * holdL);
+        lowCutR.process(0.5 * r + 0.5 * holdR);
+        s.add(i, lowCutL.high, lowCutR.high);
     }
     fadeTail(s, 0.05);
-    setLoudness(s, -16.7);
+    setLoudness(s, -17.0);
     return s;
 }
 
@@ -207,8 +221,7 @@ Stereo deathGrow() {
         const Pan pan(0.3 * std::sin(kPi * pt));
         s.add(i, v * pan.l, v * pan.r);
     }
-    fadeTail(s, 0.06);
-    setLoudness(s, -14.8, -9.3);
+    setLoudness(s, -15.0, -9.3, 0.12);
     return s;
 }
 
@@ -246,13 +259,18 @@ Stereo vanish() {
 
 std::vector<OneShot> makeOneShots() {
     std::vector<OneShot> v;
-    v.push_back({"Gemmolia/OneShot/Start_Game", startGame()});
-    v.push_back({"Gemmolia/OneShot/Slip_Cellule", slipCellule()});
-    v.push_back({"Gemmolia/OneShot/Vanish", vanish()});
-    v.push_back({"Gemmolia/OneShot/Destroy", destroyBurst(), {1, chime::LimitBehaviour::Refuse, 0}});
-    v.push_back({"Gemmolia/OneShot/Hit_Spread", hitSpread(), {2, chime::LimitBehaviour::StealOldest, 40}});
-    v.push_back({"Gemmolia/OneShot/Hit_Cellule", hitCellule(), {0, chime::LimitBehaviour::Refuse, 80}});
-    v.push_back({"Gemmolia/OneShot/DeathGrow", deathGrow()});
+    using chime::LimitBehaviour;
+    // Every effect has limits: the same effect asked for twice in one frame
+    // (cells born together vanish together, two cells reach the spikes
+    // together) would add in phase, twice as loud. The second in a frame is
+    // refused, and those that come in crowds are spaced out.
+    v.push_back({"Gemmolia/OneShot/Start_Game", startGame(), {1, LimitBehaviour::StealOldest, 100}});
+    v.push_back({"Gemmolia/OneShot/Slip_Cellule", slipCellule(), {2, LimitBehaviour::StealOldest, 30}});
+    v.push_back({"Gemmolia/OneShot/Vanish", vanish(), {3, LimitBehaviour::StealOldest, 60}});
+    v.push_back({"Gemmolia/OneShot/Destroy", destroyBurst(), {1, LimitBehaviour::Refuse, 0}});
+    v.push_back({"Gemmolia/OneShot/Hit_Spread", hitSpread(), {2, LimitBehaviour::StealOldest, 40}});
+    v.push_back({"Gemmolia/OneShot/Hit_Cellule", hitCellule(), {0, LimitBehaviour::Refuse, 80}});
+    v.push_back({"Gemmolia/OneShot/DeathGrow", deathGrow(), {2, LimitBehaviour::Refuse, 150}});
     return v;
 }
 

@@ -73,6 +73,7 @@ chime::ProjectData toProject(const Bank& bank) {
     chime::ProjectEvent music;
     music.path = bank.music.path;
     music.looping = true;
+    music.volume = static_cast<float>(dbToGain(kMasterDb));
     for (const MusicParameter& p : bank.music.parameters)
         music.parameters.push_back({p.name, p.minimum, p.maximum, 0.0f});
     auto paramIndex = [&](const std::string& name) {
@@ -106,6 +107,7 @@ chime::ProjectData toProject(const Bank& bank) {
         chime::ProjectEvent e;
         e.path = o.path;
         e.playLimits = o.limits;
+        e.volume = static_cast<float>(dbToGain(kMasterDb));
         e.layers.push_back(toLayer(o.audio));
         project.events.push_back(std::move(e));
     }

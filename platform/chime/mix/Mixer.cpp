@@ -19,6 +19,7 @@ Mixer::Mixer(int maxVoices, int sampleRate, bool interpolate)
       fracMask_(interpolate ? 0xffffffffull : 0), rampFrames_(std::max(1, sampleRate / 100)), // 10 ms
       fadeFrames_(std::max(1, sampleRate / 200)),                                             // 5 ms
       stealFrames_(std::max(1, sampleRate / 500)),                                            // 2 ms
+      fadeInFrames_(std::max(1, sampleRate / 10)),                                            // 100 ms
       voices_(new Voice[std::size_t(std::clamp(maxVoices, 1, kMaxVoices))]), instances_(new Instance[kMaxInstances]),
       limiter_(sampleRate) {}
 
@@ -82,6 +83,12 @@ void Mixer::start(int id, const RtEvent* event, StreamRing* const* streams) {
         v->main.stream = streams ? streams[i] : nullptr;
         v->main.looping = event->looping;
         v->main.gain = v->main.target = layerGain(*event, layer, inst.values);
+        if (event->looping) {
+            const float target = v->main.gain;
+            v->main.gain = v->main.target = 0.0f;
+            setRamp(v->main, target, fadeInFrames_);
+            v->main.fadingIn = true;
+        }
         ++inst.voices;
     }
     if (inst.voices == 0) finish(id);
@@ -114,6 +121,8 @@ Mixer::Voice* Mixer::allocateVoice(int forInstance) {
     victim->tailActive = true;
     victim->tail.target = 0.0f;
     victim->tail.rampLeft = stealFrames_;
+    victim->tail.rampFrom = victim->tail.gain;
+    victim->tail.rampDone = 0;
     victim->tail.gainStep = -victim->tail.gain / float(stealFrames_);
     voicesStolen_.fetch_add(1, std::memory_order_relaxed);
     endVoice(*victim);
@@ -139,18 +148,26 @@ void Mixer::finish(int instance) {
 
 void Mixer::setRamp(Playback& p, float target, int frames) {
     if (target == p.target) return;
+    // A new level during the fade-in is reached where the fade would have
+    // ended; a fade to silence (a stop) keeps its own length.
+    if (p.fadingIn && p.rampLeft > 0 && target > 0.0f) frames = std::max(frames, p.rampLeft);
+    p.fadingIn = p.fadingIn && p.rampLeft > 0 && target > 0.0f;
     p.target = target;
     p.rampLeft = frames;
+    p.rampFrom = p.gain;
+    p.rampDone = 0;
     p.gainStep = (target - p.gain) / float(frames);
 }
 
 namespace {
 
 // Adds frames [idx, idx + n) of a layer at 1:1 rate. The gain is per frame:
-// frame i gets g + step * (i + 1) (step is 0 outside a ramp). Kept branch-free
-// so that the compiler can vectorise the constant-gain case.
+// frame i gets g + step * (done + i + 1), g being the gain the ramp started
+// from and done the frames of it already played (step is 0 outside a ramp),
+// so a ramp gives the same gains however the frames are split into calls.
+// Kept branch-free so that the compiler can vectorise the constant-gain case.
 template <bool Stereo>
-void addDirect(const std::int16_t* s, std::uint32_t idx, int n, float g, float step, float* __restrict accL,
+void addDirect(const std::int16_t* s, std::uint32_t idx, int n, float g, float step, int done, float* __restrict accL,
                float* __restrict accR) {
     const std::int16_t* __restrict src = s + std::size_t(idx) * (Stereo ? 2 : 1);
     if (step == 0.0f) {
@@ -168,7 +185,7 @@ void addDirect(const std::int16_t* s, std::uint32_t idx, int n, float g, float s
         return;
     }
     for (int i = 0; i < n; ++i) {
-        const float k = (g + step * float(i + 1)) * kSampleScale;
+        const float k = (g + step * float(done + i + 1)) * kSampleScale;
         if constexpr (Stereo) {
             accL[i] += float(src[2 * i]) * k;
             accR[i] += float(src[2 * i + 1]) * k;
@@ -185,11 +202,11 @@ void addDirect(const std::int16_t* s, std::uint32_t idx, int n, float g, float s
 // lower frame). The caller makes sure every frame read has a successor.
 template <bool Stereo>
 void addResampled(const std::int16_t* s, std::uint64_t pos, std::uint64_t inc, std::uint64_t fracMask, int n, float g,
-                  float step, float* __restrict accL, float* __restrict accR) {
+                  float step, int done, float* __restrict accL, float* __restrict accR) {
     for (int i = 0; i < n; ++i) {
         const std::uint32_t idx = std::uint32_t(pos >> 32);
         const float t = float(std::int32_t((pos & fracMask) >> 1)) * (1.0f / 2147483648.0f);
-        const float k = (g + step * float(i + 1)) * kSampleScale;
+        const float k = (g + step * float(done + i + 1)) * kSampleScale;
         if constexpr (Stereo) {
             const float l0 = s[2 * idx], r0 = s[2 * idx + 1], l1 = s[2 * idx + 2], r1 = s[2 * idx + 3];
             accL[i] += (l0 + (l1 - l0) * t) * k;
@@ -306,13 +323,15 @@ bool Mixer::mixLayer(Playback& p, int frames) {
         int run = frames - i;
         if (p.rampLeft > 0) run = std::min(run, p.rampLeft);
         const float step = p.rampLeft > 0 ? p.gainStep : 0.0f;
+        const float from = p.rampLeft > 0 ? p.rampFrom : p.gain;
+        const int done = p.rampLeft > 0 ? p.rampDone : 0;
         if (l.step == one) {
             run = int(std::min<std::uint64_t>(std::uint64_t(run), src.end - idx));
             const std::uint32_t at = std::uint32_t(idx - src.first);
             if (stereo)
-                addDirect<true>(src.samples, at, run, p.gain, step, accL_ + i, accR_ + i);
+                addDirect<true>(src.samples, at, run, from, step, done, accL_ + i, accR_ + i);
             else
-                addDirect<false>(src.samples, at, run, p.gain, step, accL_ + i, accR_ + i);
+                addDirect<false>(src.samples, at, run, from, step, done, accL_ + i, accR_ + i);
             pos += std::uint64_t(run) << 32;
         } else {
             const std::uint64_t end = src.end << 32;
@@ -328,19 +347,22 @@ bool Mixer::mixLayer(Playback& p, int frames) {
             const std::uint64_t at = pos - (src.first << 32);
             if (run > 0) {
                 if (stereo)
-                    addResampled<true>(src.samples, at, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
+                    addResampled<true>(src.samples, at, l.step, fracMask_, run, from, step, done, accL_ + i, accR_ + i);
                 else
-                    addResampled<false>(src.samples, at, l.step, fracMask_, run, p.gain, step, accL_ + i, accR_ + i);
+                    addResampled<false>(src.samples, at, l.step, fracMask_, run, from, step, done, accL_ + i,
+                                        accR_ + i);
                 pos += l.step * std::uint64_t(run);
             } else if constexpr (From == Source::Pcm) {
                 run = 1;
-                addLastFrame(l, at, fracMask_, p.looping, (p.gain + step) * kSampleScale, accL_ + i, accR_ + i);
+                addLastFrame(l, at, fracMask_, p.looping, (from + step * float(done + 1)) * kSampleScale, accL_ + i,
+                             accR_ + i);
                 pos += l.step;
             }
         }
         if (p.rampLeft > 0) {
             p.rampLeft -= run;
-            p.gain = p.rampLeft == 0 ? p.target : p.gain + step * float(run);
+            p.rampDone += run;
+            p.gain = p.rampLeft == 0 ? p.target : p.rampFrom + step * float(p.rampDone);
         }
         i += run;
     }

@@ -9,6 +9,10 @@
 // one-shot voice (the lowest gain; the oldest on a tie), which fades out over 2 ms in the same
 // slot; when only looping voices are left, the new layer is dropped.
 // Gains follow parameter changes on 10 ms linear ramps, so nothing clicks.
+// A looping event's layers (the music) fade in over their first 100 ms: a
+// loop starts mid-phrase, and started at full level its first sample would
+// be a step out of silence. A parameter change during the fade-in is
+// reached at the fade's end, not sooner.
 // ADPCM layers are decoded in spans of four mono or two stereo 256-frame blocks
 // (adpcm::decodeBlocks) into the voice's own
 // buffer (part of the voice, so decoding allocates nothing); a loop's end
@@ -85,8 +89,11 @@ private:
         float gain = 0.0f;
         float target = 0.0f;
         float gainStep = 0.0f;
+        float rampFrom = 0.0f; // the gain the running ramp started from
+        int rampDone = 0;      // and the frames of it played
         int rampLeft = 0;
         bool looping = false;
+        bool fadingIn = false; // the ramp running is the start's fade-in
         // ADPCM layers: the span of blocks held in `decoded`, its frames and
         // after them the frame that follows (so interpolation never looks further).
         std::int64_t span = -1;
@@ -129,6 +136,7 @@ private:
     const int rampFrames_;
     const int fadeFrames_;
     const int stealFrames_;
+    const int fadeInFrames_;
     std::unique_ptr<Voice[]> voices_;
     std::unique_ptr<Instance[]> instances_;
     std::uint64_t nextOrder_ = 0;

@@ -337,6 +337,54 @@ TEST(Effects, TheCollisionKnockSitsInTheMiddleOfTheRange) {
     EXPECT_GT(measure::bandShare(measure::meanSpectrum(s.left), 600.0, 2000.0), 0.6);
 }
 
+TEST(Effects, EachFadesOutInsteadOfStopping) {
+    // Its last 20 ms stay well under its peak and only fall: an effect
+    // whose end was held up to its peaks by the limiter stops on a wall.
+    for (const Expect& e : kEffects) {
+        SCOPED_TRACE(e.path);
+        const Stereo& s = effect(e.path).audio;
+        const std::size_t tail = 960, n = s.frames();
+        ASSERT_GT(n, 4 * tail);
+        const double p = s.peak();
+        std::vector<double> quarters;
+        for (std::size_t q = 0; q < 4; ++q) {
+            double m = 0;
+            for (std::size_t i = n - tail + q * tail / 4; i < n - tail + (q + 1) * tail / 4; ++i)
+                m = std::max(
+                    {m, static_cast<double>(std::fabs(s.left[i])), static_cast<double>(std::fabs(s.right[i]))});
+            quarters.push_back(m);
+        }
+        EXPECT_LE(measure::db(quarters[0] / p), -9.0) << "the last 20 ms are as loud as the effect";
+        for (std::size_t q = 1; q < 4; ++q) EXPECT_LE(quarters[q], quarters[q - 1] * 1.05) << "rises at its end";
+    }
+}
+
+TEST(Effects, TheDestroyBurstWeighsAboveTheBassAndTheKick) {
+    // The music's kick and bass fill the bands up to about 160 Hz; a burst
+    // whose weight lies there thickens them instead of being heard.
+    const Stereo& s = effect("Gemmolia/OneShot/Destroy").audio;
+    const auto bands = measure::thirdOctaves(measure::meanSpectrum(s.left));
+    std::size_t strongest = 0;
+    for (std::size_t b = 0; b < bands.size(); ++b)
+        if (bands[b] > bands[strongest]) strongest = b;
+    const double strongestHz = 50.0 * std::pow(2.0, static_cast<double>(strongest) / 3.0);
+    EXPECT_GE(strongestHz, 250.0);
+    for (std::size_t b = 0; 50.0 * std::pow(2.0, static_cast<double>(b) / 3.0) < 170.0; ++b)
+        EXPECT_LE(bands[b], bands[strongest] - 12.0) << "band " << b << " (from 50 Hz in thirds of an octave)";
+}
+
+TEST(Effects, EveryOneHasPlayLimitsThatRefuseASecondInTheSameFrame) {
+    // A frame lasts about 17 ms: a minimum interval at least that long, or
+    // one instance at a time refused beyond, keeps two asks of one frame
+    // from adding in phase.
+    for (const auto& o : bank().oneShots) {
+        SCOPED_TRACE(o.path);
+        const chime::PlayLimits& l = o.limits;
+        const bool oneAtATime = l.maxInstances == 1 && l.atLimit == chime::LimitBehaviour::Refuse;
+        EXPECT_TRUE(l.minIntervalMs >= 17 || oneAtATime);
+    }
+}
+
 TEST(Effects, AnyOneOverTheFullMusicAsksTheLimiterForAtMostADecibel) {
     // Summed raw, wherever in the loop it lands, an effect over the loudest
     // music stays within 1 dB over the engine's limiter's ceiling (0.8,

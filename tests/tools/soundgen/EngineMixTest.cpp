@@ -109,13 +109,14 @@ TEST_P(EngineLoop, LoopsWithoutAClickAndRepeatsItself) {
     engine.music(GetParam().start, GetParam().density, GetParam().time);
     const Render r = engine.render(n + 48000);
     for (const auto* ch : {&r.left, &r.right}) {
-        // The second pass is the first again (after the 10 ms parameter ramps).
+        // The second pass is the first again (after the first pass's 100 ms
+        // fade-in, which reaches the output after the limiter's look-ahead).
         double worst = 0;
-        for (std::size_t i = 2400; i < 48000; ++i)
+        for (std::size_t i = 5280; i < 48000; ++i)
             worst = std::max(worst, std::fabs(static_cast<double>((*ch)[n + i]) - (*ch)[i]));
         EXPECT_LT(worst, 1e-4);
         // Across the loop point the signal moves no more than it does inside the loop.
-        const std::vector<float> body(ch->begin() + 2400, ch->begin() + static_cast<std::ptrdiff_t>(n));
+        const std::vector<float> body(ch->begin() + 5280, ch->begin() + static_cast<std::ptrdiff_t>(n));
         const auto s = measure::seam(body);
         const double step = std::fabs(static_cast<double>((*ch)[n]) - (*ch)[n - 1]);
         EXPECT_LE(step, s.bodyP999);
@@ -160,9 +161,30 @@ TEST(EngineEffects, EachPlaysAudiblyAndEnds) {
         ASSERT_NE(e, nullptr);
         ASSERT_EQ(e->start(), chime::OK);
         const Render r = engine.render(48000 * 2);
-        EXPECT_GT(measure::db(r.peak()), -17.0);
+        // The effects peak from -15 dBFS up as made, 3.5 dB lower through the master.
+        EXPECT_GT(measure::db(r.peak()), -20.5);
         // Silent again well before two seconds are over.
         EXPECT_EQ(measure::peak(std::vector<float>(r.left.end() - 4800, r.left.end())), 0.0);
+    }
+}
+
+TEST(EngineEffects, EightAsksInOneFrameSoundAsOne) {
+    // Cells born together vanish together; cells reach the spikes together:
+    // the game asks for the same effect several times in one frame, and
+    // those instances would add in phase. Each effect's limits let only the
+    // first of a frame play, so eight asks are heard exactly as one.
+    for (const char* path : kEffects) {
+        SCOPED_TRACE(path);
+        auto heard = [path](int asks) {
+            OfflineEngine engine;
+            engine.render(800);
+            for (int k = 0; k < asks; ++k) engine.oneShot(path);
+            return engine.render(48000 * 2);
+        };
+        const Render once = heard(1), eight = heard(8);
+        ASSERT_GT(once.peak(), 0.01);
+        EXPECT_EQ(eight.left, once.left);
+        EXPECT_EQ(eight.right, once.right);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "tests/tools/soundgen/Measure.h"
 #include "tests/tools/soundgen/OfflineEngine.h"
+#include "tools/soundgen/Bank.h"
 #include "tools/soundgen/Loudness.h"
 #include "tools/soundgen/Score.h"
 
@@ -18,7 +19,8 @@ namespace lu = soundgen::loudness;
 using offline::OfflineEngine;
 using offline::Render;
 
-constexpr double kRoundLufs = -16.0;
+// The round's music as the generator sets it, heard through the master level.
+constexpr double kRoundLufs = -16.0 + soundgen::kMasterDb;
 
 std::size_t loopFrames() { return static_cast<std::size_t>(soundgen::kLoopFrames); }
 
@@ -53,8 +55,8 @@ TEST_P(MusicLoudness, ReadsItsTargetWithTruePeaksUnderMinusOneDbtp) {
 // first two minutes; the title keeps the Time a round left.
 INSTANTIATE_TEST_SUITE_P(
     Settings, MusicLoudness,
-    testing::Values(MusicSetting{"Title", 0.0f, 0.1f, 0.0f, -19.0, kRoundLufs + 1.5},
-                    MusicSetting{"TitleAfterARound", 0.0f, 0.1f, 1.0f, -19.0, kRoundLufs + 1.5},
+    testing::Values(MusicSetting{"Title", 0.0f, 0.1f, 0.0f, kRoundLufs - 3.0, kRoundLufs + 1.5},
+                    MusicSetting{"TitleAfterARound", 0.0f, 0.1f, 1.0f, kRoundLufs - 3.0, kRoundLufs + 1.5},
                     MusicSetting{"RoundStart", 1.0f, 0.2f, 0.0f, kRoundLufs - 1.5, kRoundLufs + 1.5},
                     MusicSetting{"MidRound", 1.0f, 0.8f, 0.5f, kRoundLufs - 1.5, kRoundLufs + 1.5},
                     MusicSetting{"LateRound", 1.0f, 1.2f, 1.0f, kRoundLufs - 1.5, kRoundLufs + 1.5},
