@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <vector>
-#include "platform/chime/mix/Limiter.h"
+#include "platform/chime/dsp/Limiter.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ void limitOneSecond(benchmark::State& state, double amplitude) {
         left[i] = float(amplitude * std::sin(0.05 * double(i)) * (1.0 + 0.5 * std::sin(0.0007 * double(i))));
         right[i] = -left[i];
     }
-    chime::detail::Limiter limiter(48000);
+    chime::dsp::Limiter limiter(48000);
     for (auto _ : state) {
         for (std::size_t done = 0; done < left.size(); done += kChunk) {
             const int n = int(std::min<std::size_t>(kChunk, left.size() - done));

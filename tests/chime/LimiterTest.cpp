@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 #include <numbers>
 #include <vector>
-#include "platform/chime/mix/Limiter.h"
+#include "platform/chime/dsp/Limiter.h"
 #include "tests/chime/ProjectFixtures.h"
 
 namespace chime {
 namespace {
 
-using detail::Limiter;
+using dsp::Limiter;
 constexpr int kRate = 48000;
 constexpr int kDelay = Limiter::kLookAheadFrames;
 

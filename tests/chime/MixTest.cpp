@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include "platform/chime/mix/Limiter.h"
+#include "platform/chime/dsp/Limiter.h"
 #include "platform/chime/project/Adpcm.h"
 #include "tests/chime/ProjectFixtures.h"
 
@@ -38,7 +38,7 @@ ProjectData levelProject() {
 }
 
 // The master limiter's look-ahead delays the output by this many frames.
-constexpr int kLookAhead = detail::Limiter::kLookAheadFrames;
+constexpr int kLookAhead = dsp::Limiter::kLookAheadFrames;
 // A looping event fades in over its first 100 ms.
 constexpr int kFadeIn = 4800;
 

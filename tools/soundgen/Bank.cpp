@@ -6,7 +6,7 @@
 #include <future>
 
 #include "tools/soundgen/Effects.h"
-#include "tools/soundgen/Limiter.h"
+#include "platform/chime/dsp/LimitBuffer.h"
 #include "tools/soundgen/Loudness.h"
 #include "tools/soundgen/Music.h"
 
@@ -100,7 +100,9 @@ void limitTogether(MusicEvent& music, double ceiling) {
         for (std::size_t i = 0; i < level.size(); ++i)
             level[i] = std::max({level[i], std::fabs(m.left[i]), std::fabs(m.right[i])});
     }
-    const std::vector<double> gain = limiterGain(level, true, ceiling);
+    // A 4 ms ramp and an 80 ms release, the shape each layer was limited with.
+    const std::vector<float> gain =
+        chime::dsp::limiterGain(level.data(), level.size(), true, kRate, {static_cast<float>(ceiling), 6, 0.08f});
     std::vector<std::future<void>> jobs;
     for (MusicLayer& l : music.layers) {
         if (l.audio.frames() != music.loopFrames) continue;

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "tools/soundgen/Instruments.h"
-#include "tools/soundgen/Limiter.h"
+#include "platform/chime/dsp/LimitBuffer.h"
 #include "tools/soundgen/Loudness.h"
 
 namespace soundgen {
@@ -52,7 +52,9 @@ void setLoudness(Stereo& s, double lufs, double peakDb = kEffectPeakDb, double f
         const double now = loudness::momentaryMax(heard.left, heard.right);
         if (!std::isfinite(now)) return;
         s.scale(dbToGain(lufs - now));
-        limitPeaks(s, dbToGain(peakDb), 0.0015, 0.012);
+        // A short ramp (1.3 ms) and release (12 ms): it takes only the front off an attack.
+        chime::dsp::limitBuffer(s.left.data(), s.right.data(), s.frames(), s.loop, kRate,
+                                {static_cast<float>(dbToGain(peakDb)), 2, 0.012f});
     }
     if (fadeSeconds > 0) fadeTail(s, fadeSeconds);
 }

@@ -12,7 +12,7 @@
 #include <future>
 
 #include "tools/soundgen/Instruments.h"
-#include "tools/soundgen/Limiter.h"
+#include "platform/chime/dsp/LimitBuffer.h"
 #include "tools/soundgen/Score.h"
 
 namespace soundgen {
@@ -249,7 +249,8 @@ MusicEvent composeMusic() {
         // kCrestDb of their level; the loop-long ones are limited together
         // later, as one bus (see Bank.cpp).
         if (audio.frames() < static_cast<std::size_t>(kLoopFrames))
-            limitPeaks(audio, dbToGain(plans[i].rmsDb + kCrestDb));
+            chime::dsp::limitBuffer(audio.left.data(), audio.right.data(), audio.frames(), audio.loop, kRate,
+                                    {static_cast<float>(dbToGain(plans[i].rmsDb + kCrestDb)), 6, 0.08f});
         m.layers.push_back(MusicLayer{plans[i].name, std::move(audio), std::move(plans[i].curves)});
     }
     return m;

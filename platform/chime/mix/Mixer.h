@@ -17,7 +17,7 @@
 // (adpcm::decodeBlocks) into the voice's own
 // buffer (part of the voice, so decoding allocates nothing); a loop's end
 // wraps to block 0, whose first frame is stored exactly.
-// Master bus: a look-ahead peak limiter (mix/Limiter.h) whose ceiling is 0.8:
+// Master bus: a look-ahead peak limiter (dsp/Limiter.h) whose ceiling is 0.8:
 // its gain is down before a peak arrives, so no output sample passes 0.8 and
 // what stays under it passes untouched. It delays the output by
 // Limiter::kLookAheadFrames (128 frames, 2.7 ms at 48 kHz) and works on a grid
@@ -33,7 +33,7 @@
 #include <memory>
 #include "platform/chime/System.h"
 #include "platform/chime/project/Adpcm.h"
-#include "platform/chime/mix/Limiter.h"
+#include "platform/chime/dsp/Limiter.h"
 #include "platform/chime/mix/Runtime.h"
 #include "platform/chime/mix/SpscRing.h"
 #include "platform/chime/mix/Streamer.h"
@@ -142,7 +142,7 @@ private:
     std::uint64_t nextOrder_ = 0;
     alignas(64) float accL_[kChunkFrames] = {};
     alignas(64) float accR_[kChunkFrames] = {};
-    Limiter limiter_;
+    dsp::Limiter limiter_;
     alignas(64) float outL_[kChunkFrames] = {};
     alignas(64) float outR_[kChunkFrames] = {};
 
