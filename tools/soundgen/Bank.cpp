@@ -79,7 +79,7 @@ double roundLufs(const MusicEvent& music) {
     for (const auto& r : kRoundSettings)
         powers.push_back(std::async(std::launch::async, [&music, r] {
             const Stereo m = mixMusic(music, r[0], r[1], r[2]);
-            return std::pow(10.0, (loudness::integrated(m.left, m.right) + 0.691) / 10.0);
+            return loudness::toPower(loudness::integrated(m.left, m.right));
         }));
     double power = 0;
     for (auto& p : powers) power += p.get() / static_cast<double>(std::size(kRoundSettings));

@@ -11,8 +11,8 @@ namespace {
 // one-shot followed by silence, and hands each output frame that lines up
 // with an input frame to `take(index, l, r, gain)`.
 template <typename Take>
-void stream(const float* left, const float* right, std::size_t frames, bool loop, int sampleRate,
-            Limiter::Shape shape, Take take) {
+void stream(const float* left, const float* right, std::size_t frames, bool loop, int sampleRate, Limiter::Shape shape,
+            Take take) {
     if (frames == 0) return;
     Limiter limiter(sampleRate, shape);
     const auto delay = std::size_t(limiter.lookAheadFrames());
@@ -51,8 +51,7 @@ std::vector<float> limiterGain(const float* level, std::size_t frames, bool loop
                                Limiter::Shape shape) {
     std::vector<float> gain(frames, 1.0f);
     shape.reportGains = true;
-    stream(level, level, frames, loop, sampleRate, shape,
-           [&](std::size_t i, float, float, float g) { gain[i] = g; });
+    stream(level, level, frames, loop, sampleRate, shape, [&](std::size_t i, float, float, float g) { gain[i] = g; });
     return gain;
 }
 

@@ -18,7 +18,6 @@ void limitBuffer(float* left, float* right, std::size_t frames, bool loop, int s
 // The gain, frame by frame, that keeps a signal whose largest magnitude at
 // each frame is `level` within the ceiling: what limitBuffer applies, for
 // sharing one gain between buffers that are heard summed.
-std::vector<float> limiterGain(const float* level, std::size_t frames, bool loop, int sampleRate,
-                               Limiter::Shape shape);
+std::vector<float> limiterGain(const float* level, std::size_t frames, bool loop, int sampleRate, Limiter::Shape shape);
 
 } // namespace chime::dsp

@@ -36,10 +36,10 @@ public:
     static constexpr float kCeiling = 0.8f;
 
     struct Shape {
-        float ceiling = kCeiling;           // linear, > 0
+        float ceiling = kCeiling;             // linear, > 0
         int attackSegments = kAttackSegments; // 1..kMaxAttackSegments: the ramp's length
-        float releaseSeconds = 0.2f;        // time constant of the gain's recovery
-        bool reportGains = false;           // process() may be asked for the gain of each frame
+        float releaseSeconds = 0.2f;          // time constant of the gain's recovery
+        bool reportGains = false;             // process() may be asked for the gain of each frame
     };
 
     explicit Limiter(int sampleRate); // the master bus's shape
@@ -83,12 +83,12 @@ private:
     float releaseCoefficient_;
     alignas(64) float ringL_[kRingFrames] = {};
     alignas(64) float ringR_[kRingFrames] = {};
-    float ringGain_[kRingFrames] = {};                    // with reportGains: each frame's gain
-    std::uint64_t written_;                               // frames taken, counted as if the look-ahead had been silence
-    float lastAsk_ = 1.0f;                                // the previous segment's asked gain
-    float bounds_[kMaxAttackSegments] = {};               // the last boundaries' bounds, oldest first
-    float envelope_[kMaxAttackSegments] = {};             // the last boundaries' held and released gains
-    float boundaryGain_ = 1.0f;                           // the gain at the start of the next segment to work out
+    float ringGain_[kRingFrames] = {};        // with reportGains: each frame's gain
+    std::uint64_t written_;                   // frames taken, counted as if the look-ahead had been silence
+    float lastAsk_ = 1.0f;                    // the previous segment's asked gain
+    float bounds_[kMaxAttackSegments] = {};   // the last boundaries' bounds, oldest first
+    float envelope_[kMaxAttackSegments] = {}; // the last boundaries' held and released gains
+    float boundaryGain_ = 1.0f;               // the gain at the start of the next segment to work out
     std::uint64_t overshoots_ = 0;
     float lowestGain_ = 1.0f;
     std::uint64_t framesLimited_ = 0;

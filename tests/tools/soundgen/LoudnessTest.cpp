@@ -1,6 +1,7 @@
 // The loudness meter on signals whose readings are known: steady sines, the
 // gating sequences of the EBU meter checks, short bursts for the momentary
-// window and inter-sample peaks for the true peak.
+// window, effects shorter than one window, the loudness range and
+// inter-sample peaks for the true peak.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -134,6 +135,39 @@ TEST(Meter, MomentaryIsTheLoudestFourHundredMilliseconds) {
         // The burst starts on a block boundary, so one block holds it whole.
         s.silence(1.0).tone(1000, -20, b.seconds).silence(1.0);
         EXPECT_NEAR(lu::momentaryMax(s.left, s.right), b.lufs, 0.1);
+    }
+}
+
+TEST(Meter, ASignalShorterThanAWindowReadsOverItsOwnLength) {
+    // An effect of 100 or 150 ms is as loud as its level, not spread over
+    // a window it does not fill; one of a length in no whole number of
+    // milliseconds reads the same.
+    for (const double seconds : {0.1, 0.15, 0.1234, 0.39}) {
+        SCOPED_TRACE(seconds);
+        Signal s;
+        s.tone(997, -20, seconds);
+        EXPECT_NEAR(lu::momentaryMax(s.left, s.right), -20.0, 0.2);
+        EXPECT_NEAR(lu::integrated(s.left, s.right), -20.0, 0.2);
+        EXPECT_EQ(lu::momentary(s.left, s.right).size(), 1u);
+    }
+}
+
+TEST(Meter, RangeIsTheSpreadOfTheShortTermLoudness) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> parts; // (dBFS, seconds), 1 kHz stereo
+        double lu, within;
+    };
+    // The EBU's own checks of the measure: two levels 10 or 20 dB apart,
+    // 20 s each, read a range of 10 or 20 LU; a steady tone reads none.
+    const Case cases[] = {{"Steady", {{-23, 40}}, 0.0, 0.1},
+                          {"TenApart", {{-30, 20}, {-20, 20}}, 10.0, 0.5},
+                          {"TwentyApart", {{-40, 20}, {-20, 20}}, 20.0, 0.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Signal s;
+        for (auto [dbfs, seconds] : c.parts) s.tone(1000, dbfs, seconds);
+        EXPECT_NEAR(lu::range(s.left, s.right), c.lu, c.within);
     }
 }
 
