@@ -158,9 +158,10 @@ TEST_P(BotRoundSound, NoEffectStacksInPhaseTheLimiterBarelyActsAndTheMusicStarts
     const offline::Render title = inState(frames, mix.audio, false), round = inState(frames, mix.audio, true);
     const double truePeak = std::max(lu::truePeak(mix.audio.left), lu::truePeak(mix.audio.right));
     std::printf("%s player: %d rounds, %d destroy asks; integrated %.1f LUFS (music alone %.1f), title %.1f, "
-                "rounds %.1f; true peak %.1f dBTP\n",
+                "rounds %.1f; range %.1f LU (music alone %.1f); true peak %.1f dBTP\n",
                 player.name, rounds, destroys, integrated, musicIntegrated, lu::integrated(title.left, title.right),
-                lu::integrated(round.left, round.right), db(truePeak));
+                lu::integrated(round.left, round.right), lu::range(mix.audio.left, mix.audio.right),
+                lu::range(music.audio.left, music.audio.right), db(truePeak));
     std::printf("limiter: deepest %.2f dB, %.2f s in %d episodes (music alone: %.2f dB, %.2f s)\n",
                 db(mix.stats.limiterLowestGain), static_cast<double>(mix.stats.framesLimited) / 48000.0,
                 mix.limiterEpisodes, db(music.stats.limiterLowestGain),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "tests/tools/soundgen/Measure.h"
@@ -46,6 +47,8 @@ TEST_P(MusicLoudness, ReadsItsTargetWithTruePeaksUnderMinusOneDbtp) {
     const MusicSetting& s = GetParam();
     const Render r = musicLoop(s.start, s.density, s.time);
     const double lufs = integrated(r);
+    std::printf("%-16s %6.1f LUFS, range %4.1f LU, true peak %5.1f dBTP\n", s.name, lufs, lu::range(r.left, r.right),
+                truePeakDb(r));
     EXPECT_GE(lufs, s.lowestLufs);
     EXPECT_LE(lufs, s.loudestLufs);
     EXPECT_LE(truePeakDb(r), -1.0);
