@@ -39,14 +39,6 @@ SoundSystem& SoundSystem::instance() {
     return soundSystem;
 }
 
-namespace {
-#if defined(_WIN32) || (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__))
-constexpr bool kStartOnThread = false;
-#else
-constexpr bool kStartOnThread = true;
-#endif
-} // namespace
-
 void SoundSystem::init() {
     beginInit();
     finishInit();
@@ -55,7 +47,7 @@ void SoundSystem::init() {
 void SoundSystem::beginInit() {
     if (begun_) return;
     begun_ = true;
-    if (!kStartOnThread) return;
+    if (!chime::startsOnAnotherThread()) return; // done at once by finishInit()
     try {
         starter_ = std::thread([this] {
             outcome_ = startEngine();

@@ -59,10 +59,10 @@ public:
     // the music event and its parameters. Called once. Does not start the music.
     // The same as beginInit() then finishInit().
     void init();
-    // Starts init()'s work on a thread (at once, here, where the platform
-    // has no threads for it: the browser, and Windows, whose audio start-up
-    // belongs to the thread that uses it). Called at most once, before
-    // finishInit().
+    // Starts init()'s work on a thread, where the engine may start on one
+    // (chime::startsOnAnotherThread(): not in the browser, nor on Windows,
+    // whose audio start-up belongs to the thread that uses it; there
+    // finishInit() does all of it). Called at most once, before finishInit().
     void beginInit();
     // Waits for the work beginInit() started (does it now if none was
     // started: without beginInit() it is init()), then checks its results as

@@ -73,6 +73,12 @@ std::unique_ptr<Device> createNullDevice();
 // for that thread (its error text) goes with it instead of being left behind.
 void releaseThreadState();
 
+// Whether the engine may be made, set up and loaded on a thread of the
+// program's own and then used from another (the game's): not on Windows,
+// whose audio start-up belongs to the thread that then uses it, nor in a
+// browser page without threads. One file a platform (device/StartThread*.cpp).
+bool startsOnAnotherThread();
+
 using DeviceFactory = std::function<std::unique_ptr<Device>()>;
 void setDeviceFactoryForTesting(DeviceFactory factory);
 void setVersionForTesting(std::optional<unsigned> version);

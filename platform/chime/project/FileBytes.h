@@ -35,4 +35,12 @@ private:
     std::size_t mapped_ = 0;
 };
 
+namespace detail {
+// Zeroed, page-aligned storage of `length` bytes (a whole number of pages)
+// from the system, faulted in at once when `populate` asks for it and the
+// system can; null when there is none. One file a platform.
+void* mapPages(std::size_t length, bool populate);
+void unmapPages(void* base, std::size_t length);
+} // namespace detail
+
 } // namespace chime

@@ -7,13 +7,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_set>
 #include <utility>
 #include "platform/chime/project/Adpcm.h"
@@ -372,8 +368,23 @@ Result readProjectInPlace(const FileBytes& bytes, ProjectData* out, std::vector<
 
 namespace {
 
+// A path that names no file is not found; one that names something else, or
+// that the system will not look at, cannot be read.
+Result lookAt(const char* path) {
+    switch (pathState(path)) {
+        case PathState::File:
+            return OK;
+        case PathState::Missing:
+            return ERR_FILE_NOTFOUND;
+        case PathState::NotAFile:
+        case PathState::Unreadable:
+            break;
+    }
+    return ERR_FILE_READ;
+}
+
 struct File {
-    explicit File(const char* path) : f(std::fopen(path, "rb")) {}
+    explicit File(const char* path) : f(openStreamForReading(path)) {}
     ~File() {
         if (f) std::fclose(f);
     }
@@ -386,14 +397,12 @@ struct File {
 
 Result readProjectBytes(const char* path, FileBytes* out, LoadFailure* why) {
     if (!path || !out) return ERR_INVALID_PARAM;
-    struct stat st {};
-    if (::stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? ERR_FILE_NOTFOUND : ERR_FILE_READ;
-    if (!S_ISREG(st.st_mode)) return ERR_FILE_READ;
+    if (Result r = lookAt(path); r != OK) return r;
     File file(path);
     if (!file.f) return ERR_FILE_READ;
     // The size of what was opened, not of what the path named a moment ago.
-    if (::fstat(::fileno(file.f), &st) != 0 || !S_ISREG(st.st_mode)) return ERR_FILE_READ;
-    const std::uint64_t size = std::uint64_t(st.st_size);
+    std::uint64_t size = 0;
+    if (!regularFileSize(::fileno(file.f), &size)) return ERR_FILE_READ;
     if (size > limits::kMaxFileSize) return fail(why, "file: larger than 512 MiB", 0, ERR_FILE_TOOLARGE);
 
     // The header first: a file that is not a project of this size is
@@ -430,13 +439,11 @@ Result readProjectStreaming(const char* path, ProjectData* out, std::vector<Samp
                             LoadFailure* why) {
     if (!path || !out || !spans || !fd) return ERR_INVALID_PARAM;
     if constexpr (std::endian::native != std::endian::little) return ERR_UNSUPPORTED; // samples are little-endian
-    struct stat st {};
-    if (::stat(path, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? ERR_FILE_NOTFOUND : ERR_FILE_READ;
-    if (!S_ISREG(st.st_mode)) return ERR_FILE_READ;
+    if (Result r = lookAt(path); r != OK) return r;
     Descriptor file(openForReading(path));
     if (file.fd < 0) return ERR_FILE_READ;
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ERR_FILE_READ;
-    const std::uint64_t size = std::uint64_t(st.st_size);
+    std::uint64_t size = 0;
+    if (!regularFileSize(file.fd, &size)) return ERR_FILE_READ;
     if (size > limits::kMaxFileSize) return fail(why, "file: larger than 512 MiB", 0, ERR_FILE_TOOLARGE);
 
     std::uint8_t head[kHeaderSize];

@@ -8,9 +8,7 @@
 #include <functional>
 #include <thread>
 
-#if defined(__linux__)
-#include <unistd.h>
-#endif
+#include "platform/kiln/core/ProcessMemory.h"
 
 namespace kiln {
 namespace {
@@ -33,21 +31,6 @@ const Trace& trace() {
     return t;
 }
 
-// The resident set in MiB, where the system tells it (Linux); else -1.
-double residentMiB() {
-#if defined(__linux__)
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return -1;
-    unsigned long size = 0, resident = 0;
-    const int read = std::fscanf(f, "%lu %lu", &size, &resident);
-    std::fclose(f);
-    return read == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
-                     : -1;
-#else
-    return -1;
-#endif
-}
-
 } // namespace
 
 bool startupTraceOn() { return trace().on; }
@@ -61,7 +44,8 @@ void startupMark(const char* what) {
         std::snprintf(thread, sizeof thread, "%04zx",
                       std::hash<std::thread::id>{}(std::this_thread::get_id()) & 0xffff);
     // One call a line, so lines from several threads do not interleave.
-    std::fprintf(stderr, "kiln start-up %8.2f ms %7.1f MiB  [%s] %s\n", ms, residentMiB(), thread, what ? what : "");
+    std::fprintf(stderr, "kiln start-up %8.2f ms %7.1f MiB  [%s] %s\n", ms, detail::residentMiB(), thread,
+                 what ? what : "");
 }
 
 } // namespace kiln

@@ -13,4 +13,10 @@ std::uint32_t getTickCount();
 // Fixes (or, with std::nullopt, releases) the value getTickCount returns.
 void setTickCountOverride(std::optional<std::uint32_t> value);
 
+namespace detail {
+// The system's own count, without the override: one file a platform
+// (TicksPosix.cpp, TicksWindows.cpp).
+std::uint32_t systemTickCount();
+} // namespace detail
+
 } // namespace kiln

@@ -1,17 +1,16 @@
+// Console, on Windows: every line to standard error and to the system's debug
+// output, which a GUI program started from Explorer has instead of a console.
 #include "platform/kiln/core/Console.h"
 
 #include <iostream>
 
-#ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include "platform/kiln/core/TeeLineBuffer.h"
-#endif
 
 namespace kiln {
 
-#ifdef _WIN32
 // Made on first use and never destroyed: objects that end at process exit
 // (the sound system) may still write to it.
 std::ostream& console() {
@@ -19,8 +18,5 @@ std::ostream& console() {
     static auto* stream = new std::ostream(buffer);
     return *stream;
 }
-#else
-std::ostream& console() { return std::cerr; }
-#endif
 
 } // namespace kiln
