@@ -5,6 +5,7 @@
 #include "app/Assets.h"
 #include "app/EffectSounds.h"
 #include "audio/SoundSystem.h"
+#include "platform/kiln/app/DataFolders.h"
 #include "platform/kiln/gfx/Gfx.h"
 #include "render/GameScreen.h"
 
@@ -37,12 +38,24 @@ MainApp::~MainApp() {
 void MainApp::windowOpening() {
     // The sound engine, its device and the project start while the window
     // and the OpenGL driver load; set-up waits for them first thing.
-    SoundSystem::instance().beginInit();
+    SoundSystem& sound = SoundSystem::instance();
+    findSoundProjectBesideTheProgram(sound);
+    sound.beginInit();
+}
+
+void MainApp::findSoundProjectBesideTheProgram(SoundSystem& sound) {
+    // Started from elsewhere than its folder (a shortcut, a launcher, a
+    // terminal), the game still finds its sound project: beside the program,
+    // then in the installed data folders.
+    if (soundFoldersSet_) return;
+    soundFoldersSet_ = true;
+    sound.projectFolders = kiln::dataFolders("quembrite");
 }
 
 void MainApp::setup() {
     SoundSystem& sound = SoundSystem::instance();
-    sound.finishInit(); // all of init() when windowOpening() did not run (a headless run)
+    findSoundProjectBesideTheProgram(sound); // windowOpening() did not run in a headless run
+    sound.finishInit();                      // all of init() when windowOpening() did not run
     if (sound.music) sound.music->start();
     sound.playing = false;
     sound.playTime = 0.0f;

@@ -24,6 +24,8 @@
 #include "render/WorldTextures.h"
 #include "sim/Colony.h"
 
+class SoundSystem;
+
 // The game's two states; the values are the ones the state has always had.
 enum class GameState : std::int32_t {
     Title = 0,   // the title screen, the colony frozen
@@ -80,6 +82,8 @@ protected:
 
 private:
     kiln::Texture loadImage(int id) const;
+    void findSoundProjectBesideTheProgram(SoundSystem& sound);
 
     app::assets::Loader loader_;
+    bool soundFoldersSet_ = false;
 };

@@ -9,14 +9,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <ostream>
 #include <system_error>
 
-void checkResult(chime::Result result) {
+#include "platform/kiln/core/FailureNotice.h"
+
+void checkResult(chime::Result result, const std::string& notice) {
     if (result == chime::OK) return;
     std::ostream& out = kiln::console();
     out << "Chime error! (" << static_cast<int>(result) << ") " << chime::errorString(result) << '\n';
     out.flush();
+    kiln::tellFailure(notice.empty() ? audio::startupNotice({result, audio::StartStep::Output, {}, {}}) : notice);
     // The ordinary exit path: static objects are destroyed, so the sound
     // system still releases the engine on the way out.
     std::exit(-1);
@@ -67,12 +72,16 @@ void SoundSystem::finishInit() {
     }
     begun_ = onThread_ = false;
     if (outcome_.tooOld) {
-        // Too old: say so and run on without sound.
-        std::printf("Error!  You are using an old version of Chime %08x.  This program requires %08x\n",
-                    outcome_.version, kRequiredVersion);
+        // Too old: say so on standard output and run on without sound.
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "Error!  You are using an old version of Chime %08x.  This program requires %08x\n",
+                      outcome_.version, kRequiredVersion);
+        std::cout << line << std::flush;
         return;
     }
-    checkResult(outcome_.failure);
+    if (outcome_.failure.result != chime::OK)
+        checkResult(outcome_.failure.result, audio::startupNotice(outcome_.failure));
 }
 
 void SoundSystem::awaitStart() {
@@ -81,9 +90,11 @@ void SoundSystem::awaitStart() {
 
 SoundSystem::Outcome SoundSystem::startEngine() {
     Outcome out;
+    audio::StartStep step = audio::StartStep::Engine;
     // Each call as the start-up makes it; the first one that fails ends it.
-    const auto failed = [&out](chime::Result r) {
-        out.failure = r;
+    const auto failed = [&out, &step](chime::Result r) {
+        out.failure.result = r;
+        out.failure.step = step;
         return r != chime::OK;
     };
     if (failed(chime::EventSystem_Create(&eventSystem))) return out;
@@ -98,6 +109,7 @@ SoundSystem::Outcome SoundSystem::startEngine() {
         return out;
     }
 
+    step = audio::StartStep::Output;
     int numDrivers = 0;
     if (failed(system->getNumDrivers(&numDrivers))) return out;
     if (numDrivers == 0) {
@@ -134,14 +146,44 @@ SoundSystem::Outcome SoundSystem::startEngine() {
     if (failed(result)) return out;
     kiln::startupMark("sound engine initialised (device open)");
 
-    // The bare name: the project is found in the working directory.
-    if (failed(eventSystem->load("Gemmolia.fev", nullptr, nullptr))) return out;
+    step = audio::StartStep::Project;
+    if (failed(loadProject(out))) return out;
+    step = audio::StartStep::Music;
     if (failed(eventSystem->getEvent("Gemmolia/Music/Music_Ingame", chime::EVENT_DEFAULT, &music))) return out;
     if (failed(music->getParameter("Density", &densityParam))) return out;
     if (failed(music->getParameter("Time", &timeParam))) return out;
     if (failed(music->getParameter("Start", &startParam))) return out;
     kiln::startupMark("sound project loaded, music event fetched");
     return out;
+}
+
+namespace {
+
+// A folder as the player reads it: in UTF-8, ending in its separator.
+std::string shown(const std::filesystem::path& folder) {
+    const std::u8string text = (folder / "").u8string();
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+} // namespace
+
+chime::Result SoundSystem::loadProject(Outcome& out) {
+    // The bare name first: the project is found in the working directory,
+    // as it always was.
+    chime::Result r = eventSystem->load(kProjectFile, nullptr, nullptr);
+    std::error_code error;
+    const std::filesystem::path workingDir = std::filesystem::current_path(error);
+    const std::string here = error ? std::string("./") : shown(workingDir);
+    out.failure.projectFile = here + kProjectFile;
+    out.failure.searched = {here};
+    for (const std::string& folder : projectFolders) {
+        if (r != chime::ERR_FILE_NOTFOUND) break;
+        out.failure.projectFile = folder + kProjectFile;
+        out.failure.searched.push_back(folder);
+        r = eventSystem->load(out.failure.projectFile.c_str(), nullptr, nullptr);
+    }
+    if (r == chime::ERR_FILE_NOTFOUND) out.failure.projectFile.clear();
+    return r;
 }
 
 void SoundSystem::update(float dt) {

@@ -1,9 +1,9 @@
 // SoundSystem: the game's one link to the Chime audio engine.
 //
-// It starts the engine, loads the sound project "Gemmolia.fev" from the
-// working directory, holds the music event with its three parameters
-// ("Density", "Time", "Start"), advances the engine once per frame and plays
-// one-shot effects by event path. All sound content lives in the project; the
+// It starts the engine, loads the sound project "Gemmolia.fev", holds the
+// music event with its three parameters ("Density", "Time", "Start"),
+// advances the engine once per frame and plays one-shot effects by event
+// path. All sound content lives in the project; the
 // game only names events and parameters and writes parameter values.
 //
 // Use:
@@ -20,6 +20,10 @@
 // failure is reported where init() would have stopped. Between the two
 // nothing of the sound system but `playing` and `playTime` may be touched.
 //
+// The project is opened by its bare name, so from the working directory; only
+// when it is not there, from each of projectFolders in turn (a program started
+// from a shortcut, a launcher or a terminal elsewhere still finds it).
+//
 // A failure during init() is fatal (checkResult). After start-up no result is
 // looked at, and calls on handles that are still null are left out (a too-old
 // engine stops the start-up early and the game runs on silently).
@@ -27,8 +31,11 @@
 // the event system and with it everything made under it.
 #pragma once
 
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "audio/StartupNotice.h"
 #include "platform/chime/Chime.h"
 
 class SoundSystem {
@@ -42,6 +49,14 @@ public:
     bool playing = false;    // true while a round is played (written by the app)
     float playTime = 0.0f;   // seconds played in this round
     float startLevel = 0.0f; // the value last written to "Start", 0..1
+    // Where the project is looked for when it is not in the working
+    // directory, in order, each folder ending in its separator (the app
+    // fills it: beside the program, then the installed data folders). Set
+    // before the start-up begins.
+    std::vector<std::string> projectFolders;
+
+    // The sound project's file name.
+    static constexpr const char* kProjectFile = "Gemmolia.fev";
 
     // The lowest engine version the game runs with.
     static constexpr unsigned kRequiredVersion = 0x00043207;
@@ -84,12 +99,16 @@ public:
 private:
     // What the start-up found, for finishInit() to check.
     struct Outcome {
-        chime::Result failure = chime::OK; // the first call that failed, if any
-        bool tooOld = false;               // the engine's version is below kRequiredVersion
-        unsigned version = 0;              // the version it reported
+        audio::StartFailure failure; // the first call that failed, if any (result OK otherwise)
+        bool tooOld = false;         // the engine's version is below kRequiredVersion
+        unsigned version = 0;        // the version it reported
     };
     // The start-up's calls in order, stopping at the first failure.
     Outcome startEngine();
+    // Loads the project by its bare name, then from each of projectFolders
+    // while it is not found; says in `out` which file it loaded or refused,
+    // or where it looked.
+    chime::Result loadProject(Outcome& out);
 
     std::thread starter_; // runs startEngine() between beginInit() and finishInit()
     Outcome outcome_;
@@ -98,5 +117,7 @@ private:
 };
 
 // The start-up error check: returns for success; otherwise writes
-// "Chime error! (<code>) <text>" to the console stream and exits with -1.
-void checkResult(chime::Result result);
+// "Chime error! (<code>) <text>" to the console stream, tells the player
+// (kiln::tellFailure) the notice given, or one saying only what the code
+// says, and exits with -1.
+void checkResult(chime::Result result, const std::string& notice = {});

@@ -7,7 +7,8 @@
 # 2. checks what the zip holds against the native build, and how the build
 #    script fails;
 # 3. plays the release end to end under Wine in Xvfb, with a Wine prefix
-#    made afresh once a run in build-windows/wine-prefix;
+#    made afresh once a run in build-windows/wine-prefix, and starts it from
+#    C:\ out of a folder named in three scripts;
 # 4. builds the Linux packages and tests them (scripts/package-linux.sh,
 #    tests/packaging/packages-test.sh).
 # Prints the time each part took; exits non-zero if any part failed. The
@@ -35,6 +36,7 @@ if [ -f "$zip" ]; then
   }
   timed "Wine prefix" make_prefix
   timed "Windows release under Wine" "$root/tests/windows/wine-e2e.sh" "$zip" "$prefix"
+  timed "Windows release started from anywhere" "$root/tests/windows/wine-start-anywhere.sh" "$zip" "$prefix"
 fi
 timed "Windows build failures" "$root/tests/windows/build-failure-test.sh"
 

@@ -81,15 +81,22 @@ if(VALIDATE)
   endif()
 endif()
 # Started as the desktop entry starts it (in Path=, by the Exec= program),
-# the installed game finds its sound project and draws its first frame. SDL's
-# offscreen video driver needs no display; the kit ends after that frame.
+# and from a terminal in the home folder, the installed game finds its sound
+# project and draws its first frame. SDL's offscreen video driver needs no
+# display; the kit ends after that frame.
 if(RUN_GAME)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-                          KILN_EXIT_AFTER_FIRST_FRAME=1 "${execPath}"
-                  WORKING_DIRECTORY "${path}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  TIMEOUT 60)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the installed game, started in ${path}, ended with ${rc}:\n${out}${err}")
-  endif()
+  set(home "${PREFIX}-home")
+  file(REMOVE_RECURSE "${home}")
+  file(MAKE_DIRECTORY "${home}")
+  foreach(start IN ITEMS "${path}" "${home}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env HOME=${home} SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+                            KILN_EXIT_AFTER_FIRST_FRAME=1 "${execPath}"
+                    WORKING_DIRECTORY "${start}" RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                    TIMEOUT 60)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "the installed game, started in ${start}, ended with ${rc}:\n${out}${err}")
+    endif()
+  endforeach()
+  file(REMOVE_RECURSE "${home}")
 endif()
 message(STATUS "installed into ${PREFIX}: ${expected}")

@@ -8,8 +8,8 @@
 # Enter returns to the title; Alt+Enter switches to full screen (1920 by
 # 1080) where a click on the cell, now at the centre of the screen, still
 # hits it; Escape ends the process with status 0; the round's audio is not
-# silent; started in a folder without Gemmolia.fev the program writes the
-# engine's error line and ends with status 255.
+# silent; a copy of the program started in a folder without Gemmolia.fev
+# writes the engine's error line and ends with status 255.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 # A private X display with openbox, from the shared session script.
@@ -95,9 +95,12 @@ tail -c +"$((roundStart + 1))" "$audio" | head -c "$size" >"$work/round.raw"
 check "the round's sound is not silent" bash -c "! cmp -s -n '$size' '$work/round.raw' /dev/zero"
 
 # -- Without Gemmolia.fev ---------------------------------------------------------
+# The program alone, in a folder without the project, started there: it finds
+# none beside it either.
 empty="$work/empty"
 mkdir -p "$empty"
-(cd "$empty" && SDL_AUDIODRIVER=dummy exec "$bin/quembrite") >"$work/nofev.out" 2>"$work/nofev.err" &
+cp "$bin/quembrite" "$empty/"
+(cd "$empty" && SDL_AUDIODRIVER=dummy exec ./quembrite) >"$work/nofev.out" 2>"$work/nofev.err" &
 gpid=$!
 wait_for_exit "$gpid" "$patience"
 gpid=""

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +184,25 @@ inline std::string literal(const std::string& text) {
 inline std::string errorLine(chime::Result code) {
     return "Chime error! \\(" + std::to_string(static_cast<int>(code)) + "\\) " + literal(chime::errorString(code)) +
            "\n";
+}
+
+// Death-test children report what the device saw once the static clean-up
+// (and with it the sound system's release) has run.
+inline std::shared_ptr<DeviceLog> g_exitLog;
+
+inline void reportDeviceAtExit() {
+    std::cerr << "opens=" << g_exitLog->opened.size() << " closes=" << g_exitLog->closes << std::endl;
+}
+
+// Starts the process-wide sound system, which a failure ends the process
+// from. The report is registered before the first SoundSystem::instance()
+// (when there was none yet), so it runs after the instance has been destroyed.
+inline void startProcessWideSoundSystem(const std::shared_ptr<DeviceLog>& log,
+                                        const std::vector<std::string>& projectFolders = {}) {
+    g_exitLog = log;
+    std::atexit(reportDeviceAtExit);
+    SoundSystem::instance().projectFolders = projectFolders;
+    SoundSystem::instance().init();
 }
 
 inline float valueOf(chime::EventParameter* parameter) {

@@ -13,22 +13,6 @@ using namespace soundtest;
 
 namespace {
 
-// Death-test children report what the device saw once the static clean-up
-// (and with it the sound system's release) has run.
-std::shared_ptr<DeviceLog> g_exitLog;
-
-void reportDeviceAtExit() {
-    std::cerr << "opens=" << g_exitLog->opened.size() << " closes=" << g_exitLog->closes << std::endl;
-}
-
-// Registered before the first SoundSystem::instance(), so it runs after the
-// instance has been destroyed.
-void startProcessWideSoundSystem(const std::shared_ptr<DeviceLog>& log) {
-    g_exitLog = log;
-    std::atexit(reportDeviceAtExit);
-    SoundSystem::instance().init();
-}
-
 chime::SpeakerMode speakerModeOf(chime::System* system) {
     chime::SpeakerMode mode = chime::SPEAKERMODE_MAX;
     EXPECT_EQ(system->getSpeakerMode(&mode), chime::OK);

@@ -8,8 +8,8 @@
 # - Gemmolia.fev is the native build's; the desktop entry is valid and starts
 #   /usr/games/quembrite in /usr/share/games/quembrite;
 # - unpacked into a temporary root, every library the program needs is found
-#   and the program, started there in Xvfb, draws its first frame and ends
-#   with status 0.
+#   and the program, started in Xvfb in its data folder and in another folder,
+#   draws its first frame and ends with status 0.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 [ $# -eq 3 ] || { echo "usage: $0 <deb> <tar.gz> <native build/bin>" >&2; exit 2; }
@@ -70,12 +70,17 @@ ldd "$root/usr/games/quembrite" >"$work/ldd.txt" 2>&1
 check "every library the program needs is found" bash -c "! grep -q 'not found' '$work/ldd.txt'"
 cat >"$work/start.sh" <<'EOS'
 #!/usr/bin/env bash
-cd "$1/usr/share/games/quembrite" &&
-  KILN_EXIT_AFTER_FIRST_FRAME=1 SDL_AUDIODRIVER=dummy exec "$1/usr/games/quembrite"
+# root, folder to start in
+cd "$2" && KILN_EXIT_AFTER_FIRST_FRAME=1 SDL_AUDIODRIVER=dummy exec "$1/usr/games/quembrite"
 EOS
 chmod +x "$work/start.sh"
-timeout 120 "$here/../support/xvfb-session.sh" "$work/start.sh" "$root" >"$work/start.out" 2>"$work/start.err"
-status=$?
-check "started from the unpacked root it draws a frame and ends with status 0 (got $status)" test "$status" = 0
-[ "$status" = 0 ] || sed 's/^/     /' "$work/start.err"
+mkdir -p "$work/elsewhere"
+# As the desktop entry starts it, in the data folder; and from a terminal in
+# another folder, where it finds its sound project under its prefix.
+for start in "$root/usr/share/games/quembrite" "$work/elsewhere"; do
+  timeout 120 "$here/../support/xvfb-session.sh" "$work/start.sh" "$root" "$start" >"$work/start.out" 2>"$work/start.err"
+  status=$?
+  check "started in ${start#"$work"/} it draws a frame and ends with status 0 (got $status)" test "$status" = 0
+  [ "$status" = 0 ] || sed 's/^/     /' "$work/start.err"
+done
 exit "$fail"

@@ -8,8 +8,8 @@
 # centre cell starts a round (the counters appear at the top centre); Enter
 # returns to the title; Alt+Enter switches to full screen (1920 by 1080) where
 # a click on the cell still hits it; Escape ends the process with status 0;
-# the round's audio is not silent. Started in a folder without Gemmolia.fev
-# the program writes the engine's error line to standard error and to the
+# the round's audio is not silent. Its copy in a folder without Gemmolia.fev
+# writes the engine's error line to standard error and to the
 # debug output and ends with status 255; offered only OpenGL 3.0 it says that
 # OpenGL 3.3 is missing and ends with a failure status.
 # The prefix is made by the caller (scripts/test-windows.sh, once a run).
@@ -103,10 +103,12 @@ tail -c +"$((roundStart + 1))" "$game/audio.raw" | head -c "$size" >"$work/round
 check "the round's sound is not silent" bash -c "! cmp -s -n '$size' '$work/round.raw' /dev/zero"
 
 # -- Without Gemmolia.fev ---------------------------------------------------------
+# The program and its DLLs in a folder without the project, started there.
 # Wine's debugstr channel shows what the program hands to OutputDebugStringA.
 empty="$work/empty"
 mkdir -p "$empty"
-(cd "$empty" && WINEDEBUG=-all,+debugstr SDL_AUDIODRIVER=dummy exec "$wine" "$game/quembrite.exe") \
+cp "$game/quembrite.exe" "$game/SDL2.dll" "$game/libepoxy-0.dll" "$empty/"
+(cd "$empty" && WINEDEBUG=-all,+debugstr SDL_AUDIODRIVER=dummy exec "$wine" ./quembrite.exe) \
   >"$work/nofev.out" 2>"$work/nofev.err" &
 gpid=$!
 wait_for_exit "$gpid" "$patience"
