@@ -122,10 +122,15 @@ set_target_properties(glm::glm PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "$prefix
 EOF
 
 # -- 4. The generators, natively ------------------------------------------------------
+# A native tree named by QB_HOST_TOOLS (the test command's) serves as it is
+# configured, its tests and benchmarks left in place; otherwise
+# build-windows/host is one of the generators alone.
 host="${QB_HOST_TOOLS:-$out/host}"
 step "native generators in $(shown "$host")"
-run_logged host-configure "configuring the native generators" \
-  cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF -DQB_BUILD_BENCH=OFF
+if [ -z "${QB_HOST_TOOLS:-}" ] || [ ! -f "$host/CMakeCache.txt" ]; then
+  run_logged host-configure "configuring the native generators" \
+    cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF -DQB_BUILD_BENCH=OFF
+fi
 run_logged host-build "building the native generators" \
   cmake --build "$host" --parallel "$jobs" --target kiln-embed gemmolia_fev
 
