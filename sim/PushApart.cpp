@@ -19,6 +19,12 @@ constexpr float kSlack = 1.0f;
 constexpr float kFarthest = 1.0e6f;
 constexpr std::uint32_t kNone = 0xffffffffu; // the end of a bucket's list
 
+// A cell takes part in the collisions only with a radius the push can divide
+// by: a positive normal number. Zero, a subnormal (whose reciprocal may be
+// infinite), an infinity, a NaN or a negative radius would make the shares
+// below NaN and put the pair's positions at NaN.
+bool collides(const Cell* c) { return std::isnormal(c->radius) && c->radius > 0.0f; }
+
 glm::vec2 normalised(glm::vec2 v) {
     const float length = std::sqrt(v.x * v.x + v.y * v.y);
     return glm::vec2(v.x / length, v.y / length);
@@ -26,6 +32,7 @@ glm::vec2 normalised(glm::vec2 v) {
 
 // One ordered pair; true when the two overlapped and were pushed.
 bool pushPair(Cell* j, Cell* k, EffectList& effects) {
+    if (!collides(j) || !collides(k)) return false;
     const float sum = j->radius + k->radius;
     const glm::vec2 delta{k->position.x - j->position.x, k->position.y - j->position.y};
     const float d2 = delta.x * delta.x + delta.y * delta.y;
@@ -129,7 +136,7 @@ bool rebucketIfFar(PairGrid& g, std::uint32_t i, glm::vec2 now) {
 }
 
 // Buckets the live cells by their positions now; false when they cannot be
-// bucketed usefully (a position or radius not finite or far out, or a grid
+// bucketed usefully (a position not finite or far out, a radius far out, or a grid
 // much larger than the colony), and the full pass must run.
 bool buildGrid(const std::vector<Cell*>& cells, PairGrid& g) {
     const std::size_t n = cells.size();
@@ -142,10 +149,10 @@ bool buildGrid(const std::vector<Cell*>& cells, PairGrid& g) {
     float x0 = 0.0f, x1 = 0.0f, y0 = 0.0f, y1 = 0.0f;
     for (std::size_t i = 0; i < n; ++i) {
         const Cell* c = cells[i];
-        if (c->destroying()) continue;
+        if (c->destroying() || !collides(c)) continue; // in no pair, so in no bucket
         const glm::vec2 p = c->position;
         if (!(std::fabs(p.x) <= kFarthest) || !(std::fabs(p.y) <= kFarthest)) return false;
-        if (!(c->radius >= 0.0f) || !(c->radius <= kFarthest)) return false;
+        if (!(c->radius <= kFarthest)) return false;
         if (g.live.empty()) {
             x0 = x1 = p.x;
             y0 = y1 = p.y;

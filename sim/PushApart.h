@@ -3,7 +3,9 @@
 // order, is tested; an overlapping pair is pushed apart along the line of its
 // centres, the smaller cell further, and a closing pair turns away from each
 // other and raises sim::Effect::HitCellule. A pair's push moves its cells, so
-// later pairs see the moved positions.
+// later pairs see the moved positions. A cell whose radius is not a positive
+// normal number (zero, subnormal, infinite, NaN or negative) takes part in no
+// pair: it is neither pushed nor pushes, so no position becomes NaN.
 //
 // Most pairs lie too far apart to touch, so pushApart() only visits the pairs
 // that can: a uniform grid over the live cells' positions at the start of the

@@ -5,6 +5,7 @@
 // spread too far to bucket.
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -113,5 +114,72 @@ TEST(PushApart, OverlappingCellsArePushedAndRaiseTheirEffect) {
         for (std::size_t i = 0; i < p.size(); ++i) moved += p[i]->position != before[i]->position ? 1 : 0;
         EXPECT_GT(moved, l.count / 4);
         EXPECT_FALSE(effects.empty());
+    }
+}
+
+// A cell with a radius the push cannot divide by (zero, subnormal, infinite,
+// NaN, negative) takes part in no pair, in either pass: it stays where it is,
+// and the cells it overlaps move exactly as they would without it. Before,
+// such a cell put the pair's positions at NaN, and the grid then cast NaN to
+// a bucket index.
+TEST(PushApart, ACellWithARadiusItCannotDivideByTakesNoPart) {
+    struct Case {
+        const char* name;
+        float radius;
+    };
+    const Case cases[] = {
+        {"zero", 0.0f},
+        {"negative zero", -0.0f},
+        {"subnormal", 1.0e-39f},
+        {"the smallest subnormal", std::numeric_limits<float>::denorm_min()},
+        {"infinite", std::numeric_limits<float>::infinity()},
+        {"NaN", std::numeric_limits<float>::quiet_NaN()},
+        {"negative", -20.0f},
+    };
+    // Two cells that overlap each other and the odd one, and one far off so
+    // that the grid has more than one column.
+    const auto colony = [](bool withOddCell, float oddRadius) {
+        std::vector<std::unique_ptr<Cell>> cells;
+        const auto add = [&](glm::vec2 at, float radius, glm::vec2 heading) {
+            auto c = std::make_unique<Cell>(at);
+            c->radius = radius;
+            c->direction = heading;
+            cells.push_back(std::move(c));
+        };
+        add({0.0f, 0.0f}, 30.0f, {1.0f, 0.0f});
+        if (withOddCell) add({5.0f, 3.0f}, oddRadius, {-1.0f, 0.0f});
+        add({40.0f, 0.0f}, 30.0f, {-1.0f, 0.0f});
+        add({700.0f, 0.0f}, 20.0f, {0.0f, 1.0f});
+        return cells;
+    };
+    const auto run = [](std::vector<std::unique_ptr<Cell>>& cells, bool grid, sim::EffectList& effects) {
+        std::vector<Cell*> p = pointers(cells);
+        sim::PairGrid g;
+        for (int pass = 0; pass < 3; ++pass) grid ? sim::pushApart(p, effects, g) : sim::pushApartAllPairs(p, effects);
+    };
+    for (const Case& c : cases) {
+        for (const bool grid : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (grid ? ", the grid's pass" : ", the pass over every pair"));
+            auto without = colony(false, 0.0f);
+            auto with = colony(true, c.radius);
+            sim::EffectList effectsWithout, effectsWith;
+            run(without, grid, effectsWithout);
+            run(with, grid, effectsWith);
+
+            const Cell& odd = *with[1];
+            EXPECT_TRUE(sameBits(odd.position.x, 5.0f) && sameBits(odd.position.y, 3.0f))
+                << "the odd cell moved to (" << odd.position.x << ", " << odd.position.y << ")";
+            EXPECT_EQ(odd.direction, glm::vec2(-1.0f, 0.0f));
+            for (std::size_t i = 0; i < without.size(); ++i) {
+                const Cell& a = *without[i];
+                const Cell& b = *with[i == 0 ? 0 : i + 1];
+                EXPECT_TRUE(sameBits(a.position.x, b.position.x) && sameBits(a.position.y, b.position.y))
+                    << "cell " << i << " at (" << b.position.x << ", " << b.position.y << ") instead of ("
+                    << a.position.x << ", " << a.position.y << ")";
+                EXPECT_TRUE(sameBits(a.direction.x, b.direction.x) && sameBits(a.direction.y, b.direction.y));
+            }
+            EXPECT_EQ(effectsWith, effectsWithout);
+            EXPECT_FALSE(effectsWith.empty()); // the two good cells did collide
+        }
     }
 }
