@@ -241,22 +241,38 @@ TEST(EventSystemSetup, ArgumentsAndOrderAreChecked) {
     EXPECT_EQ(c.sys->setSoftwareFormat(48000, SOUND_FORMAT_PCMFLOAT, 0, 0, DSP_RESAMPLER_LINEAR), ERR_INITIALIZED);
 }
 
+// Stands in `dir` until it goes out of scope, then where the process stood before.
+struct WorkingDirectory {
+    explicit WorkingDirectory(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
+    ~WorkingDirectory() { std::filesystem::current_path(previous); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+    const std::filesystem::path previous = std::filesystem::current_path();
+};
+
+// Both directories are the test's own, so it holds wherever it is started
+// (build/bin/, where the tests of the game run, has a Gemmolia.fev of its own).
 TEST(EventSystemLoad, FindsTheFileByItsNameInTheWorkingDirectory) {
-    const auto dir = std::filesystem::temp_directory_path() / ("chime_load_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    ASSERT_EQ(writeProjectFile(gameLikeProject(), (dir / "Gemmolia.fev").c_str()), OK);
-    const auto previous = std::filesystem::current_path();
+    const auto root = std::filesystem::temp_directory_path() / ("chime_load_" + std::to_string(::getpid()));
+    const auto without = root / "without", with = root / "with";
+    std::filesystem::create_directories(without);
+    std::filesystem::create_directories(with);
+    ASSERT_EQ(writeProjectFile(gameLikeProject(), (with / "Gemmolia.fev").c_str()), OK);
 
     FakeDeviceScope fake;
     Created c;
     ASSERT_EQ(c.sys->setOutput(OUTPUTTYPE_OFFLINE), OK);
     ASSERT_EQ(c.es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL), OK);
-    EXPECT_EQ(c.es->load("Gemmolia.fev", nullptr, nullptr), ERR_FILE_NOTFOUND) << "not in this directory";
-    std::filesystem::current_path(dir);
     EventProject* project = nullptr;
-    EXPECT_EQ(c.es->load("Gemmolia.fev", reinterpret_cast<void*>(1), &project), ERR_INVALID_PARAM);
-    EXPECT_EQ(c.es->load("Gemmolia.fev", nullptr, &project), OK);
-    std::filesystem::current_path(previous);
+    {
+        WorkingDirectory in(without);
+        EXPECT_EQ(c.es->load("Gemmolia.fev", nullptr, nullptr), ERR_FILE_NOTFOUND) << "not in this directory";
+    }
+    {
+        WorkingDirectory in(with);
+        EXPECT_EQ(c.es->load("Gemmolia.fev", reinterpret_cast<void*>(1), &project), ERR_INVALID_PARAM);
+        EXPECT_EQ(c.es->load("Gemmolia.fev", nullptr, &project), OK);
+    }
     ASSERT_NE(project, nullptr);
     int n = 0;
     EXPECT_EQ(project->getNumEvents(&n), OK);
@@ -267,7 +283,7 @@ TEST(EventSystemLoad, FindsTheFileByItsNameInTheWorkingDirectory) {
 
     std::vector<std::uint8_t> junk(100, 0x5A);
     EXPECT_EQ(c.es->loadMemory(junk.data(), junk.size(), nullptr), ERR_FILE_BAD);
-    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(root);
 }
 
 struct LogCapture {
