@@ -235,6 +235,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"controlInAWord", "re\x01set\n", 1, "unknown command 're\\x01set'"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
+// A line may hold 4096 characters whatever it ends with: LF, CR LF or the end
+// of the script; its end is not counted. One character more is refused.
+TEST(LineLength, TheLimitCountsTheLineWithoutItsEnd) {
+    const auto line = [](std::size_t length) { return "reset" + std::string(length - 5, ' '); };
+    struct Case {
+        const char* name;
+        std::string script;
+        bool accepted;
+    } cases[] = {
+        {"4096 and LF", line(4096) + "\nstats\n", true},
+        {"4096 and CR LF", line(4096) + "\r\nstats\r\n", true},
+        {"4096 and CR at the end of the script", "stats\n" + line(4096) + "\r", true},
+        {"4096 at the end of the script", "stats\n" + line(4096), true},
+        {"4097 and LF", line(4097) + "\nstats\n", false},
+        {"4097 and CR LF", line(4097) + "\r\nstats\r\n", false},
+        {"4096, a CR inside, and CR LF", line(4095) + "\r \r\nstats\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = runScript(REPLAY_BIN, c.script);
+        if (c.accepted) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            EXPECT_NE(run.out.find("\"cells\":"), std::string::npos) << "the stats line after it ran";
+        } else {
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.err, "line 1: line longer than 4096 characters\n");
+        }
+    }
+}
+
 // The whole command line of a run through the shell: stdout, stderr and the
 // status (124 when it had to be stopped after 30 seconds).
 Outcome runShell(const std::string& command) { return runCapturing("timeout 30 sh -c '" + command + "'"); }

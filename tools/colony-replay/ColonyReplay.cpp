@@ -53,9 +53,9 @@ script runs without a dump.
 A malformed line (unknown command, missing, extra or non-numeric arguments, a
 number out of range, a coordinate that is not finite, a line longer than 4096
 characters, a NUL byte) prints one line "line L: reason" on standard error and
-exits with status 2. Everything before it has run and been printed. A line is
-refused as soon as it passes 4096 characters or a NUL byte arrives, without
-reading on to its end. In the reason, bytes of the script other than
+exits with status 2. Everything before it has run and been printed. A line's
+length does not count its end (LF or CR LF). A line is refused as soon as it
+passes 4096 characters or a NUL byte arrives, without reading on to its end. In the reason, bytes of the script other than
 printable ASCII are written as \xNN (and a backslash as \\).
 
 When the script cannot be read or the output cannot be written (a full disk),
@@ -464,9 +464,12 @@ int main(int argc, char** argv) {
 
     // The script is streamed a line at a time. A line is refused as soon as
     // it passes kMaxLine or holds a NUL byte, so endless input without a line
-    // end (< /dev/zero) ends at once instead of being read forever.
+    // end (< /dev/zero) ends at once instead of being read forever. The CR of
+    // a CR LF line end is not part of the line: a full line may still take
+    // one, and it is dropped once the LF (or the end of the script) shows
+    // that it ended the line.
     std::string line;
-    line.reserve(kMaxLine);
+    line.reserve(kMaxLine + 1);
     std::uint64_t number = 0;
     for (;;) {
         line.clear();
@@ -477,12 +480,13 @@ int main(int argc, char** argv) {
                 refused = "line holds a NUL character";
                 break;
             }
-            if (line.size() == kMaxLine) {
+            if (line.size() > kMaxLine || (line.size() == kMaxLine && ch != '\r')) {
                 refused = "line longer than 4096 characters";
                 break;
             }
             line.push_back(static_cast<char>(ch));
         }
+        if (!refused && !line.empty() && line.back() == '\r') line.pop_back();
         if (ch == EOF && std::ferror(stdin)) return streamFailure("cannot read the script", errno);
         if (ch == EOF && line.empty() && !refused) break;
         ++number;
