@@ -1,6 +1,8 @@
 // EventTranslator: the SDL to kit event mapping (see the header for the table).
 #include "platform/kiln/app/EventTranslator.h"
 
+#include <algorithm>
+
 namespace kiln {
 
 unsigned translateModifiers(Uint16 sdlMod) {
@@ -81,13 +83,9 @@ TranslatedEvent EventTranslator::translate(const SDL_Event& event, Uint16 curren
             break;
         }
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            // Enter on the keypad is Enter, as players expect.
-            const SDL_Keycode sym = event.key.keysym.sym == SDLK_KP_ENTER ? SDLK_RETURN : event.key.keysym.sym;
-            out.kind = event.type == SDL_KEYDOWN ? Kind::KeyDown : Kind::KeyUp;
-            out.key = KeyEvent(int(sym), translateModifiers(event.key.keysym.mod), event.key.repeat != 0, keyChar(sym));
+        case SDL_KEYUP:
+            out = translateKey(event.key, event.type);
             break;
-        }
         case SDL_DROPBEGIN:
             inDrop_ = true;
             dropFiles_.clear();
@@ -115,6 +113,10 @@ TranslatedEvent EventTranslator::translate(const SDL_Event& event, Uint16 curren
             out.kind = Kind::Quit;
             break;
         case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !focused_) {
+                focused_ = true;
+                focusedAt_ = event.window.timestamp;
+            }
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     out.kind = Kind::Quit;
@@ -133,6 +135,57 @@ TranslatedEvent EventTranslator::translate(const SDL_Event& event, Uint16 curren
         default:
             break;
     }
+    return out;
+}
+
+TranslatedEvent EventTranslator::translateKey(const SDL_KeyboardEvent& event, Uint32 type) {
+    using Kind = TranslatedEvent::Kind;
+    TranslatedEvent out;
+    // Enter on the keypad is Enter, as players expect.
+    const SDL_Keycode sym = event.keysym.sym == SDLK_KP_ENTER ? SDLK_RETURN : event.keysym.sym;
+    const bool down = type == SDL_KEYDOWN;
+    out.kind = down ? Kind::KeyDown : Kind::KeyUp;
+    out.key = KeyEvent(int(sym), translateModifiers(event.keysym.mod), event.repeat != 0, keyChar(sym));
+
+    const SDL_Scancode scancode = event.keysym.scancode;
+    const auto index = static_cast<std::size_t>(scancode);
+    if (index >= heldBefore_.size()) return out;
+    if (heldBefore_[index]) {
+        if (!down) heldBefore_[index] = false; // its next press counts
+        out.kind = Kind::Ignored;
+        return out;
+    }
+    const auto end = heldBack_.begin() + heldBackCount_;
+    auto* const waiting =
+        std::find_if(heldBack_.begin(), end, [&](const HeldBack& h) { return h.scancode == scancode; });
+    if (waiting != end) {
+        const KeyEvent press = waiting->press;
+        std::copy(waiting + 1, end, waiting);
+        --heldBackCount_;
+        if (down) { // a repeat before the gap ran out: held from before
+            heldBefore_[index] = true;
+            out.kind = Kind::Ignored;
+        } else { // a tap: its press, then its release
+            out.pressFirst = true;
+            out.keyPress = press;
+        }
+        return out;
+    }
+    if (!settled_ && focused_ && event.timestamp - focusedAt_ > kSettleMs) settled_ = true;
+    if (down && event.repeat == 0 && focused_ && !settled_ && heldBackCount_ < heldBack_.size()) {
+        heldBack_[heldBackCount_++] = HeldBack{scancode, event.timestamp, out.key};
+        out.kind = Kind::Ignored;
+    }
+    return out;
+}
+
+TranslatedEvent EventTranslator::pollKeys(Uint32 now) {
+    TranslatedEvent out;
+    if (heldBackCount_ == 0 || now - heldBack_[0].at < kRepeatGapMs) return out;
+    out.kind = TranslatedEvent::Kind::KeyDown;
+    out.key = heldBack_[0].press;
+    std::copy(heldBack_.begin() + 1, heldBack_.begin() + heldBackCount_, heldBack_.begin());
+    --heldBackCount_;
     return out;
 }
 

@@ -31,8 +31,25 @@
 // arrives: from pollButtons() as soon as the button is really down, or, when
 // the press came and went between two looks, with the release (a MouseUp
 // with pressFirst set: the loop delivers `press` just before it).
+//
+// Keys held from before. A key already held when the window first gains
+// focus (the Escape that closed whatever was in front of the game) is not the
+// player's press at the game, but the window system's key repeat brings it
+// to the new window, and SDL reports its first repeat as a press (on focus it
+// takes only the modifier keys from the keyboard's state). A repeat follows
+// such a press within a repeat's step (25 to 30 a second), a fresh press only
+// after the repeat delay (a quarter to one second) or not at all. So during
+// kSettleMs after the first focus gain a press is held back, for up to
+// kRepeatGapMs: when a repeat of it comes first, the key was held from before,
+// and neither it, its repeats nor its release reach the App (its next press
+// does); when its release comes first, the release arrives with pressFirst
+// set and the press in `keyPress`; else pollKeys() hands the press over once
+// it is kRepeatGapMs old. The loop calls pollKeys() after each round of
+// events.
 
 #pragma once
+#include <array>
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -60,9 +77,11 @@ struct TranslatedEvent {
     MouseEvent mouse;               // the mouse kinds
     KeyEvent key;                   // KeyDown, KeyUp
     std::vector<std::string> files; // FileDrop
-    // A MouseUp whose press SDL dropped: `press` goes to the App before it.
+    // A MouseUp whose press SDL dropped, or a KeyUp whose press was held
+    // back: `press` or `keyPress` goes to the App before it.
     bool pressFirst = false;
     MouseEvent press;
+    KeyEvent keyPress;
 };
 
 // The kit's modifier bits for SDL's modifier state.
@@ -93,13 +112,36 @@ public:
     // now, at the pointer's window position (Ignored when there is none).
     TranslatedEvent pollButtons(Uint32 sdlMask, Uint32 realMask, int x, int y, Uint16 currentModifiers);
 
+    // After a round of events, with SDL's tick count now: the oldest press
+    // held back for kRepeatGapMs or more, as a KeyDown (Ignored when there is
+    // none; call again until then). See "Keys held from before".
+    TranslatedEvent pollKeys(Uint32 now);
+    // How long after the window's first focus gain presses are held back,
+    // and for how long each one, in SDL's event milliseconds.
+    static constexpr Uint32 kSettleMs = 1000;
+    static constexpr Uint32 kRepeatGapMs = 150;
+
 private:
+    TranslatedEvent translateKey(const SDL_KeyboardEvent& event, Uint32 type);
+
     unsigned held_ = 0;
     unsigned suspect_ = 0;
     unsigned stale_ = 0;
     unsigned polled_ = 0; // stale presses pollButtons delivered, SDL's own press may follow
     bool inDrop_ = false;
     std::vector<std::string> dropFiles_;
+
+    struct HeldBack {
+        SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+        Uint32 at = 0; // the press's timestamp
+        KeyEvent press;
+    };
+    bool focused_ = false;             // the window has had the focus
+    bool settled_ = false;             // and kSettleMs have passed since
+    Uint32 focusedAt_ = 0;             // the first focus gain's timestamp
+    std::array<HeldBack, 4> heldBack_; // oldest first
+    std::size_t heldBackCount_ = 0;
+    std::bitset<SDL_NUM_SCANCODES> heldBefore_; // keys held from before, until released
 };
 
 } // namespace kiln

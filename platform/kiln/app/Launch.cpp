@@ -27,6 +27,9 @@
 //     event after it from the window. X's own implicit grab of a press
 //     already brings the motion and the release outside the window, so the
 //     capture is turned off there.
+//   - A key held when the window first gains focus reaches it through the
+//     key repeat as a press; the translator keeps it from the App until it
+//     is released (see EventTranslator.h).
 //   - A release the window never saw leaves SDL believing the button held;
 //     SDL would drop its next press. When focus or the pointer returns, the
 //     translator checks SDL's belief against the pointer's real buttons and
@@ -266,6 +269,12 @@ void WindowBackend::handleEvents() {
     host::follow(gl_.window);
     SDL_Event event;
     while (!stopping() && SDL_PollEvent(&event)) dispatch(event);
+    // Key presses held back at the first focus that turned out to be the player's.
+    while (!stopping()) {
+        const TranslatedEvent t = translator_.pollKeys(SDL_GetTicks());
+        if (t.kind != TranslatedEvent::Kind::KeyDown) break;
+        app_->keyDown(t.key);
+    }
     // A button SDL wrongly holds (its release went unseen): its next press
     // would be dropped by SDL, so the kit looks for it itself.
     if ((translator_.staleButtons() | translator_.suspectButtons()) != 0 && !stopping()) {
@@ -316,6 +325,7 @@ void WindowBackend::dispatch(const SDL_Event& event) {
             app_->keyDown(t.key);
             break;
         case Kind::KeyUp:
+            if (t.pressFirst) app_->keyDown(t.keyPress);
             app_->keyUp(t.key);
             break;
         case Kind::FileDrop:

@@ -392,3 +392,116 @@ TEST(EventTranslator, TheNextPressArrivesAfterAReleaseTheWindowNeverSaw) {
 }
 
 } // namespace
+
+// A key already held when the window first gains focus reaches the window as
+// a press (the window system's repeat) followed by more repeats: it, its
+// repeats and its release are dropped, and its next press counts. A fresh
+// press in that first second arrives too, a little later or with its release.
+// Each case: the first focus gain at 1000 ms, then events, each with what it
+// must give (a Poll asks for held-back presses at its time).
+TEST(EventTranslator, AKeyHeldWhenTheWindowFirstGainsFocusIsNotAPress) {
+    enum Step { Focus, Down, Repeat, Up, Poll };
+    struct Event {
+        Step step;
+        SDL_Scancode scancode;
+        Uint32 at; // ms
+        Kind expected;
+        bool pressFirst = false; // a KeyUp that brings its press
+    };
+    const auto esc = SDL_SCANCODE_ESCAPE, enter = SDL_SCANCODE_RETURN;
+    const Uint32 gap = EventTranslator::kRepeatGapMs, settle = EventTranslator::kSettleMs;
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+    } cases[] = {
+        {"held long before: repeats at once, released, pressed again",
+         {{Focus, esc, 1000, Kind::Ignored},
+          {Down, esc, 1010, Kind::Ignored},
+          {Poll, esc, 1040, Kind::Ignored},
+          {Repeat, esc, 1050, Kind::Ignored},
+          {Poll, esc, 1400, Kind::Ignored},
+          {Repeat, esc, 1090, Kind::Ignored},
+          {Up, esc, 1300, Kind::Ignored},
+          {Down, esc, 1500, Kind::Ignored}, // in the first second: held back again
+          {Up, esc, 1560, Kind::KeyUp, true}}},
+        {"held just before: its first repeat comes after the repeat delay",
+         {{Focus, esc, 1000, Kind::Ignored},
+          {Down, esc, 1360, Kind::Ignored},
+          {Repeat, esc, 1400, Kind::Ignored},
+          {Poll, esc, 1600, Kind::Ignored},
+          {Up, esc, 1700, Kind::Ignored},
+          {Down, esc, 2600, Kind::KeyDown}}},
+        {"a tap in the first second: press and release together",
+         {{Focus, esc, 1000, Kind::Ignored}, {Down, esc, 1200, Kind::Ignored}, {Up, esc, 1280, Kind::KeyUp, true}}},
+        {"a fresh press held in the first second: handed over after the gap",
+         {{Focus, esc, 1000, Kind::Ignored},
+          {Down, esc, 1200, Kind::Ignored},
+          {Poll, esc, 1200 + gap - 1, Kind::Ignored},
+          {Poll, esc, 1200 + gap, Kind::KeyDown},
+          {Poll, esc, 1200 + gap + 1, Kind::Ignored},
+          {Repeat, esc, 1700, Kind::KeyDown},
+          {Up, esc, 1800, Kind::KeyUp}}},
+        {"after the first second a press is delivered at once",
+         {{Focus, esc, 1000, Kind::Ignored}, {Down, esc, 1001 + settle, Kind::KeyDown}}},
+        {"another key pressed while the held one is down counts",
+         {{Focus, esc, 1000, Kind::Ignored},
+          {Down, esc, 1010, Kind::Ignored},
+          {Repeat, esc, 1040, Kind::Ignored},
+          {Down, enter, 2400, Kind::KeyDown},
+          {Repeat, esc, 2410, Kind::Ignored},
+          {Up, enter, 2450, Kind::KeyUp}}},
+        {"two presses held back are handed over oldest first",
+         {{Focus, esc, 1000, Kind::Ignored},
+          {Down, enter, 1100, Kind::Ignored},
+          {Down, esc, 1120, Kind::Ignored},
+          {Poll, enter, 1300, Kind::KeyDown},
+          {Poll, esc, 1300, Kind::KeyDown},
+          {Poll, esc, 1300, Kind::Ignored}}},
+        {"a later focus gain holds nothing back",
+         {{Focus, esc, 1000, Kind::Ignored},
+          {Down, enter, 3000, Kind::KeyDown},
+          {Focus, esc, 5000, Kind::Ignored},
+          {Down, esc, 5001, Kind::KeyDown}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventTranslator t;
+        int index = 0;
+        for (const Event& e : c.events) {
+            SCOPED_TRACE("event " + std::to_string(index++));
+            const SDL_Keycode sym = e.scancode == esc ? SDLK_ESCAPE : SDLK_RETURN;
+            kiln::TranslatedEvent got;
+            if (e.step == Poll) {
+                got = t.pollKeys(e.at);
+            } else if (e.step == Focus) {
+                SDL_Event event = windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+                event.window.timestamp = e.at;
+                got = t.translate(event, KMOD_NONE);
+            } else {
+                SDL_Event event = key(e.step == Up ? SDL_KEYUP : SDL_KEYDOWN, sym, KMOD_NONE, e.step == Repeat ? 1 : 0);
+                event.key.keysym.scancode = e.scancode;
+                event.key.timestamp = e.at;
+                got = t.translate(event, KMOD_NONE);
+            }
+            EXPECT_EQ(got.kind, e.expected);
+            if (got.kind == Kind::KeyDown || got.kind == Kind::KeyUp) {
+                EXPECT_EQ(got.key.getCode(), int(sym));
+            }
+            EXPECT_EQ(got.pressFirst, e.pressFirst);
+            if (e.pressFirst) {
+                EXPECT_EQ(got.keyPress.getCode(), int(sym));
+                EXPECT_FALSE(got.keyPress.isRepeat());
+            }
+        }
+    }
+}
+
+// Without a focus gain (a page that never reports one) no press is held back.
+TEST(EventTranslator, KeysCountWhenNoFocusGainCame) {
+    EventTranslator t;
+    SDL_Event down = key(SDL_KEYDOWN, SDLK_ESCAPE, KMOD_NONE);
+    down.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    down.key.timestamp = 5;
+    EXPECT_EQ(t.translate(down, KMOD_NONE).kind, Kind::KeyDown);
+    EXPECT_EQ(t.pollKeys(1000).kind, Kind::Ignored);
+}
