@@ -1,7 +1,7 @@
 // Batch: the streaming vertex buffer, the one shader program and the
 // texture slots behind every draw of Gfx.h.
 //
-// Sections: [shaders] [gl objects] [batching] [submit]
+// Sections: [shaders] [gl objects] [batching] [submit] [backdrop] [layers]
 #include "platform/kiln/gfx/Batch.h"
 
 #include <algorithm>

@@ -34,7 +34,7 @@
 // Shader sources carry no #version line: versioned() puts it in front, so
 // that a platform with another GLSL dialect changes one line.
 //
-// Sections: [vertex] [batch] [layers] [stats]
+// Sections: [vertex] [layers] [batch] [stats]
 #pragma once
 #include <array>
 #include <cstdint>
