@@ -4,6 +4,7 @@
 
 #include "app/Assets.h"
 #include "app/EffectSounds.h"
+#include "app/TouchPick.h"
 #include "audio/SoundSystem.h"
 #include "platform/kiln/app/DataFolders.h"
 #include "platform/kiln/gfx/Gfx.h"
@@ -123,7 +124,9 @@ void MainApp::mouseDown(kiln::MouseEvent event) {
     if (event.getInitiator() != kiln::kLeftButton) return;
     // The click's own position; mousePos and hoveredCell stay as they are.
     const glm::vec2 p = windowToWorld(glm::vec2(static_cast<float>(event.getX()), static_cast<float>(event.getY())));
-    Cell* cell = colony.pick(p);
+    // A finger takes the nearest cell within its reach, a mouse the one under it.
+    Cell* cell =
+        event.isTouch() ? pickForTouch(colony, p, touchReach(letterboxScale, getWindowContentScale())) : colony.pick(p);
     if (!cell) return;
     if (!colony.slip(cell)) return;
 

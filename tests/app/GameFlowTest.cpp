@@ -354,6 +354,30 @@ TEST(GameFlow, InputThatReachesNothingChangesNothing) {
     EXPECT_EQ(g.a().state, GameState::Title);
 }
 
+// A finger reaches 24 interface units beyond a cell's edge (CSS pixels in a
+// page, where a window pixel is a device pixel); a mouse only what is under it.
+TEST(GameFlow, ATapBesideTheStartingCellStartsTheRoundWhereAClickDoesNot) {
+    struct Case {
+        float contentScale;
+        float beyond; // interface units beyond the cell's edge
+        bool starts;
+    } cases[] = {{1.0f, 20.0f, true}, {2.0f, 20.0f, true}, {1.0f, 30.0f, false}, {2.0f, 30.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.contentScale << ", " << c.beyond << " beyond the edge");
+        Game g(false, {1920, 1080}, c.contentScale);
+        g.driver->frames(2);
+        ASSERT_EQ(app::letterboxScale, 1.0f); // 1280 by 720: a window pixel is a world unit
+        const Cell& cell = *g.colony().cells[0];
+        const glm::vec2 beside = cell.position + glm::vec2(0.0f, cell.radius + c.beyond * c.contentScale);
+        const Snapshot before = snapshot(g);
+        g.click(beside);
+        EXPECT_EQ(snapshot(g), before) << "a mouse click beside the cell took effect";
+        g.tap(beside);
+        EXPECT_EQ(g.a().state, c.starts ? GameState::Playing : GameState::Title);
+        EXPECT_EQ(g.count(kStartGame), c.starts ? 1 : 0);
+    }
+}
+
 // A click on a cell that cannot slip starts nothing and plays nothing.
 TEST(GameFlow, AClickOnACellThatCannotSlipLeavesTheTitleScreen) {
     struct Refusal {

@@ -85,7 +85,7 @@ struct Game {
     std::unique_ptr<kiln::HeadlessDriver> driver;
     std::vector<std::string> effects;
 
-    explicit Game(bool gl = false, glm::ivec2 displaySize = {1920, 1080}) {
+    explicit Game(bool gl = false, glm::ivec2 displaySize = {1920, 1080}, float contentScale = 1.0f) {
         chime::setDeviceFactoryForTesting([] { return chime::createNullDevice(); });
         kiln::setTickCountOverride(4242u);
         if (gl) {
@@ -94,7 +94,8 @@ struct Game {
         } else {
             app = std::make_unique<WindowlessApp>();
         }
-        driver = std::make_unique<kiln::HeadlessDriver>(app.get(), kiln::HeadlessDriver::Options{gl, displaySize});
+        driver = std::make_unique<kiln::HeadlessDriver>(app.get(),
+                                                        kiln::HeadlessDriver::Options{gl, displaySize, contentScale});
         driver->start();
         static_cast<RecordingApp&>(*app).effects = &effects;
     }
@@ -152,6 +153,11 @@ struct Game {
         const glm::ivec2 p = pixelOf(world);
         driver->mouseDown(p.x, p.y, button);
         driver->mouseUp(p.x, p.y, button);
+    }
+    // A finger's tap at a world point.
+    void tap(glm::vec2 world) {
+        const glm::ivec2 p = pixelOf(world);
+        driver->tap(p.x, p.y);
     }
     void hover(glm::vec2 world) {
         const glm::ivec2 p = pixelOf(world);

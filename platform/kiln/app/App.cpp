@@ -19,6 +19,8 @@ int App::getWindowWidth() const { return backend_ ? backend_->windowSize().x : 0
 
 int App::getWindowHeight() const { return backend_ ? backend_->windowSize().y : 0; }
 
+float App::getWindowContentScale() const { return backend_ ? backend_->contentScale() : 1.0f; }
+
 bool App::isFullScreen() const { return backend_ && backend_->isFullScreen(); }
 
 void App::setFullScreen(bool fullScreen) {

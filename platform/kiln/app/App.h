@@ -95,6 +95,9 @@ public:
     int getWindowWidth() const; // client pixels; 0 while minimised
     int getWindowHeight() const;
     glm::ivec2 getWindowSize() const { return {getWindowWidth(), getWindowHeight()}; }
+    // Window pixels per unit of the system's user interface: 1 on the
+    // desktop; in a browser page, device pixels per CSS pixel.
+    float getWindowContentScale() const;
     bool isFullScreen() const;
     // Switches between window and full screen; the current value does nothing
     // and sends no resize. A switch sends a resize with the new client size.

@@ -17,6 +17,9 @@ public:
     virtual const Settings& settings() const = 0;
     // The client area in window pixels; (0, 0) while minimised.
     virtual glm::ivec2 windowSize() const = 0;
+    // Window pixels per unit of the system's user interface (1 on the desktop,
+    // the device pixel ratio in a browser page).
+    virtual float contentScale() const = 0;
     virtual bool isFullScreen() const = 0;
     // Called only with the opposite of isFullScreen().
     virtual void setFullScreen(bool fullScreen) = 0;

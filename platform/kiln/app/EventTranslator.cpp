@@ -64,8 +64,10 @@ TranslatedEvent EventTranslator::translate(const SDL_Event& event, Uint16 curren
             if (pressedAlready) break;
             held_ = down ? (held_ | bit) : (held_ & ~bit);
             out.kind = down ? Kind::MouseDown : Kind::MouseUp;
-            out.mouse = MouseEvent(bit, held_, event.button.x, event.button.y, mods);
-            if (out.pressFirst) out.press = MouseEvent(bit, held_ | bit, event.button.x, event.button.y, mods);
+            const bool touch = event.button.which == SDL_TOUCH_MOUSEID;
+            out.mouse = MouseEvent(bit, held_, event.button.x, event.button.y, mods, 0, touch);
+            if (out.pressFirst)
+                out.press = MouseEvent(bit, held_ | bit, event.button.x, event.button.y, mods, 0, touch);
             break;
         }
         case SDL_MOUSEMOTION:
@@ -73,7 +75,8 @@ TranslatedEvent EventTranslator::translate(const SDL_Event& event, Uint16 curren
             // went down or up while the pointer was outside the window.
             held_ = translateButtonMask(event.motion.state) & ~stale_;
             out.kind = held_ ? Kind::MouseDrag : Kind::MouseMove;
-            out.mouse = MouseEvent(0, held_, event.motion.x, event.motion.y, mods);
+            out.mouse =
+                MouseEvent(0, held_, event.motion.x, event.motion.y, mods, 0, event.motion.which == SDL_TOUCH_MOUSEID);
             break;
         case SDL_MOUSEWHEEL: {
             float dy = event.wheel.preciseY;

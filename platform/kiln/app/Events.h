@@ -26,9 +26,10 @@ class MouseEvent {
 public:
     MouseEvent() = default;
     // initiator: the button that caused the event (0 for motion);
-    // held: the buttons down during the event; pos in window pixels.
-    MouseEvent(unsigned initiator, unsigned held, int x, int y, unsigned modifiers, float wheel = 0)
-        : initiator_(initiator), held_(held), x_(x), y_(y), modifiers_(modifiers), wheel_(wheel) {}
+    // held: the buttons down during the event; pos in window pixels;
+    // touch: made from a finger on a touch screen (it plays the left button).
+    MouseEvent(unsigned initiator, unsigned held, int x, int y, unsigned modifiers, float wheel = 0, bool touch = false)
+        : initiator_(initiator), held_(held), x_(x), y_(y), modifiers_(modifiers), wheel_(wheel), touch_(touch) {}
 
     unsigned getInitiator() const { return initiator_; }
     bool isLeft() const { return initiator_ & kLeftButton; }
@@ -42,6 +43,8 @@ public:
     unsigned getModifiers() const { return modifiers_; }
     bool isAltDown() const { return modifiers_ & kAltDown; }
     float getWheelIncrement() const { return wheel_; }
+    // A finger, not a mouse: it points less exactly, and never hovers.
+    bool isTouch() const { return touch_; }
 
 private:
     unsigned initiator_ = 0;
@@ -49,6 +52,7 @@ private:
     int x_ = 0, y_ = 0;
     unsigned modifiers_ = 0;
     float wheel_ = 0;
+    bool touch_ = false;
 };
 
 // Key codes the game reads; other keys arrive with the SDL keycode.

@@ -131,6 +131,19 @@ void HeadlessDriver::mouseWheel(int x, int y, float increment, unsigned mods) {
     if (app_ && !quit_) app_->mouseWheel(MouseEvent(0, held_, x, y, mods, increment));
 }
 
+void HeadlessDriver::tap(int x, int y) {
+    if (!app_ || quit_) return;
+    const MouseEvent move(0, held_, x, y, 0, 0, true);
+    if (held_)
+        app_->mouseDrag(move);
+    else
+        app_->mouseMove(move);
+    held_ |= kLeftButton;
+    if (app_ && !quit_) app_->mouseDown(MouseEvent(kLeftButton, held_, x, y, 0, 0, true));
+    held_ &= ~kLeftButton;
+    if (app_ && !quit_) app_->mouseUp(MouseEvent(kLeftButton, held_, x, y, 0, 0, true));
+}
+
 void HeadlessDriver::keyDown(int code, unsigned mods, bool repeat) {
     if (app_ && !quit_) app_->keyDown(KeyEvent(code, mods, repeat, (code >= 32 && code < 127) ? char32_t(code) : 0));
 }

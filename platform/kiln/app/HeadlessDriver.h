@@ -57,6 +57,9 @@ namespace kiln {
 struct HeadlessOptions {
     bool gl = true;
     glm::ivec2 displaySize{1920, 1080};
+    // Window pixels per unit of the system's user interface, as a browser
+    // page's device pixel ratio (getWindowContentScale).
+    float contentScale = 1.0f;
 };
 
 class HeadlessDriver final : public AppBackend {
@@ -86,6 +89,9 @@ public:
     void mouseUp(int x, int y, unsigned button = kLeftButton, unsigned mods = 0);
     void mouseMove(int x, int y, unsigned mods = 0); // mouseDrag while a button is held
     void mouseWheel(int x, int y, float increment, unsigned mods = 0);
+    // A finger's tap, as SDL reports one: the pointer moves there, then the
+    // left button goes down and up, each event marked as a touch.
+    void tap(int x, int y);
     void keyDown(int code, unsigned mods = 0, bool repeat = false);
     void keyUp(int code, unsigned mods = 0);
     void keyPress(int code, unsigned mods = 0) {
@@ -113,6 +119,7 @@ public:
     // -- AppBackend (the App's window services) ----------------------------------
     const Settings& settings() const override { return settings_; }
     glm::ivec2 windowSize() const override { return size_; }
+    float contentScale() const override { return options_.contentScale; }
     bool isFullScreen() const override { return fullScreen_; }
     void setFullScreen(bool fullScreen) override;
     void quit() override { quit_ = true; }

@@ -100,6 +100,7 @@ public:
     // -- AppBackend --
     const Settings& settings() const override { return settings_; }
     glm::ivec2 windowSize() const override { return size_; }
+    float contentScale() const override { return gl_.window ? host::contentScale(gl_.window) : 1.0f; }
     bool isFullScreen() const override { return host::isFullScreen(gl_.window); }
     void setFullScreen(bool fullScreen) override {
         // The resize follows through the window events of a later pump.

@@ -36,6 +36,10 @@ MouseEvent toClientPixels(SDL_Window* window, const MouseEvent& event);
 // set the swap interval of the window's current context.
 FramePacer framePacer(SDL_Window* window, double frameRate);
 
+// The kit's pixels per unit of the system's user interface (a CSS pixel in a
+// page, where the kit counts device pixels).
+float contentScale(SDL_Window* window);
+
 bool isFullScreen(SDL_Window* window);
 // Switches full screen; false with *error when the host refused. The new size
 // follows through the window events of a later pump.

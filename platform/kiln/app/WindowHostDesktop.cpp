@@ -29,6 +29,9 @@ FramePacer framePacer(SDL_Window* window, double frameRate) {
     return FramePacer(frameRate, plan.earlySlack);
 }
 
+// Window pixels are the system's own units (the window is not high-DPI aware).
+float contentScale(SDL_Window*) { return 1.0f; }
+
 bool isFullScreen(SDL_Window* window) { return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 bool setFullScreen(SDL_Window* window, bool fullScreen, std::string* error) {

@@ -24,12 +24,15 @@ glm::ivec2 clientSize(SDL_Window* window) {
 MouseEvent toClientPixels(SDL_Window* window, const MouseEvent& event) {
     const double r = web::pixelRatio(window);
     return MouseEvent(event.getInitiator(), event.getHeld(), int(std::lround(event.getX() * r)),
-                      int(std::lround(event.getY() * r)), event.getModifiers(), event.getWheelIncrement());
+                      int(std::lround(event.getY() * r)), event.getModifiers(), event.getWheelIncrement(),
+                      event.isTouch());
 }
 
 // The page calls back on every display refresh; the pacer holds faster
 // displays to the frame rate.
 FramePacer framePacer(SDL_Window*, double frameRate) { return FramePacer::forRefreshCallbacks(frameRate); }
+
+float contentScale(SDL_Window* window) { return float(web::pixelRatio(window)); }
 
 bool isFullScreen(SDL_Window*) { return web::isFullScreen(); }
 

@@ -77,6 +77,31 @@ TEST(EventTranslator, ButtonsMapToKitBitsAtTheirWindowPosition) {
     }
 }
 
+TEST(EventTranslator, EventsSdlMadeFromAFingerAreMarkedAsATouch) {
+    struct Case {
+        Uint32 which;
+        bool touch;
+    } cases[] = {{0, false}, {1, false}, {SDL_TOUCH_MOUSEID, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.which);
+        EventTranslator t;
+        SDL_Event move = motion(5, 6, 0);
+        move.motion.which = c.which;
+        SDL_Event down = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 5, 6);
+        down.button.which = c.which;
+        SDL_Event up = button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 5, 6);
+        up.button.which = c.which;
+        const auto m = t.translate(move, 0);
+        const auto d = t.translate(down, 0);
+        const auto u = t.translate(up, 0);
+        EXPECT_EQ((std::vector<Kind>{m.kind, d.kind, u.kind}),
+                  (std::vector<Kind>{Kind::MouseMove, Kind::MouseDown, Kind::MouseUp}));
+        EXPECT_EQ((std::vector<bool>{m.mouse.isTouch(), d.mouse.isTouch(), u.mouse.isTouch()}),
+                  (std::vector<bool>(3, c.touch)));
+        EXPECT_TRUE(d.mouse.isLeft());
+    }
+}
+
 TEST(EventTranslator, ExtraButtonsAreIgnoredAndLeaveNothingHeld) {
     EventTranslator t;
     EXPECT_EQ(t.translate(button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1, 1, 1), 0).kind, Kind::Ignored);

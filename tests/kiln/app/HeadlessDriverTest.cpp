@@ -94,7 +94,7 @@ private:
     }
     static std::string mouseText(const kiln::MouseEvent& e) {
         return std::to_string(e.getInitiator()) + " " + std::to_string(e.getHeld()) + " " + std::to_string(e.getX()) +
-               "," + std::to_string(e.getY()) + " " + std::to_string(e.getModifiers());
+               "," + std::to_string(e.getY()) + " " + std::to_string(e.getModifiers()) + (e.isTouch() ? " touch" : "");
     }
 };
 
@@ -181,6 +181,31 @@ TEST_P(HeadlessHooks, MotionWithAButtonHeldGoesToDrag) {
     EXPECT_EQ(app.take(),
               (Log{"move 0 0 10,20 0", "down 1 1 10,20 0", "drag 0 1 30,40 0", "down 2 3 30,40 8", "up 1 2 30,40 0",
                    "drag 0 2 31,41 0", "up 2 0 31,41 0", "move 0 0 32,42 0", "wheel 0 0 32,42 0 2"}));
+}
+
+TEST_P(HeadlessHooks, ATapIsAMoveThenTheLeftButtonDownAndUpAllMarkedAsATouch) {
+    RecordingApp app;
+    HeadlessDriver driver(&app, {.gl = GetParam()});
+    driver.start();
+    app.take();
+    driver.mouseMove(1, 2);
+    driver.tap(40, 50);
+    driver.mouseDown(7, 8, kiln::kLeftButton);
+    driver.mouseUp(7, 8, kiln::kLeftButton);
+    EXPECT_EQ(app.take(), (Log{"move 0 0 1,2 0", "move 0 0 40,50 0 touch", "down 1 1 40,50 0 touch",
+                               "up 1 0 40,50 0 touch", "down 1 1 7,8 0", "up 1 0 7,8 0"}));
+    EXPECT_EQ(driver.heldButtons(), 0u);
+}
+
+TEST_P(HeadlessHooks, TheContentScaleIsTheOptionsOne) {
+    for (const float scale : {1.0f, 2.0f, 2.625f}) {
+        RecordingApp app;
+        HeadlessDriver driver(&app, {.gl = GetParam(), .contentScale = scale});
+        driver.start();
+        EXPECT_EQ(app.getWindowContentScale(), scale);
+    }
+    RecordingApp detached;
+    EXPECT_EQ(detached.getWindowContentScale(), 1.0f);
 }
 
 TEST_P(HeadlessHooks, QuitEndsTheLoopAfterTheCurrentHook) {
