@@ -44,19 +44,29 @@ add_custom_target(gemmolia_fev)
 set(QB_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(QB_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 
-# Once the tree is read: the game becomes quembrite.js + .wasm + .data for
-# the page in web/, and colony-replay a program for Node.
+# Once the tree is read: the game becomes quembrite.js + quembrite.wasm, a
+# factory the page calls (createQuembrite) once it has started fetching the
+# program and the sound project; scripts/build-web.sh puts them, the page in
+# web/ and the sound project (quembrite.data, the desktop's Gemmolia.fev)
+# together under names that carry their content's hash. colony-replay becomes
+# a program for Node.
 function(qb_web_link)
   set(site ${CMAKE_BINARY_DIR}/site)
   file(MAKE_DIRECTORY ${site})
   # SDL's audio calls these from JavaScript; the linker would drop them.
   file(WRITE ${CMAKE_BINARY_DIR}/web-library-funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
   set_target_properties(quembrite PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site})
+  add_custom_command(OUTPUT ${site}/quembrite.data DEPENDS ${QB_HOST_BIN}/Gemmolia.fev
+    COMMAND ${CMAKE_COMMAND} -E copy ${QB_HOST_BIN}/Gemmolia.fev ${site}/quembrite.data VERBATIM)
+  add_custom_target(quembrite_data DEPENDS ${site}/quembrite.data)
+  add_dependencies(quembrite quembrite_data)
+  # The page hands the sound project to the file system before main runs
+  # (a run dependency) and takes it away once the game has read it.
   target_link_options(quembrite PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
-    -sEXPORTED_RUNTIME_METHODS=[] -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-funcs.json
-    "SHELL:--preload-file ${QB_HOST_BIN}/Gemmolia.fev@/Gemmolia.fev")
-  set_property(TARGET quembrite APPEND PROPERTY LINK_DEPENDS ${QB_HOST_BIN}/Gemmolia.fev)
+    -sMODULARIZE=1 -sEXPORT_NAME=createQuembrite -sFORCE_FILESYSTEM=1
+    "-sEXPORTED_RUNTIME_METHODS=[addRunDependency,removeRunDependency,FS_createDataFile,FS_unlink]"
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-funcs.json)
   if(TARGET colony-replay)
     set_target_properties(colony-replay PROPERTIES SUFFIX ".js")
     # Node has fetch, which the loader would try on a file path: compile at once.

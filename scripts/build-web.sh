@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the game for web browsers into build-web/site/: index.html, its style
 # and script, quembrite.js, quembrite.wasm and quembrite.data (the sound
-# project). Any static web server can serve the folder; scripts/serve-web.sh
-# serves it on this machine.
+# project), each but index.html under a name with its content's hash, with
+# gzip copies beside them. Any static web server can serve the folder;
+# scripts/serve-web.sh serves it on this machine.
 #
 # Installs what is missing (Debian's emscripten and what the desktop build
 # needs), builds the generators for this machine (build-web/host, or the
@@ -50,11 +51,40 @@ emcmake cmake -S "$root" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release \
   -DQB_WEB_SDL2="$sdl" -DQB_HOST_BIN="$host/bin" >/dev/null
 cmake --build "$out/wasm" --parallel "$jobs" --target quembrite colony-replay
 
-rm -rf "$out/site.tmp"
-mkdir -p "$out/site.tmp"
-for f in index.html page.css page.js icon.png quembrite.js quembrite.wasm quembrite.data; do
-  cp "$out/wasm/site/$f" "$out/site.tmp/$f"
+# -- the site -------------------------------------------------------------------
+# Every file but index.html is named after a hash of its content, so a new
+# deployment never mixes with files a browser or a proxy cached from an old
+# one; index.html names them (and gives the page their sizes, for its loading
+# bar and to tell a cut transfer). Each text and program file gets a gzip
+# copy beside it (NAME.gz), for servers that send those to browsers that take
+# them (web/serve.py does).
+from="$out/wasm/site"
+tmp="$out/site.tmp"
+rm -rf "$tmp"
+mkdir -p "$tmp"
+hashed() {   # file in $from -> its name in the site
+  local f="$1" h
+  h="$(sha256sum "$from/$f" | cut -c1-12)"
+  echo "${f%.*}.$h.${f##*.}"
+}
+declare -A name
+for f in page.css page.js icon.png quembrite.js quembrite.wasm quembrite.data; do
+  name[$f]="$(hashed "$f")"
+  cp "$from/$f" "$tmp/${name[$f]}"
+done
+entry() {    # file -> its JSON entry in the page's list of files
+  printf '{"name": "%s", "size": %d}' "${name[$1]}" "$(stat -c %s "$from/$1")"
+}
+files="{\"program\": $(entry quembrite.js), \"wasm\": $(entry quembrite.wasm), \"data\": $(entry quembrite.data)}"
+sed -e "s|@page.css@|${name[page.css]}|; s|@page.js@|${name[page.js]}|; s|@icon.png@|${name[icon.png]}|" \
+    -e "s|@files@|$files|" "$from/index.html" > "$tmp/index.html"
+if grep -q '@[a-z.]*@' "$tmp/index.html"; then
+  echo "build-web: web/index.html names a file the site does not have: $(grep -o '@[a-z.]*@' "$tmp/index.html")" >&2
+  exit 1
+fi
+for f in "$tmp"/*.html "$tmp"/*.css "$tmp"/*.js "$tmp"/*.wasm "$tmp"/*.data; do
+  gzip -9 -n -k "$f"
 done
 rm -rf "$out/site"
-mv "$out/site.tmp" "$out/site"
+mv "$tmp" "$out/site"
 echo "The web build is in $out/site ($((SECONDS - started)) s). Serve it with scripts/serve-web.sh."

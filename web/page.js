@@ -1,73 +1,263 @@
-// The game's page: checks the browser, downloads the data file with a
-// progress bar, then starts the game (quembrite.js) on the canvas.
+// The game's page: checks that the browser can run the game, fetches the
+// program, compiles it and fetches the sound project all at once with one
+// loading bar, starts the game on the canvas, and ends every failure on a
+// message with what the player can do about it.
 'use strict';
 (function () {
-  const overlay = document.getElementById('overlay');
-  const message = document.getElementById('message');
-  const fill = document.getElementById('fill');
-  const bytes = document.getElementById('bytes');
-  const canvas = document.getElementById('canvas');
-  const stage = document.getElementById('stage');
-  const dataFile = 'quembrite.data';
+  const $ = (id) => document.getElementById(id);
+  const overlay = $('overlay');
+  const message = $('message');
+  const fill = $('fill');
+  const bytes = $('bytes');
+  const canvas = $('canvas');
+  const stage = $('stage');
+  const retryButton = $('retry');
+  const reloadButton = $('reload');
+  // The site's files, their names (with their content's hash) and sizes, as
+  // scripts/build-web.sh wrote them into the page.
+  const files = JSON.parse($('files').textContent);
+  // Where the game reads its sound project from (its working directory).
+  const kProjectPath = '/Gemmolia.fev';
   // What the page is doing, for anyone watching (the browser tests do).
-  const page = (window.quembritePage = { phase: 'loading', error: null, received: 0, total: 0 });
+  const page = (window.quembritePage = {
+    phase: 'loading', error: null, received: 0, total: 0, firstFrameAt: null, files,
+  });
 
-  function fail(text) {
+  // -- messages ----------------------------------------------------------------
+  // The first failure is the one told. While it can be retried, later ones
+  // that can be too join it (Retry tries them all); one that cannot takes
+  // its place, and stays.
+
+  // canRetry: what Retry does for this failure; without it the page offers
+  // Reload, unless a reload cannot help (noReload).
+  let retries = []; // what Retry does now
+  function fail(text, { canRetry = null, noReload = false } = {}) {
+    if (page.phase === 'error') {
+      if (retries.length === 0) return;
+      if (canRetry) {
+        retries.push(canRetry);
+        return;
+      }
+    }
     page.phase = 'error';
     page.error = text;
     message.textContent = text;
+    retries = canRetry ? [canRetry] : [];
+    retryButton.hidden = !canRetry;
+    reloadButton.hidden = !!canRetry || noReload;
     overlay.classList.add('error');
     overlay.classList.remove('hidden');
   }
+  retryButton.addEventListener('click', () => {
+    const again = retries;
+    retries = [];
+    retryButton.hidden = true;
+    overlay.classList.remove('error');
+    page.phase = 'loading';
+    page.error = null;
+    message.textContent = 'Loading the game…';
+    for (const attempt of again) attempt();
+  });
+  reloadButton.addEventListener('click', () => location.reload());
 
+  // -- the loading bar ---------------------------------------------------------
+  // Bytes of the three files as they arrive, then the game's start-up: the
+  // bar reaches its end only with the first frame.
+  const kDownloadShare = 0.9;
+  const received = { program: 0, wasm: 0, data: 0 };
+  const total = files.program.size + files.wasm.size + files.data.size;
+  let running = false;
   function megabytes(n) { return (n / 1048576).toFixed(1) + ' MB'; }
-  function showProgress(received, total) {
-    page.received = received;
+  function showProgress() {
+    const got = received.program + received.wasm + received.data;
+    page.received = got;
     page.total = total;
-    fill.style.width = total > 0 ? Math.min(100, (100 * received) / total).toFixed(1) + '%' : '0';
-    bytes.textContent = total > 0 ? megabytes(received) + ' of ' + megabytes(total) : megabytes(received);
+    const share = running ? 1 : (kDownloadShare * got) / total;
+    fill.style.width = (100 * share).toFixed(1) + '%';
+    bytes.textContent = megabytes(got) + ' of ' + megabytes(total);
   }
 
-  function hasWebGl2() {
-    try { return !!document.createElement('canvas').getContext('webgl2'); } catch (e) { return false; }
-  }
+  // -- downloads ---------------------------------------------------------------
 
-  async function download(url) {
-    let response;
-    try {
-      response = await fetch(url);
-    } catch (e) {
-      throw new Error('The game\'s data file (' + url + ') could not be downloaded: the connection failed.');
+  class LoadError extends Error {
+    constructor(text, canRetry) {
+      super(text);
+      this.canRetry = canRetry;
     }
-    if (!response.ok) {
-      throw new Error('The game\'s data file (' + url + ') could not be loaded: the server answered ' +
-                      response.status + (response.statusText ? ' ' + response.statusText : '') + '.');
-    }
-    const total = Number(response.headers.get('Content-Length')) || 0;
-    if (!response.body) {
-      const buffer = await response.arrayBuffer();
-      showProgress(buffer.byteLength, buffer.byteLength);
-      return buffer;
-    }
-    const reader = response.body.getReader();
-    const chunks = [];
-    let received = 0;
-    showProgress(0, total);
+  }
+  const kTooLong = new Error('more bytes than the site says');
+  const what = { program: 'program', wasm: 'program', data: 'data file' };
+
+  // A stream's bytes, all of them; another count than the site says is an
+  // error that fetchFile tells.
+  async function readAll(stream, size) {
+    const all = new Uint8Array(size);
+    let at = 0;
+    const reader = stream.getReader();
     for (;;) {
       const { done, value } = await reader.read();
       if (done) break;
-      chunks.push(value);
-      received += value.length;
-      showProgress(received, total);
+      if (at + value.length > size) {
+        reader.cancel().catch(() => {});
+        throw kTooLong;
+      }
+      all.set(value, at);
+      at += value.length;
     }
-    if (total > 0 && received !== total) {
-      throw new Error('The game\'s data file (' + url + ') arrived incomplete (' + received + ' of ' + total +
-                      ' bytes). Reload the page to try again.');
+    if (at !== size) throw new Error('short');
+    return all;
+  }
+
+  // The file, handed as a stream to `consume`, its bytes counted into the bar
+  // as they come. A failure is a LoadError that says in the player's words
+  // what went wrong, and whether trying again may help.
+  async function fetchFile(key, consume) {
+    const file = files[key];
+    const label = 'The game\'s ' + what[key] + ' (' + file.name + ')';
+    const notOurs = () => new LoadError(label + ' is damaged or is not this game\'s. Reload the page to fetch it again.',
+                                        false);
+    // A transfer that ended in good order with another length than the site
+    // gave: the server has another file under that name.
+    const otherFile = () => new LoadError(label + ' on the server is not the one this page was made for (' +
+                                          received[key] + ' bytes, not ' + file.size + '). Reload the page to ' +
+                                          'fetch both again.', false);
+    received[key] = 0;
+    showProgress();
+    let response;
+    try {
+      response = await fetch(file.name);
+    } catch (e) {
+      throw new LoadError(label + ' could not be downloaded: the connection failed. Check the connection and retry.',
+                          true);
     }
-    const all = new Uint8Array(received);
-    let at = 0;
-    for (const c of chunks) { all.set(c, at); at += c.length; }
-    return all.buffer;
+    if (!response.ok) {
+      throw new LoadError(label + ' could not be loaded: the server answered ' + response.status +
+                          (response.statusText ? ' ' + response.statusText : '') + '.', true);
+    }
+    if (/^text\/html/.test(response.headers.get('Content-Type') || '')) {
+      throw new LoadError(label + ' could not be loaded: the server sent a web page in its place.', false);
+    }
+    let ended = false; // the transfer ended without an error
+    const counted = new TransformStream({
+      transform(chunk, controller) {
+        received[key] += chunk.length;
+        showProgress();
+        controller.enqueue(chunk);
+      },
+      flush() { ended = true; },
+    });
+    try {
+      const result = await consume(response.body.pipeThrough(counted), file.size);
+      if (received[key] !== file.size) throw otherFile();
+      return result;
+    } catch (e) {
+      if (e instanceof LoadError) throw e;
+      if (e === kTooLong || (ended && received[key] !== file.size)) throw otherFile();
+      if (e instanceof WebAssembly.CompileError || e instanceof SyntaxError) throw notOurs();
+      throw new LoadError(label + ' stopped arriving: the connection was cut. Check the connection and retry.', true);
+    }
+  }
+
+  // One file wanted: a promise that holds until the file is in, however many
+  // tries that takes (a failure shows its message and waits for Retry).
+  function want(key, consume) {
+    return new Promise((resolve) => {
+      const attempt = () => fetchFile(key, consume).then(resolve, (e) => {
+        if (e instanceof LoadError) fail(e.message, { canRetry: e.canRetry ? attempt : null });
+        else fail('The game could not be loaded in this browser. Reload the page to try again.');
+      });
+      attempt();
+    });
+  }
+
+  // -- the game ----------------------------------------------------------------
+
+  // The game's own fatal start-up line, "Chime error! (N) ...": the sound
+  // project did not load (5-10, 12) or the sound could not start.
+  const kDataFileCodes = new Set([5, 6, 7, 8, 9, 10, 12]);
+  let soundError = null;
+
+  function onGameExit(status) {
+    page.exitStatus = status;
+    if (soundError !== null && kDataFileCodes.has(soundError)) {
+      fail('The game\'s data file (' + files.data.name + ') is damaged or is not this game\'s, so the game ' +
+           'cannot start. Reload the page to fetch it again.');
+    } else if (soundError !== null) {
+      fail('The game\'s sound could not start in this browser, so the game cannot run. Reload the page to try ' +
+           'again.');
+    } else {
+      fail('The game stopped at its start. Reload the page to try again.');
+    }
+  }
+
+  // The program runs as soon as it is in; the compiled program and the sound
+  // project join it as they arrive (data holds { bytes }, given away once).
+  function startGame(program, wasm, data) {
+    const Module = {
+      canvas,
+      instantiateWasm(imports, receive) {
+        wasm.then((module) => WebAssembly.instantiate(module, imports)).then(
+          (instance) => receive(instance),
+          () => fail('The game\'s program (' + files.wasm.name + ') does not fit the rest of the game. ' +
+                     'Reload the page to fetch it again.'));
+        return {};
+      },
+      // main waits until the sound project is in the game's file system,
+      // which then owns the bytes.
+      preRun: [() => {
+        Module.addRunDependency('sound project');
+        data.then((box) => {
+          Module.FS_createDataFile('/', kProjectPath.slice(1), box.bytes, true, false, true);
+          box.bytes = null;
+          Module.removeRunDependency('sound project');
+        });
+      }],
+      print: (text) => console.log(text),
+      printErr(text) {
+        console.warn(text);
+        const m = /^Chime error! \((\d+)\)/.exec(text);
+        if (m) soundError = Number(m[1]);
+        // The kit says so when it cannot open its window or context.
+        if (/is not available/.test(text)) {
+          fail('The game could not open its picture: this browser offers it no WebGL 2 now. Close other tabs ' +
+               'or restart the browser, then reload the page.');
+        }
+      },
+      // The game's exit, which in a page comes only from its start-up.
+      quit(status, toThrow) {
+        onGameExit(status);
+        throw toThrow;
+      },
+      onAbort() {
+        fail('The game stopped because of an error. Reload the page to start it again.');
+      },
+    };
+    window.Module = Module;
+    const made = program(Module);
+    if (made && typeof made.catch === 'function') made.catch(() => {}); // told through onAbort
+    watchFirstFrame();
+  }
+
+  function watchFirstFrame() {
+    if (page.phase === 'error' && retries.length === 0) return;
+    if ((window.Module && Module.kilnFrames) > 0) {
+      page.phase = 'running';
+      page.firstFrameAt = performance.now(); // milliseconds since the page began to load
+      running = true;
+      showProgress();
+      overlay.classList.add('hidden');
+      canvas.focus();
+      // The game has read its sound project: the file system's copy goes.
+      try { Module.FS_unlink(kProjectPath); } catch (e) { /* already gone */ }
+      return;
+    }
+    requestAnimationFrame(watchFirstFrame);
+  }
+
+  // -- the browser -------------------------------------------------------------
+
+  function hasWebGl2() {
+    try { return !!document.createElement('canvas').getContext('webgl2'); } catch (e) { return false; }
   }
 
   // The game reads Enter, Escape and Alt (for Alt+Enter); SDL would take
@@ -79,66 +269,94 @@
     if (!gameKeys.has(e.code)) e.stopImmediatePropagation();
   }
 
+  // Browsers hold sound back until the player does something on the page;
+  // any key, click or tap lets it (SDL itself listens to a few only). While
+  // the tab is hidden the game stands still, and so does its sound.
+  function audio() { return window.Module && Module.SDL2 && Module.SDL2.audioContext; }
+  function letSoundPlay() {
+    const context = audio();
+    if (context && context.state === 'suspended' && !document.hidden && page.phase !== 'error') {
+      context.resume().catch(() => {});
+    }
+  }
+  function followVisibility() {
+    const context = audio();
+    if (!context) return;
+    if (document.hidden) {
+      if (context.state === 'running') context.suspend().catch(() => {});
+    } else {
+      letSoundPlay();
+    }
+  }
+
   function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
   }
 
-  function watchFirstFrame() {
-    if ((window.Module && Module.kilnFrames) > 0) {
-      page.phase = 'running';
-      page.firstFrameAt = performance.now(); // milliseconds since the page began to load
-      overlay.classList.add('hidden');
-      canvas.focus();
-      return;
-    }
-    if (page.phase !== 'error') requestAnimationFrame(watchFirstFrame);
+  // The picture is gone when the browser resets its graphics (its GPU process
+  // restarted, a driver reset); the game's textures went with it.
+  function onContextLost() {
+    if (page.phase === 'error') return;
+    if (window.Module && Module.pauseMainLoop) Module.pauseMainLoop();
+    const context = audio();
+    if (context) context.suspend().catch(() => {});
+    fail('The browser reset its graphics and the game\'s picture was lost. Reload the page to play on.');
   }
 
-  async function start() {
+  // Portrait phones: a hint over the game, gone with a tap on it.
+  $('turn').addEventListener('click', () => document.body.classList.add('upright'));
+
+  function start() {
+    if (location.protocol === 'file:') {
+      fail('This page was opened as a file, and browsers do not let a page load a game from files. It has to be ' +
+           'served by a web server: run ./scripts/serve-web.sh in the game\'s source folder and open the address ' +
+           'it prints (or serve this folder with any web server).', { noReload: true });
+      return;
+    }
     if (!hasWebGl2()) {
       fail('This game draws with WebGL 2, which this browser does not offer or has switched off. ' +
-           'A current Firefox, Chrome, Edge or Safari with hardware acceleration on will play it.');
+           'A current Firefox, Chrome, Edge or Safari with hardware acceleration on will play it.', { noReload: true });
       return;
     }
-    document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
+    if (typeof WebAssembly !== 'object' || typeof TransformStream !== 'function') {
+      fail('This browser is too old to run the game. A current Firefox, Chrome, Edge or Safari will play it.',
+           { noReload: true });
+      return;
+    }
+    $('fullscreen').addEventListener('click', toggleFullScreen);
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
-    for (const kind of ['keydown', 'keyup', 'keypress']) window.addEventListener(kind, keepBrowserKeys, true);
-
-    let data;
-    try {
-      data = await download(dataFile);
-    } catch (e) {
-      fail(e.message);
-      return;
+    canvas.addEventListener('webglcontextlost', onContextLost);
+    for (const kind of ['keydown', 'pointerdown', 'pointerup', 'touchend']) {
+      window.addEventListener(kind, letSoundPlay, true);
     }
-    message.textContent = 'Starting…';
-    page.phase = 'starting';
-    const errors = [];
-    window.Module = {
-      canvas: canvas,
-      // The data file is ours already: hand it over instead of a second download.
-      getPreloadedPackage: () => data,
-      locateFile: (path) => path,
-      print: (text) => console.log(text),
-      printErr: (text) => {
-        console.warn(text);
-        errors.push(text);
-        // The kit says so when it cannot open its window or context.
-        if (/is not available/.test(text)) fail('The game could not start: ' + text);
-      },
-      onAbort: (what) => fail('The game stopped with an error: ' + what + (errors.length ? ' (' + errors[errors.length - 1] + ')' : '')),
-      setStatus: () => {},
-    };
-    const script = document.createElement('script');
-    script.src = 'quembrite.js';
-    script.onerror = () => fail('The game\'s program (quembrite.js) could not be loaded.');
-    document.body.appendChild(script);
-    requestAnimationFrame(watchFirstFrame);
+    for (const kind of ['keydown', 'keyup', 'keypress']) window.addEventListener(kind, keepBrowserKeys, true);
+    document.addEventListener('visibilitychange', followVisibility);
+
+    // All three at once: the program is compiled as it arrives.
+    const program = want('program', async (stream, size) => {
+      const text = new TextDecoder().decode(await readAll(stream, size));
+      // Run as a function, so that a file that is not a program is an error
+      // caught here rather than the page's.
+      return new Function(text + '\n;return createQuembrite;')(); // eslint-disable-line no-new-func
+    });
+    const wasm = want('wasm', (stream) =>
+      WebAssembly.compileStreaming(new Response(stream, { headers: { 'Content-Type': 'application/wasm' } })));
+    const data = want('data', async (stream, size) => ({ bytes: await readAll(stream, size) }));
+    Promise.all([program, wasm, data]).then(() => {
+      if (page.phase !== 'loading') return;
+      page.phase = 'starting';
+      message.textContent = 'Starting…';
+    });
+    program.then((factory) => startGame(factory, wasm, data));
+    showProgress();
   }
 
-  window.addEventListener('error', (e) => {
-    if (page.phase !== 'running' && page.phase !== 'error') fail('The game could not start: ' + e.message);
+  // Whatever else goes wrong before the game runs ends on a message too.
+  window.addEventListener('error', () => {
+    if (page.phase === 'loading' || page.phase === 'starting') {
+      fail('The game could not start in this browser. Reload the page to try again.');
+    }
   });
   start();
 })();

@@ -3,15 +3,44 @@
     python3 serve.py FOLDER PORT     (PORT 0 picks a free one)
 
 The first line on standard output is "Serving FOLDER at http://127.0.0.1:N/".
+
+As a web host would serve the game's site: a file's gzip copy (NAME.gz beside
+it) goes to a browser that takes gzip, files named with their content's hash
+may be cached for good, and index.html is checked again at every visit.
 """
 import functools
 import http.server
+import os
+import re
 import sys
+
+HASHED = re.compile(r"\.[0-9a-f]{12}\.[a-z]+$")
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript", ".data": "application/octet-stream"}
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if os.path.isdir(path) and self.path.endswith("/"):
+            path = os.path.join(path, "index.html")
+        gz = path + ".gz"
+        if "gzip" not in self.headers.get("Accept-Encoding", "") or not (os.path.isfile(path) and os.path.isfile(gz)):
+            return super().send_head()
+        f = open(gz, "rb")
+        self.send_response(200)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
+        self.send_header("Vary", "Accept-Encoding")
+        self.end_headers()
+        return f
+
+    def end_headers(self):
+        name = self.path.split("?", 1)[0]
+        self.send_header("Cache-Control", "public, max-age=31536000, immutable" if HASHED.search(name) else "no-cache")
+        super().end_headers()
 
     def log_message(self, format, *args):  # quiet: one line per request is noise here
         pass

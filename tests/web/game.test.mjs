@@ -6,8 +6,8 @@ import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  canvasPixels, decodePng, framesLater, launchBrowser, meanDifference, openPage, root, screenShown, startServer,
-  waitForScreen,
+  canvasPixels, decodePng, framesLater, launchBrowser, loudness, meanDifference, openPage, root, screenShown,
+  soundHeldBack, startServer, waitForScreen,
 } from './support.mjs';
 
 const kTitle = 'Vornak Quembrite in Tarvo - Krelvaston 2011 at Durnholt';
@@ -110,38 +110,114 @@ describe('the page', () => {
     await page.close();
   });
 
+  // The starting cell is 10 page units across its radius here (the 1280 by
+  // 720 canvas shows the virtual screen at 1 unit a CSS pixel); a finger
+  // reaches 24 CSS pixels beyond its edge, a mouse click only onto it.
+  test('takes a tap near a cell, within a finger\'s reach, where a click takes only the cell', async () => {
+    const cases = [
+      ['a tap 20 px beyond the edge', (p) => p.touchscreen.tap(centre.x, centre.y + 30), true],
+      ['a tap 30 px beyond the edge', (p) => p.touchscreen.tap(centre.x, centre.y + 40), false],
+      ['a click 20 px beyond the edge', (p) => p.mouse.click(centre.x, centre.y + 30), false],
+    ];
+    for (const [what, act, starts] of cases) {
+      const { page, errors } = await running({ scale: 2 });
+      await act(page);
+      if (starts) {
+        await waitForScreen(page, { counters: true, title: false });
+      } else {
+        await framesLater(page, 30);
+        assert.deepEqual(await screenShown(page), { counters: false, title: true }, what);
+      }
+      assert.deepEqual(errors, [], what);
+      await page.close();
+    }
+  });
+
+  test('asks a phone held upright to be turned, until tapped, and not when turned', async () => {
+    const phone = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+    const { page, errors } = await running({ viewport: phone });
+    const hint = () => page.evaluate(() => getComputedStyle(document.getElementById('turn')).display);
+    assert.notEqual(await hint(), 'none');
+    assert.match(await page.evaluate(() => document.getElementById('turn').textContent), /Turn your phone/);
+    await page.setViewport({ ...phone, width: 844, height: 390 });
+    assert.equal(await hint(), 'none', 'the hint stays on a phone turned sideways');
+    await page.setViewport(phone);
+    assert.notEqual(await hint(), 'none');
+    const box = await (await page.$('#turn')).boundingBox();
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    assert.equal(await hint(), 'none', 'a tap does not take the hint away');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('shows no hint to turn a computer\'s tall window', async () => {
+    const { page } = await running({ viewport: { width: 600, height: 900, hasTouch: false } });
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display), 'none');
+    await page.close();
+  });
+
   test('plays sound once the first click has let it', async () => {
-    // Browsers hold sound back until the player does something; headless
-    // Chromium does not, so the page's audio contexts start suspended here.
-    const { page, errors } = await running({
-      before: (p) => p.evaluateOnNewDocument(() => {
-        const Context = window.AudioContext;
-        window.AudioContext = class extends Context {
-          constructor(...args) {
-            super(...args);
-            this.suspend();
-          }
-        };
-      }),
-    });
+    const { page, errors } = await running({ before: soundHeldBack });
     await page.waitForFunction(() => Module.SDL2.audioContext.state === 'suspended', { timeout: 30000 });
     await page.mouse.click(centre.x, centre.y);
     await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', { timeout: 30000 });
-    const rms = await page.evaluate(async () => {
-      const context = Module.SDL2.audioContext;
-      const analyser = context.createAnalyser();
-      analyser.fftSize = 4096;
-      Module.SDL2.audio.scriptProcessorNode.connect(analyser);
-      const samples = new Float32Array(analyser.fftSize);
-      // Wait until the analyser has heard a whole window of the output.
-      const until = context.currentTime + (2 * analyser.fftSize) / context.sampleRate;
-      while (context.currentTime < until) await new Promise((r) => requestAnimationFrame(r));
-      analyser.getFloatTimeDomainData(samples);
-      let sum = 0;
-      for (const s of samples) sum += s * s;
-      return Math.sqrt(sum / samples.length);
-    });
+    const rms = await loudness(page);
     assert.ok(rms > 0.005, 'the output is silent (RMS ' + rms + ')');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  // The page says any key or click starts the sound; the page lets keys the
+  // game does not read go past SDL, so it starts the sound itself.
+  test('starts the sound on any key, click or tap', async () => {
+    const ways = [
+      ['Space', (p) => p.keyboard.press('Space')],
+      ['a letter', (p) => p.keyboard.press('KeyQ')],
+      ['F2', (p) => p.keyboard.press('F2')],
+      ['Enter', (p) => p.keyboard.press('Enter')],
+      ['a click beside every cell', (p) => p.mouse.click(100, kBar + 100)],
+      ['a tap beside every cell', (p) => p.touchscreen.tap(100, kBar + 100)],
+    ];
+    for (const [what, act] of ways) {
+      const { page, errors } = await running({ before: soundHeldBack });
+      assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'suspended', what);
+      await act(page);
+      await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', { timeout: 30000 })
+        .catch(() => assert.fail('the sound stayed held back after ' + what));
+      assert.deepEqual(errors, [], what);
+      await page.close();
+    }
+  });
+
+  test('is silent while the tab is hidden and plays again when it comes back', async () => {
+    const { page, errors } = await running();
+    assert.ok((await loudness(page)) > 0.005, 'the title\'s music is not playing');
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await page.waitForFunction(() => document.hidden && Module.SDL2.audioContext.state === 'suspended',
+                               { timeout: 30000 });
+    const frames = await page.evaluate(() => Module.kilnFrames);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await page.evaluate(() => Module.kilnFrames), frames, 'the game went on while hidden');
+    await page.bringToFront();
+    await page.waitForFunction(() => !document.hidden && Module.SDL2.audioContext.state === 'running',
+                               { timeout: 30000 });
+    assert.ok((await loudness(page)) > 0.005, 'the music did not come back');
+    await other.close();
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test('keeps no copy of the data file once the game has read it', async () => {
+    const { page, errors } = await running();
+    // What array buffers hold outside the game's own memory, after a
+    // collection: the data file's bytes among them if anything keeps them.
+    const cdp = await page.createCDPSession();
+    await cdp.send('HeapProfiler.enable');
+    await cdp.send('HeapProfiler.collectGarbage');
+    const kept = (await cdp.send('Runtime.getHeapUsage')).backingStorageSize;
+    const size = await page.evaluate(() => window.quembritePage.files.data.size);
+    assert.ok(kept < size / 4, kept + ' bytes of array buffers outside the game\'s memory (the data file: ' + size + ')');
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -177,44 +253,6 @@ describe('the page', () => {
     await framesLater(page, 10);
     assert.deepEqual(await screenShown(page), { counters: false, title: true });
     assert.deepEqual(errors, []);
-    await page.close();
-  });
-});
-
-describe('the page when the game cannot run', () => {
-  async function failing(options) {
-    const { page } = await openPage(browser, server.url, options);
-    await page.waitForFunction(() => window.quembritePage.phase === 'error', { timeout: 60000 });
-    const shown = await page.evaluate(() => ({
-      message: document.getElementById('message').textContent,
-      overlay: getComputedStyle(document.getElementById('overlay')).display,
-      frames: (window.Module && Module.kilnFrames) || 0,
-    }));
-    await page.close();
-    return shown;
-  }
-
-  test('says that the data file failed to load', async () => {
-    const shown = await failing({
-      intercept: (request) => request.url().endsWith('/quembrite.data') && request.respond({ status: 404, body: '' }),
-    });
-    assert.match(shown.message, /data file \(quembrite\.data\) could not be loaded: the server answered 404/);
-    assert.notEqual(shown.overlay, 'none');
-    assert.equal(shown.frames, 0);
-  });
-
-  test('says that WebGL 2 is missing', async () => {
-    const page = await browser.newPage();
-    await page.evaluateOnNewDocument(() => {
-      const getContext = HTMLCanvasElement.prototype.getContext;
-      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
-        return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
-      };
-    });
-    await page.goto(server.url);
-    await page.waitForFunction(() => window.quembritePage.phase === 'error', { timeout: 60000 });
-    const message = await page.evaluate(() => document.getElementById('message').textContent);
-    assert.match(message, /WebGL 2/);
     await page.close();
   });
 });

@@ -1,7 +1,8 @@
 // What the browser tests share: the local server, headless Chromium and
 // small helpers that read the page and the canvas.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -27,6 +28,58 @@ export function startServer(folder = site) {
   });
 }
 
+// The site's files as its index.html names them for the page:
+// { program, wasm, data }, each { name, size }.
+export function siteFiles(folder = site) {
+  const html = readFileSync(path.join(folder, 'index.html'), 'utf8');
+  const m = html.match(/<script type="application\/json" id="files">(.*?)<\/script>/s);
+  if (!m) throw new Error('index.html in ' + folder + ' lists no files');
+  return JSON.parse(m[1]);
+}
+
+// A server of the site whose answers a test decides, for the failures a
+// player meets: answer(name, attempt) gets a file's name and how often it was
+// asked for before (0 the first time) and returns null to send the file as it
+// is, or { status, type, body, cutAfter } (any of them): another status, type
+// or body, or the body cut off after that many bytes (the connection closes
+// with the rest promised). Resolves to { url, stop }.
+export function startSiteServer(answer, folder = site) {
+  const asked = new Map();
+  const types = { html: 'text/html', js: 'text/javascript', css: 'text/css', wasm: 'application/wasm',
+                  data: 'application/octet-stream', png: 'image/png' };
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname.slice(1)) || 'index.html';
+    const attempt = asked.get(name) || 0;
+    asked.set(name, attempt + 1);
+    const file = path.join(folder, path.basename(name));
+    const chosen = answer(name, attempt) || {};
+    let body = chosen.body;
+    if (body === undefined) {
+      if (!existsSync(file)) {
+        response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+        return;
+      }
+      body = readFileSync(file);
+    }
+    body = Buffer.from(body);
+    response.writeHead(chosen.status || 200, {
+      'Content-Type': chosen.type || types[name.split('.').pop()] || 'application/octet-stream',
+      'Content-Length': body.length, 'Cache-Control': 'no-store',
+    });
+    if (chosen.cutAfter === undefined) {
+      response.end(body);
+    } else {
+      response.write(body.subarray(0, chosen.cutAfter), () => setTimeout(() => response.destroy(), 50));
+    }
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve({
+      url: 'http://127.0.0.1:' + server.address().port + '/',
+      stop: () => { server.closeAllConnections(); server.close(); },
+    }));
+  });
+}
+
 export function findChromium() {
   const named = process.env.CHROMIUM || process.env.CHROME_PATH;
   if (named) return named;
@@ -47,6 +100,7 @@ export async function launchBrowser() {
     '--headless', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-gpu-sandbox',
     '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
     '--disable-quic', '--disable-features=Translate,MediaRouter', '--no-default-browser-check',
+    '--autoplay-policy=no-user-gesture-required',
     '--user-data-dir=' + profile,
   ];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -62,21 +116,87 @@ export async function launchBrowser() {
   return browser;
 }
 
-// A page that records its errors; the canvas comes out 1280 by 720 page
-// units under the page's 40-unit bar.
-export async function openPage(browser, url, { scale = 1, intercept, before } = {}) {
+// A page that records its errors (uncaught ones also in pageErrors); the
+// canvas comes out 1280 by 720 page units under the page's 40-unit bar.
+export async function openPage(browser, url, { scale = 1, intercept, before, viewport } = {}) {
   const page = await browser.newPage();
   if (before) await before(page);
   const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
+  const pageErrors = [];
+  page.on('pageerror', (e) => { errors.push(e.message); pageErrors.push(e.message); });
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  await page.setViewport({ width: 1280, height: 760, deviceScaleFactor: scale, hasTouch: true });
+  await page.setViewport(viewport || { width: 1280, height: 760, deviceScaleFactor: scale, hasTouch: true });
   if (intercept) {
     await page.setRequestInterception(true);
     page.on('request', (r) => intercept(r) || r.continue());
   }
   await page.goto(url);
-  return { page, errors };
+  return { page, errors, pageErrors };
+}
+
+// The link of an ordinary player, for a page not yet opened (pass as
+// openPage's `before`): latency and download rate as Chrome's network
+// emulation applies them, the browser's cache off.
+export function throttled({ latencyMs = 40, megabitsPerSecond = 10 } = {}) {
+  return async (page) => {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Network.enable');
+    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    const bytesPerSecond = (megabitsPerSecond * 1e6) / 8;
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: latencyMs, downloadThroughput: bytesPerSecond, uploadThroughput: bytesPerSecond,
+    });
+  };
+}
+
+// Waits until the page has started the game or given up; returns what it shows.
+export async function settled(page, timeout = 90000) {
+  await page.waitForFunction(() => ['running', 'error'].includes(window.quembritePage.phase), { timeout });
+  return page.evaluate(() => ({
+    phase: window.quembritePage.phase,
+    error: window.quembritePage.error,
+    message: document.getElementById('message').textContent,
+    overlay: getComputedStyle(document.getElementById('overlay')).display,
+    retry: !document.getElementById('retry').hidden,
+    reload: !document.getElementById('reload').hidden,
+    frames: (window.Module && Module.kilnFrames) || 0,
+  }));
+}
+
+// The loudness of what the game sends to the speakers now: the RMS of one
+// analyser window of SDL's output (0 while the sound is held back).
+export function loudness(page) {
+  return page.evaluate(async () => {
+    const context = Module.SDL2.audioContext;
+    if (context.state !== 'running') return 0;
+    const analyser = context.createAnalyser();
+    analyser.fftSize = 4096;
+    Module.SDL2.audio.scriptProcessorNode.connect(analyser);
+    const samples = new Float32Array(analyser.fftSize);
+    // Wait until the analyser has heard a whole window of the output.
+    const until = context.currentTime + (2 * analyser.fftSize) / context.sampleRate;
+    while (context.currentTime < until) await new Promise((r) => setTimeout(r, 20));
+    analyser.getFloatTimeDomainData(samples);
+    Module.SDL2.audio.scriptProcessorNode.disconnect(analyser);
+    let sum = 0;
+    for (const s of samples) sum += s * s;
+    return Math.sqrt(sum / samples.length);
+  });
+}
+
+// For openPage's `before`: the page's audio contexts start held back, as a
+// browser does until the player has done something on the page (headless
+// Chromium, started by launchBrowser, lets them play at once).
+export function soundHeldBack(page) {
+  return page.evaluateOnNewDocument(() => {
+    const Context = window.AudioContext;
+    window.AudioContext = class extends Context {
+      constructor(...args) {
+        super(...args);
+        this.suspend();
+      }
+    };
+  });
 }
 
 // Waits until the game has drawn `count` more frames than it had.

@@ -1,0 +1,135 @@
+// The page's load on an ordinary player's link (10 Mbit/s, 40 ms, the
+// browser's cache off, as Chrome's network emulation makes it): the program
+// fetched and compiled while the data arrives, a loading bar that tells the
+// truth until the first frame, and the targets: the title's first frame
+// within 2 s, the music heard within 8 s.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, openPage, settled, siteFiles, startServer, throttled } from './support.mjs';
+
+const kTitleWithin = 2000; // milliseconds from the page's start
+const kMusicWithin = 8000;
+const kHeard = 0.003; // RMS of the output above which the music counts as heard
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  server?.stop();
+});
+
+// Before the page's own script: notes when each file's transfer starts and
+// ends, samples the loading bar every animation frame, and taps SDL's output
+// to note when it first carries sound (the title's music: nothing else plays
+// before a click).
+async function watch(page) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  const requests = new Map();
+  const transfers = {};
+  cdp.on('Network.requestWillBeSent', (e) => requests.set(e.requestId, { url: e.request.url, start: e.timestamp }));
+  cdp.on('Network.loadingFinished', (e) => {
+    const r = requests.get(e.requestId);
+    if (r) transfers[r.url.split('/').pop()] = { start: r.start, end: e.timestamp };
+  });
+  await page.evaluateOnNewDocument((threshold) => {
+    window.barSamples = [];
+    const sample = () => {
+      const fill = document.getElementById('fill');
+      const bar = document.getElementById('bar');
+      if (fill && bar && window.quembritePage) {
+        window.barSamples.push({ share: fill.getBoundingClientRect().width / bar.clientWidth,
+                                 phase: window.quembritePage.phase, frames: (window.Module && Module.kilnFrames) || 0,
+                                 received: window.quembritePage.received, total: window.quembritePage.total });
+      }
+      if (!window.quembritePage || window.quembritePage.phase !== 'running') requestAnimationFrame(sample);
+    };
+    requestAnimationFrame(sample);
+    const connect = AudioNode.prototype.connect;
+    AudioNode.prototype.connect = function (target, ...rest) {
+      if (target instanceof AudioDestinationNode && !window.musicHeardAt) {
+        const analyser = target.context.createAnalyser();
+        analyser.fftSize = 2048;
+        connect.call(this, analyser);
+        const samples = new Float32Array(analyser.fftSize);
+        const timer = setInterval(() => {
+          analyser.getFloatTimeDomainData(samples);
+          let sum = 0;
+          for (const s of samples) sum += s * s;
+          if (Math.sqrt(sum / samples.length) > threshold) {
+            window.musicHeardAt = performance.now();
+            clearInterval(timer);
+          }
+        }, 20);
+      }
+      return connect.call(this, target, ...rest);
+    };
+  }, kHeard);
+  return transfers;
+}
+
+describe('on a 10 Mbit/s link with 40 ms of latency', () => {
+  let load;
+  before(async () => {
+    let transfers;
+    const { page, errors } = await openPage(browser, server.url, {
+      before: async (p) => {
+        transfers = await watch(p);
+        await throttled()(p);
+      },
+    });
+    const shown = await settled(page, 180000);
+    assert.equal(shown.phase, 'running', 'the game did not start: ' + shown.error);
+    await page.waitForFunction(() => window.musicHeardAt, { timeout: 60000 }).catch(() => {});
+    load = {
+      transfers, errors,
+      ...(await page.evaluate(() => ({
+        firstFrameAt: window.quembritePage.firstFrameAt, musicHeardAt: window.musicHeardAt, bar: window.barSamples,
+        finalShare: document.getElementById('fill').style.width,
+      }))),
+    };
+    await page.close();
+  });
+
+  test('fetches the program and the data file at once', () => {
+    const files = siteFiles();
+    const [program, wasm, data] = [files.program, files.wasm, files.data].map((f) => load.transfers[f.name]);
+    assert.ok(program && wasm && data, 'not every file was seen arriving: ' + JSON.stringify(load.transfers));
+    // Each starts before any of the others has arrived.
+    const firstEnd = Math.min(program.end, wasm.end, data.end);
+    for (const [what, t] of [['program', program], ['compiled program', wasm], ['data file', data]]) {
+      assert.ok(t.start < firstEnd, 'the ' + what + ' waited for another file');
+    }
+    assert.deepEqual(load.errors, []);
+  });
+
+  test('keeps its loading bar true to the bytes, and full only with the first frame', () => {
+    const before = load.bar.filter((s) => s.phase !== 'running');
+    assert.ok(before.length > 10, 'the bar was seen ' + before.length + ' times');
+    let last = 0;
+    for (const s of before) {
+      assert.ok(s.share < 0.995, 'the bar was full before the first frame: ' + JSON.stringify(s));
+      assert.ok(s.share >= last - 0.01, 'the bar went back: ' + JSON.stringify(s));
+      // It shows the share of the bytes, scaled to leave room for the start.
+      assert.ok(Math.abs(s.share - 0.9 * (s.received / s.total)) < 0.03, 'the bar does not show the bytes: ' +
+                JSON.stringify(s));
+      last = s.share;
+    }
+    assert.ok(before.some((s) => s.share > 0.3 && s.share < 0.8), 'the bar never stood between its ends');
+    assert.equal(parseFloat(load.finalShare), 100);
+  });
+
+  // Both need the music to come after the title, in its own part of the data.
+  test('shows the title\'s first frame within 2 s', { todo: 'the music comes after the title' }, () => {
+    assert.ok(load.firstFrameAt <= kTitleWithin, 'the first frame came after ' + load.firstFrameAt.toFixed(0) + ' ms');
+  });
+
+  test('plays the music within 8 s', { todo: 'the music comes after the title' }, () => {
+    assert.ok(load.musicHeardAt, 'the music was never heard');
+    assert.ok(load.musicHeardAt <= kMusicWithin, 'the music came after ' + load.musicHeardAt.toFixed(0) + ' ms');
+  });
+});
