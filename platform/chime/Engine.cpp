@@ -265,7 +265,7 @@ Result Engine::init(int maxChannels, unsigned flags, void* extra, unsigned event
         return r;
     }
     offlineBlock = std::max(1, int(bufferLength) / kChunkFrames) * kChunkFrames;
-    streamer = std::make_unique<Streamer>(output != OUTPUTTYPE_OFFLINE,
+    streamer = std::make_unique<Streamer>(output == OUTPUTTYPE_OFFLINE ? Filling::Caller : deviceFilling(),
                                           output == OUTPUTTYPE_OFFLINE ? offlineBlock : got.bufferFrames);
     obtained = got;
     initialised = true;
@@ -298,17 +298,9 @@ Result EventSystem::load(const char* name, void* info, EventProject** project) {
     LoadFailure why;
     ProjectData data;
     std::vector<SampleSpan> spans;
-#if defined(__EMSCRIPTEN__)
-    // In the browser the file already lives in memory and the page has no
-    // threads for the reader, so the whole project is read at once there.
-    (void)spans;
-    if (Result r = readProjectFile(name, &data, &why); r != OK) return detail::refused(name, r, why);
-    return engine_->addProject(std::move(data), project);
-#else
     int fd = -1;
     if (Result r = readProjectStreaming(name, &data, &spans, &fd, &why); r != OK) return detail::refused(name, r, why);
-    return engine_->addProject(std::move(data), project, {}, &spans, fd);
-#endif
+    return engine_->addProject(std::move(data), project, {}, std::move(spans), fd);
 }
 
 Result EventSystem::loadMemory(const void* bytes, std::size_t size, EventProject** project) {
@@ -323,10 +315,10 @@ Result EventSystem::loadMemory(const void* bytes, std::size_t size, EventProject
 
 namespace detail {
 
-Result Engine::addProject(ProjectData&& data, EventProject** project, FileBytes&& file,
-                          const std::vector<SampleSpan>* spans, int streamFd) {
+Result Engine::addProject(ProjectData&& data, EventProject** project, FileBytes&& file, std::vector<SampleSpan>&& spans,
+                          int streamFd) {
     std::unique_ptr<ProjectRuntime> rt =
-        buildRuntime(std::move(data), mixer->sampleRate(), std::move(file), spans, streamFd);
+        buildRuntime(std::move(data), mixer->sampleRate(), std::move(file), std::move(spans), streamFd);
     for (const auto& e : rt->events) eventsByPath.try_emplace(e->path, EventEntry{e.get()}); // first loaded wins
     auto handle = std::unique_ptr<EventProject>(new EventProject);
     handle->engine_ = this;
@@ -453,7 +445,11 @@ bool Engine::sendParameter(int slot, int index) {
 }
 
 // Sends the values, then the start (so the first block the instance plays
-// has them); all or nothing.
+// has them); all or nothing. An event with streamed layers claims its rings
+// (no lock for the effects), reading nothing: offline their first spans are
+// made here and then; otherwise the filler makes them, and the mixer holds
+// the instance back until they are there, so the game never waits for a
+// read and the music never starts on spans that are missing.
 bool Engine::sendStart(int id) {
     InstanceSlot& s = slots[id];
     const std::size_t need = std::size_t(s.event->parameterCount) + 1;
@@ -462,7 +458,10 @@ bool Engine::sendStart(int id) {
         return false;
     }
     for (int k = 0; k < s.event->parameterCount; ++k) sendParameter(id, k);
-    if (s.event->streamed) streamer->claim(*s.event, s.streams); // no lock for the effects
+    if (s.event->streamed) {
+        streamer->claim(*s.event, s.streams);
+        if (streamer->filling() == Filling::Caller) streamer->topUp();
+    }
     Command c;
     c.type = CommandType::Start;
     c.instance = std::uint16_t(id);
@@ -471,6 +470,15 @@ bool Engine::sendStart(int id) {
     mixer->send(c);
     s.resend = false;
     return true;
+}
+
+// The mixer reported the instance's end: a music instance stays usable, a
+// one-shot's slot is free again.
+void Engine::ended(int id) {
+    if (slots[id].event->looping)
+        slots[id].state = InstanceSlot::State::Fetched;
+    else
+        freeSlot(id);
 }
 
 Result Engine::start(int id) {
@@ -622,12 +630,10 @@ Result Engine::update() {
         s.stopping = false;
         if (s.event->streamed) streamer->release(s.streams);            // the mixer is done with them
         if (std::exchange(s.restart, false) && sendStart(id)) continue; // started again after a stop
-        if (s.event->looping) {
-            s.state = InstanceSlot::State::Fetched; // a stopped music instance stays usable
-        } else {
-            freeSlot(id);
-        }
+        ended(id);
     }
+    // Where there is no reader thread, the rings are filled here, a slice a frame.
+    if (streamer->filling() == Filling::FrameLoop) streamer->pump(kFrameSpans);
     // Parameter values a full queue dropped go again; those that still do
     // not fit wait for the next update.
     std::size_t kept = 0;

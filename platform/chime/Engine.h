@@ -11,9 +11,14 @@
 #include "platform/chime/Device.h"
 #include "platform/chime/mix/Mixer.h"
 #include "platform/chime/mix/Runtime.h"
+#include "platform/chime/mix/Filling.h"
 #include "platform/chime/mix/Streamer.h"
 
 namespace chime::detail {
+
+// Spans the game's update makes where there is no reader thread: the
+// frame's share of every playing stream, more while they fill at a start.
+constexpr int kFrameSpans = 64;
 
 struct StringHash {
     using is_transparent = void;
@@ -101,12 +106,13 @@ struct Engine {
     // Bodies of the facade calls that need the engine's insides.
     Result init(int maxChannels, unsigned flags, void* extra, unsigned eventFlags);
     Result addProject(ProjectData&& data, EventProject** project, FileBytes&& file = {},
-                      const std::vector<SampleSpan>* spans = nullptr, int streamFd = -1);
+                      std::vector<SampleSpan>&& spans = {}, int streamFd = -1);
     Result getEvent(const char* path, unsigned mode, Event** event);
     bool admit(const EventEntry& entry);
     bool giveWay(int slot);
     Result start(int slot);
     bool sendStart(int slot);
+    void ended(int slot);
     Result stop(int slot);
     Result setValue(int slot, int index, float value);
     Result update();

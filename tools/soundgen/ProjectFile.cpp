@@ -5,21 +5,43 @@
 #include <cmath>
 #include <future>
 #include <stdexcept>
-#include "platform/chime/project/Adpcm.h"
 #include "tools/soundgen/Score.h"
+#include "tools/soundgen/VorbisEncoder.h"
 
 namespace soundgen {
 
 namespace {
 
-static_assert((kStepsPerBar * kStepFrames) % chime::adpcm::kBlockFrames == 0,
-              "a bar, and so every layer's loop, must be a whole number of ADPCM blocks");
+// libvorbis's quality for each music layer (0 to 1): together the fewest
+// bytes that keep the coding error at least 15 dB under the music in every
+// octave band from 125 Hz to 8 kHz in every moment of the game, and from 63 Hz to
+// 16 kHz in a round (the coding tests hold it there, with a decibel to spare
+// in every band). The coder spends its bits as the ear does, not as a
+// meter does: in the busy, bright layers (the drums' hats, the shakers) the
+// error it leaves above 4 kHz takes a high quality to bring down, while the
+// rest hide theirs under the mix at a low one. Never below 0.2.
+struct LayerQuality {
+    const char* layer;
+    float quality;
+};
+constexpr LayerQuality kMusicQualities[] = {
+    {"pad", 0.7f},    {"pad_open", 0.5f},   {"bells", 0.5f},          {"bass", 0.2f},
+    {"drums", 0.8f},  {"lead", 0.2f},       {"lead_variation", 0.2f}, {"harmony", 0.2f},
+    {"shaker", 1.0f}, {"arp_bright", 0.2f}, {"bubbles", 0.6f},        {"counter", 0.2f},
+};
+constexpr float kDefaultQuality = 0.5f; // a layer the table does not name
 
-// A music layer is stored as ADPCM when its coding error stays this far under it.
-constexpr double kMinAdpcmSnrDb = 30.0;
+float qualityOf(const std::string& layer) {
+    for (const LayerQuality& q : kMusicQualities)
+        if (layer == q.layer) return q.quality;
+    return kDefaultQuality;
+}
 
-// Headroom kept in the stored samples.
+// Headroom kept in the stored samples of the effects.
 constexpr double kStoredPeak = 0.97;
+// And in the music's streams: a lossy coder's output overshoots the peaks it
+// was given, most after sharp attacks.
+constexpr double kVorbisPeak = 0.8;
 
 bool isMono(const Stereo& s) {
     for (std::size_t i = 0; i < s.frames(); ++i)
@@ -47,22 +69,23 @@ chime::ProjectLayer toLayer(const Stereo& audio) {
     return layer;
 }
 
-// Signal to coding error of ADPCM for a layer's samples, in dB.
-double adpcmSnrDb(const chime::ProjectLayer& pcm, const chime::ProjectLayer& coded) {
-    const std::vector<std::int16_t> back = chime::adpcm::decode(coded.blocks.data(), coded.frames, coded.channels);
-    double signal = 0.0, error = 0.0;
-    for (std::size_t i = 0; i < back.size(); ++i) {
-        const double d = static_cast<double>(pcm.samples[i]) - back[i];
-        signal += static_cast<double>(pcm.samples[i]) * pcm.samples[i];
-        error += d * d;
-    }
-    return error > 0.0 ? 10.0 * std::log10(signal / error) : 1000.0;
-}
-
-chime::ProjectLayer compressed(chime::ProjectLayer pcm) {
-    chime::ProjectLayer coded = pcm;
-    chime::adpcm::compressLayer(coded);
-    return adpcmSnrDb(pcm, coded) >= kMinAdpcmSnrDb ? coded : pcm;
+// A music layer as an Ogg Vorbis stream around its loop, its level in the gain.
+chime::ProjectLayer toVorbisLayer(const Stereo& audio, float quality, std::uint32_t serial) {
+    chime::ProjectLayer layer;
+    layer.sampleRate = kRate;
+    const double peak = audio.peak();
+    const double scale = peak > 0 ? kVorbisPeak / peak : 1.0;
+    layer.gain = static_cast<float>(peak > 0 ? peak / kVorbisPeak : 1.0);
+    const bool mono = isMono(audio);
+    layer.channels = mono ? 1 : 2;
+    layer.encoding = chime::SampleEncoding::OggVorbis;
+    layer.frames = static_cast<std::uint32_t>(audio.frames());
+    VorbisSettings settings;
+    settings.quality = quality;
+    settings.serial = serial;
+    layer.leadFrames = layer.tailFrames = std::min<std::uint32_t>(settings.edge, layer.frames);
+    layer.vorbis = encodeVorbisLoop(audio, mono, scale, settings);
+    return layer;
 }
 
 } // namespace
@@ -81,15 +104,16 @@ chime::ProjectData toProject(const Bank& bank) {
             if (music.parameters[i].name == name) return static_cast<int>(i);
         throw std::runtime_error("curve over an unknown parameter: " + name);
     };
-    // Quantising and encoding are independent per layer: do the layers side
-    // by side. The music is stored as ADPCM, a quarter of the 16-bit size,
-    // wherever that keeps the coding error 30 dB under the layer (bright,
-    // noisy layers such as the shakers and the high arpeggio stay 16-bit).
-    // Every loop length is a whole number of 256-frame blocks, so the loop
-    // point is a block's exactly stored first frame.
+    // Encoding is independent per layer: do the layers side by side. The
+    // music is stored as Ogg Vorbis, the effects as 16-bit samples (they are
+    // small, and must start at once).
     std::vector<std::future<chime::ProjectLayer>> stored;
-    for (const MusicLayer& l : bank.music.layers)
-        stored.push_back(std::async(std::launch::async, [&l] { return compressed(toLayer(l.audio)); }));
+    for (std::size_t i = 0; i < bank.music.layers.size(); ++i) {
+        const MusicLayer& l = bank.music.layers[i];
+        const auto serial = static_cast<std::uint32_t>(i + 1);
+        stored.push_back(
+            std::async(std::launch::async, [&l, serial] { return toVorbisLayer(l.audio, qualityOf(l.name), serial); }));
+    }
     for (std::size_t i = 0; i < bank.music.layers.size(); ++i) {
         const MusicLayer& l = bank.music.layers[i];
         chime::ProjectLayer layer = stored[i].get();

@@ -67,6 +67,9 @@ void Mixer::start(int id, const RtEvent* event, StreamRing* const* streams) {
     if (inst.voices > 0) return; // already playing: the game side never sends this
     inst.event = event;
     inst.stopping = false;
+    inst.streams = streams;
+    inst.waiting = false;
+    for (int i = 0; streams && i < event->layerCount; ++i) inst.waiting = inst.waiting || streams[i];
     for (int i = 0; i < event->layerCount; ++i) {
         Voice* v = allocateVoice(id);
         if (!v) {
@@ -371,7 +374,7 @@ bool Mixer::mixLayer(Playback& p, int frames) {
 }
 
 bool Mixer::mixPlayback(Playback& p, int frames) {
-    if (p.layer->stream.fd >= 0) return mixLayer<Source::Stream>(p, frames);
+    if (p.layer->stream.streamed()) return mixLayer<Source::Stream>(p, frames);
     return p.layer->blocks ? mixLayer<Source::Blocks>(p, frames) : mixLayer<Source::Pcm>(p, frames);
 }
 
@@ -388,6 +391,14 @@ void Mixer::mixChunk(float* out, int frames, int channels) {
         }
         if (!v.active) continue;
         Instance& inst = instances_[v.instance];
+        if (inst.waiting) {
+            if (inst.stopping) { // stopped before it was heard
+                endVoice(v);
+                continue;
+            }
+            if (!Streamer::primed(*inst.event, inst.streams)) continue; // held at its first frame
+            inst.waiting = false;
+        }
         const RtLayer& layer = inst.event->layers[v.layer];
         if (inst.stopping)
             setRamp(v.main, 0.0f, fadeFrames_);

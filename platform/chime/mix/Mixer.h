@@ -13,6 +13,9 @@
 // loop starts mid-phrase, and started at full level its first sample would
 // be a step out of silence. A parameter change during the fade-in is
 // reached at the fade's end, not sooner.
+// An instance with streamed layers waits, silent and at its first frame,
+// until every one of its rings holds its first spans; then all its layers
+// start together.
 // ADPCM layers are decoded in spans of four mono or two stereo 256-frame blocks
 // (adpcm::decodeBlocks) into the voice's own
 // buffer (part of the voice, so decoding allocates nothing); a loop's end
@@ -113,6 +116,10 @@ private:
         float values[kMaxParameters] = {};
         int voices = 0;
         bool stopping = false;
+        // Its streamed layers' rings, and whether they are still being
+        // primed: until they are, the instance is held at its first frame.
+        StreamRing* const* streams = nullptr;
+        bool waiting = false;
     };
 
     void runCommand(const Command& c);

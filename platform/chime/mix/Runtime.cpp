@@ -12,11 +12,13 @@ namespace chime::detail {
 ProjectRuntime::~ProjectRuntime() { closeFile(fd); }
 
 std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, FileBytes&& file,
-                                             const std::vector<SampleSpan>* spans, int streamFd) {
+                                             std::vector<SampleSpan>&& spans, int streamFd) {
     auto rt = std::make_unique<ProjectRuntime>();
     rt->data = std::move(data);
     rt->file = std::move(file);
     rt->fd = streamFd;
+    rt->places = std::move(spans);
+    const bool placed = !rt->places.empty();
     std::size_t layerNumber = 0;
     rt->events.reserve(rt->data.events.size());
     for (const ProjectEvent& pe : rt->data.events) {
@@ -38,18 +40,50 @@ std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, Fi
             const ProjectLayer& pl = pe.layers[i];
             RtLayer& l = e->layers[i];
             const bool adpcm = pl.encoding == SampleEncoding::ImaAdpcm;
-            l.samples = adpcm ? nullptr : pl.samples.data();
+            const bool vorbisStream = pl.encoding == SampleEncoding::OggVorbis;
+            l.samples = adpcm || vorbisStream ? nullptr : pl.samples.data();
             l.blocks = adpcm ? pl.blocks.data() : nullptr;
             std::size_t bytes = adpcm ? pl.blocks.size() : pl.samples.size() * 2;
-            if (spans && streamFd >= 0 && pl.samples.empty() && pl.blocks.empty()) {
-                const SampleSpan& span = (*spans)[layerNumber];
-                const std::uint32_t spanBytes = streamSpanBytes(adpcm, pl.channels);
-                l.stream = RtStream{streamFd, span.offset, std::uint32_t(span.bytes), adpcm,
-                                    std::uint32_t((span.bytes + spanBytes - 1) / spanBytes)};
+            const StreamCoding coding = vorbisStream ? StreamCoding::Vorbis
+                                        : adpcm      ? StreamCoding::Adpcm
+                                                     : StreamCoding::Pcm;
+            const std::uint32_t spanCount = std::uint32_t(
+                (std::uint64_t(pl.frames) + streamSpanFrames(pl.channels) - 1) / streamSpanFrames(pl.channels));
+            if (placed && streamFd >= 0 && pl.samples.empty() && pl.blocks.empty() && pl.vorbis.empty()) {
+                const SampleSpan& span = rt->places[layerNumber];
+                l.stream = RtStream{streamFd,
+                                    nullptr,
+                                    span.offset,
+                                    std::uint32_t(span.bytes),
+                                    coding,
+                                    0,
+                                    vorbisStream ? nullptr : span.spanSums.data(),
+                                    vorbisStream ? &span.vorbis : nullptr,
+                                    pl.leadFrames};
+                if (!vorbisStream) {
+                    const std::uint32_t spanBytes = streamSpanBytes(adpcm, pl.channels);
+                    l.stream.spanCount = std::uint32_t((span.bytes + spanBytes - 1) / spanBytes);
+                } else {
+                    l.stream.spanCount = spanCount;
+                }
                 bytes = span.bytes;
                 e->streamed = true;
-            } else if (spans && rt->file.data()) {
-                const SampleSpan& span = (*spans)[layerNumber];
+            } else if (vorbisStream) {
+                // Checked when it was loaded: the check gives its index again.
+                auto index = std::make_unique<vorbis::StreamIndex>();
+                const vorbis::Bytes stream{pl.vorbis.data(), -1, 0, std::uint32_t(pl.vorbis.size())};
+                const vorbis::Expected want{pl.channels, pl.sampleRate,
+                                            std::uint64_t(pl.leadFrames) + pl.frames + pl.tailFrames};
+                vorbis::Problem problem;
+                if (vorbis::check(stream, want, index.get(), &problem)) {
+                    l.stream = RtStream{-1,           pl.vorbis.data(), 0,       std::uint32_t(pl.vorbis.size()),
+                                        coding,       spanCount,        nullptr, index.get(),
+                                        pl.leadFrames};
+                    rt->indexes.push_back(std::move(index));
+                    e->streamed = true;
+                }
+            } else if (placed && rt->file.data()) {
+                const SampleSpan& span = rt->places[layerNumber];
                 // The loader checked the span against the file; PCM offsets are even.
                 if (adpcm)
                     l.blocks = rt->file.data() + span.offset;
@@ -59,7 +93,7 @@ std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, Fi
             }
             ++layerNumber;
             l.channels = pl.channels;
-            l.frames = adpcm ? pl.frames : std::uint32_t(bytes / 2 / std::size_t(pl.channels));
+            l.frames = adpcm || vorbisStream ? pl.frames : std::uint32_t(bytes / 2 / std::size_t(pl.channels));
             l.step = std::uint64_t(std::llround(double(pl.sampleRate) / double(mixRate) * 4294967296.0));
             if (l.step == 0) l.step = 1;
             l.gain = pe.volume * pl.gain;

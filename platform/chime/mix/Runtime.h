@@ -23,13 +23,23 @@ struct RtCurve {
     const CurvePoint* points = nullptr;
 };
 
-// A layer played from the project file (Streamer): where its data lie.
+// How a streamed layer's data are coded.
+enum class StreamCoding : std::uint8_t { Pcm, Adpcm, Vorbis };
+
+// A layer played through the streamer's rings (Streamer): one read from the
+// project file, or an Ogg Vorbis one of a project held in memory, which must
+// be decoded ahead of the mixer all the same.
 struct RtStream {
-    int fd = -1; // the project's open file; -1: the layer is in memory
-    std::uint64_t offset = 0;
+    int fd = -1;                          // the project's open file, or
+    const std::uint8_t* memory = nullptr; // the stream's bytes in memory; neither: not streamed
+    std::uint64_t offset = 0;             // of the layer's data in the file
     std::uint32_t bytes = 0;
-    bool adpcm = false;
+    StreamCoding coding = StreamCoding::Pcm;
     std::uint32_t spanCount = 0;
+    const std::uint32_t* spanSums = nullptr;     // Pcm, Adpcm: each span's checksum, as loaded
+    const vorbis::StreamIndex* vorbis = nullptr; // Vorbis: its pages
+    std::uint32_t lead = 0;                      // Vorbis: the stream's frames before the layer's first
+    bool streamed() const { return fd >= 0 || memory != nullptr; }
 };
 
 struct RtLayer {
@@ -94,17 +104,20 @@ struct ProjectRuntime {
     ~ProjectRuntime();
     ProjectRuntime(const ProjectRuntime&) = delete;
     ProjectRuntime& operator=(const ProjectRuntime&) = delete;
-    ProjectData data; // owns the points (and the samples, when copied)
-    FileBytes file;   // owns the samples when they are played in place
-    int fd = -1;      // the open file the streamed layers are read from
+    ProjectData data;               // owns the points (and the samples, when copied)
+    FileBytes file;                 // owns the samples when they are played in place
+    int fd = -1;                    // the open file the streamed layers are read from
+    std::vector<SampleSpan> places; // the layers' places in the file, their checksums and indexes
+    std::vector<std::unique_ptr<vorbis::StreamIndex>> indexes; // of the Ogg streams held in `data`
     std::vector<std::unique_ptr<RtEvent>> events;
 };
 
 // Builds the runtime form for mixing at `mixRate` Hz; takes the data over.
 // With `spans` the layers' samples lie in `file` (readProjectInPlace), or,
 // with `streamFd` (readProjectStreaming, whose descriptor it takes over),
-// those of the layers that hold none are played from that file.
+// those of the layers that hold none are played from that file. A looping
+// Ogg Vorbis layer held in `data` is streamed from there.
 std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, FileBytes&& file = {},
-                                             const std::vector<SampleSpan>* spans = nullptr, int streamFd = -1);
+                                             std::vector<SampleSpan>&& spans = {}, int streamFd = -1);
 
 } // namespace chime::detail

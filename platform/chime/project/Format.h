@@ -7,11 +7,11 @@
 namespace chime::format {
 
 constexpr char kMagic[8] = {'C', 'H', 'I', 'M', 'E', 'P', 'R', 'J'};
-constexpr std::uint32_t kVersion = 3;
+constexpr std::uint32_t kVersion = 4;
 constexpr std::uint32_t kHeaderSize = 80;
 constexpr std::uint32_t kEventSize = 40;
 constexpr std::uint32_t kParameterSize = 16;
-constexpr std::uint32_t kLayerSize = 40;
+constexpr std::uint32_t kLayerSize = 48;
 constexpr std::uint32_t kCurveSize = 16;
 constexpr std::uint32_t kPointSize = 8;
 constexpr std::uint32_t kMaxStringsSize = 1024 * 1024;
@@ -52,6 +52,8 @@ enum LayerField : std::uint32_t {
     kLayerFrameCount = 28,
     kLayerGain = 32,
     kLayerFlags = 36,
+    kLayerLeadFrames = 40, // Ogg Vorbis: frames of the stream before the layer's first
+    kLayerTailFrames = 44, // Ogg Vorbis: frames of the stream after the layer's last
 };
 
 // Curve field offsets.

@@ -47,8 +47,9 @@ struct GainCurve {
 
 // How a layer's samples are stored.
 enum class SampleEncoding : std::uint32_t {
-    Pcm16 = 0,    // signed 16-bit samples, interleaved
-    ImaAdpcm = 1, // 4-bit IMA ADPCM in blocks of 256 frames (platform/chime/project/Adpcm.h)
+    Pcm16 = 0,     // signed 16-bit samples, interleaved
+    ImaAdpcm = 1,  // 4-bit IMA ADPCM in blocks of 256 frames (platform/chime/project/Adpcm.h)
+    OggVorbis = 2, // an Ogg Vorbis stream (platform/chime/project/OggVorbis.h); looping events only
 };
 
 // Sample data played by an event: mono or stereo (interleaved L R), at
@@ -56,7 +57,11 @@ enum class SampleEncoding : std::uint32_t {
 // Heard gain = event volume * layer gain * product of the layer's curves.
 // A Pcm16 layer holds its samples and no blocks (frames stays 0); an
 // ImaAdpcm layer holds `frames` frames in `blocks` and no samples
-// (adpcm::compressLayer turns the one into the other).
+// (adpcm::compressLayer turns the one into the other). An OggVorbis layer
+// holds a stream in `vorbis` that decodes to leadFrames + frames +
+// tailFrames frames, of which the layer plays the `frames` after the lead:
+// the lead and the tail let the encoder hear what comes before the loop's
+// start and after its end, so its seam is coded as any other moment.
 struct ProjectLayer {
     int channels = 1; // 1 or 2
     int sampleRate = 48000;
@@ -64,14 +69,17 @@ struct ProjectLayer {
     std::vector<std::int16_t> samples; // Pcm16: frames * channels, at least one frame
     std::vector<GainCurve> curves;     // 0..16
     SampleEncoding encoding = SampleEncoding::Pcm16;
-    std::uint32_t frames = 0;         // ImaAdpcm: 1..kMaxFramesPerLayer
+    std::uint32_t frames = 0;         // ImaAdpcm, OggVorbis: 1..kMaxFramesPerLayer
     std::vector<std::uint8_t> blocks; // ImaAdpcm: adpcm::dataBytes(frames, channels) bytes
+    std::vector<std::uint8_t> vorbis; // OggVorbis: the Ogg stream
+    std::uint32_t leadFrames = 0;     // OggVorbis: 0..vorbis::kMaxEdgeFrames
+    std::uint32_t tailFrames = 0;     // OggVorbis: 0..vorbis::kMaxEdgeFrames
     bool operator==(const ProjectLayer&) const = default;
 };
 
 // The number of frames a layer holds, whatever its encoding.
 inline std::uint32_t frameCount(const ProjectLayer& l) {
-    if (l.encoding == SampleEncoding::ImaAdpcm) return l.frames;
+    if (l.encoding != SampleEncoding::Pcm16) return l.frames;
     return l.channels > 0 ? std::uint32_t(l.samples.size() / std::size_t(l.channels)) : 0;
 }
 

@@ -9,6 +9,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -27,6 +29,8 @@ struct Section {
     std::uint64_t size;
 };
 
+enum SectionId { kEvents, kParameters, kLayers, kCurves, kPoints, kStrings, kData, kSectionCount };
+
 bool validGain(float g) { return std::isfinite(g) && g >= 0.0f && g <= limits::kMaxGain; }
 
 Result fail(LoadFailure* why, const char* rule, std::uint64_t offset, Result result = ERR_FILE_BAD) {
@@ -36,19 +40,26 @@ Result fail(LoadFailure* why, const char* rule, std::uint64_t offset, Result res
 
 class Reader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size, std::vector<SampleSpan>* spans, LoadFailure* why)
-        : d_(data), size_(size), spans_(spans), why_(why) {}
-    // The sample data are not in `data` but in the open file `fd`: the
+    // `file` holds at least the header; read() wants the whole file there
+    // unless bindRecords() said where the record sections are.
+    Reader(const std::uint8_t* file, std::size_t size, std::vector<SampleSpan>* spans, LoadFailure* why)
+        : d_(file), size_(size), spans_(spans), why_(why) {}
+    // The sample data are not in memory but in the open file `fd`: the
     // looping events' layers are checked there and left in the file, the
     // others are read.
     void readSamplesFrom(int fd) { fd_ = fd; }
+
+    // The header's counts and the section table, from the header alone.
+    Result checkTable();
+    const Section& section(int id) const { return sections_[id]; }
+    // The record sections (all but the sample data) lie at these addresses.
+    void bindRecords(const std::uint8_t* const (&bases)[kSectionCount]);
 
     Result read(ProjectData* out);
 
 private:
     Result fail(const char* rule, std::uint64_t offset) const { return chime::fail(why_, rule, offset); }
     std::uint32_t header(std::uint32_t field) const { return readU32(d_ + field); }
-    Result readSections();
     Result checkSections() const;
     // A string of the string block, or an empty view when the offset or the
     // string breaks a rule.
@@ -57,8 +68,10 @@ private:
     Result readEvent(std::uint32_t index, ProjectEvent& e);
     Result readParameter(std::unordered_set<std::string_view>& names, ProjectParameter& p);
     Result readLayer(std::uint32_t parameterCount, bool looping, ProjectLayer& l);
-    // The block rules of an ADPCM layer left in the file, a run of blocks at a time.
-    Result checkBlocksInFile(std::uint64_t at, std::uint32_t frames, int channels);
+    // The sample data of a 16-bit or ADPCM layer left in the file, a run of
+    // spans at a time: the block rules, and each span's checksum.
+    Result checkSpansInFile(std::uint64_t at, std::uint32_t frames, int channels, SampleEncoding encoding,
+                            std::vector<std::uint32_t>* sums);
     Result readCurve(std::uint32_t parameterCount, GainCurve& c);
     Result readPoint(const CurvePoint* previous, CurvePoint& p);
 
@@ -70,13 +83,15 @@ private:
     std::vector<std::uint8_t> layerBytes_; // what was read of one layer's data
     std::uint32_t eventCount_ = 0, parameterCount_ = 0, layerCount_ = 0, curveCount_ = 0, pointCount_ = 0,
                   stringsSize_ = 0, dataSize_ = 0;
-    Section events_{}, parameters_{}, layers_{}, curves_{}, points_{}, strings_{}, data_{};
+    Section sections_[kSectionCount] = {};
+    const std::uint8_t* base_[kSectionCount] = {}; // where each section's bytes are in memory
+    bool tableChecked_ = false, bound_ = false;
     std::unordered_set<std::string_view> paths_;
     // The running totals: the next record of each kind and the next byte of sample data.
     std::uint64_t pi_ = 0, li_ = 0, ci_ = 0, qi_ = 0, si_ = 0;
 };
 
-Result Reader::readSections() {
+Result Reader::checkTable() {
     eventCount_ = header(kFieldEventCount);
     parameterCount_ = header(kFieldParameterCount);
     layerCount_ = header(kFieldLayerCount);
@@ -95,24 +110,30 @@ Result Reader::readSections() {
         return fail("header: more points than the curves can own", kFieldPointCount);
     if (stringsSize_ > kMaxStringsSize) return fail("header: string section above 1 MiB", kFieldStringsSize);
 
-    events_ = {header(kFieldEventsOffset), std::uint64_t(eventCount_) * kEventSize};
-    parameters_ = {header(kFieldParametersOffset), std::uint64_t(parameterCount_) * kParameterSize};
-    layers_ = {header(kFieldLayersOffset), std::uint64_t(layerCount_) * kLayerSize};
-    curves_ = {header(kFieldCurvesOffset), std::uint64_t(curveCount_) * kCurveSize};
-    points_ = {header(kFieldPointsOffset), std::uint64_t(pointCount_) * kPointSize};
-    strings_ = {header(kFieldStringsOffset), stringsSize_};
-    data_ = {header(kFieldDataOffset), dataSize_};
-    return checkSections();
+    sections_[kEvents] = {header(kFieldEventsOffset), std::uint64_t(eventCount_) * kEventSize};
+    sections_[kParameters] = {header(kFieldParametersOffset), std::uint64_t(parameterCount_) * kParameterSize};
+    sections_[kLayers] = {header(kFieldLayersOffset), std::uint64_t(layerCount_) * kLayerSize};
+    sections_[kCurves] = {header(kFieldCurvesOffset), std::uint64_t(curveCount_) * kCurveSize};
+    sections_[kPoints] = {header(kFieldPointsOffset), std::uint64_t(pointCount_) * kPointSize};
+    sections_[kStrings] = {header(kFieldStringsOffset), stringsSize_};
+    sections_[kData] = {header(kFieldDataOffset), dataSize_};
+    if (Result r = checkSections(); r != OK) return r;
+    tableChecked_ = true;
+    return OK;
+}
+
+void Reader::bindRecords(const std::uint8_t* const (&bases)[kSectionCount]) {
+    for (int i = 0; i < kSectionCount; ++i) base_[i] = bases[i];
+    bound_ = true;
 }
 
 Result Reader::checkSections() const {
-    const Section all[] = {events_, parameters_, layers_, curves_, points_, strings_, data_};
     const std::uint32_t fields[] = {kFieldEventsOffset, kFieldParametersOffset, kFieldLayersOffset, kFieldCurvesOffset,
                                     kFieldPointsOffset, kFieldStringsOffset,    kFieldDataOffset};
-    Section used[7];
+    Section used[kSectionCount];
     int n = 0;
-    for (int i = 0; i < 7; ++i) {
-        const Section& s = all[i];
+    for (int i = 0; i < kSectionCount; ++i) {
+        const Section& s = sections_[i];
         if (s.size == 0) {
             if (s.offset != 0) return fail("header: an empty section has an offset", fields[i]);
             continue;
@@ -133,7 +154,7 @@ Result Reader::checkSections() const {
 
 std::string_view Reader::string(std::uint32_t offset) const {
     if (offset >= stringsSize_) return {};
-    const char* begin = reinterpret_cast<const char*>(d_ + strings_.offset + offset);
+    const char* begin = reinterpret_cast<const char*>(base_[kStrings] + offset);
     const std::size_t room = std::min<std::size_t>(stringsSize_ - offset, limits::kMaxStringLength + 1);
     std::size_t len = 0;
     while (len < room && begin[len] != '\0') {
@@ -145,8 +166,8 @@ std::string_view Reader::string(std::uint32_t offset) const {
 }
 
 Result Reader::readEvent(std::uint32_t index, ProjectEvent& e) {
-    const std::uint64_t at = events_.offset + std::uint64_t(index) * kEventSize;
-    const std::uint8_t* r = d_ + at;
+    const std::uint64_t at = sections_[kEvents].offset + std::uint64_t(index) * kEventSize;
+    const std::uint8_t* r = base_[kEvents] + std::uint64_t(index) * kEventSize;
     const std::string_view path = string(readU32(r + kEventPath));
     if (path.empty()) return fail("event: path is not a string of 1..255 printable characters", at);
     if (!paths_.insert(path).second) return fail("event: two events have one path", at);
@@ -186,8 +207,8 @@ Result Reader::readEvent(std::uint32_t index, ProjectEvent& e) {
 }
 
 Result Reader::readParameter(std::unordered_set<std::string_view>& names, ProjectParameter& p) {
-    const std::uint64_t at = parameters_.offset + pi_++ * kParameterSize;
-    const std::uint8_t* q = d_ + at;
+    const std::uint64_t at = sections_[kParameters].offset + pi_ * kParameterSize;
+    const std::uint8_t* q = base_[kParameters] + pi_++ * kParameterSize;
     const std::string_view name = string(readU32(q + kParameterName));
     if (name.empty()) return fail("parameter: name is not a string of 1..255 printable characters", at);
     if (!names.insert(name).second) return fail("parameter: two parameters of an event have one name", at);
@@ -201,30 +222,38 @@ Result Reader::readParameter(std::unordered_set<std::string_view>& names, Projec
     return OK;
 }
 
-Result Reader::checkBlocksInFile(std::uint64_t at, std::uint32_t frames, int channels) {
-    constexpr std::uint32_t kRunBlocks = 256;
-    const std::uint64_t blockSize = adpcm::blockBytes(channels);
-    for (std::uint64_t first = 0; first < frames; first += std::uint64_t(kRunBlocks) * adpcm::kBlockFrames) {
-        const std::uint32_t n =
-            std::uint32_t(std::min<std::uint64_t>(frames - first, kRunBlocks * adpcm::kBlockFrames));
-        const std::uint64_t bytes = adpcm::dataBytes(n, channels);
+Result Reader::checkSpansInFile(std::uint64_t at, std::uint32_t frames, int channels, SampleEncoding encoding,
+                                std::vector<std::uint32_t>* sums) {
+    constexpr std::uint32_t kRunSpans = 256;
+    const bool blocks = encoding == SampleEncoding::ImaAdpcm;
+    const std::uint64_t spanFrames = adpcm::spanFrames(channels);
+    const std::uint64_t span = spanBytes(encoding, channels);
+    const std::uint64_t frameBytes = std::uint64_t(channels) * 2;
+    sums->resize(std::size_t((frames + spanFrames - 1) / spanFrames));
+    for (std::uint64_t first = 0; first < frames; first += kRunSpans * spanFrames) {
+        const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(frames - first, kRunSpans * spanFrames));
+        const std::uint64_t bytes = blocks ? adpcm::dataBytes(n, channels) : n * frameBytes;
         layerBytes_.resize(std::size_t(bytes));
-        if (!readAt(fd_, at + first / adpcm::kBlockFrames * blockSize, std::size_t(bytes), layerBytes_.data()))
-            return ERR_FILE_READ;
-        if (!adpcm::blocksValid(layerBytes_.data(), n, channels))
-            return fail("layer: an ADPCM block header or pad nibble is invalid", data_.offset + si_);
+        if (!readAt(fd_, at + first / spanFrames * span, std::size_t(bytes), layerBytes_.data())) return ERR_FILE_READ;
+        if (blocks && !adpcm::blocksValid(layerBytes_.data(), n, channels))
+            return fail("layer: an ADPCM block header or pad nibble is invalid", at);
+        for (std::uint64_t k = 0; k * span < bytes; ++k) {
+            const std::size_t len = std::size_t(std::min<std::uint64_t>(span, bytes - k * span));
+            (*sums)[std::size_t(first / spanFrames + k)] = vorbis::crc32(layerBytes_.data() + k * span, len);
+        }
     }
     return OK;
 }
 
 Result Reader::readLayer(std::uint32_t parameterCount, bool looping, ProjectLayer& l) {
-    const std::uint64_t at = layers_.offset + li_++ * kLayerSize;
-    const std::uint8_t* q = d_ + at;
+    const std::uint64_t at = sections_[kLayers].offset + li_ * kLayerSize;
+    const std::uint8_t* q = base_[kLayers] + li_++ * kLayerSize;
     const std::uint32_t firstCurve = readU32(q + kLayerFirstCurve), nCurves = readU32(q + kLayerCurveCount);
     const std::uint32_t channels = readU32(q + kLayerChannels), rate = readU32(q + kLayerSampleRate);
     const std::uint32_t encoding = readU32(q + kLayerEncoding);
     const std::uint32_t firstByte = readU32(q + kLayerFirstByte), nBytes = readU32(q + kLayerByteCount);
     const std::uint32_t frames = readU32(q + kLayerFrameCount);
+    const std::uint32_t lead = readU32(q + kLayerLeadFrames), tail = readU32(q + kLayerTailFrames);
     const float gain = readF32(q + kLayerGain);
     if (readU32(q + kLayerFlags) != 0) return fail("layer: flags not 0", at);
     if (firstCurve != ci_ || nCurves > limits::kMaxCurvesPerLayer || ci_ + nCurves > curveCount_)
@@ -233,31 +262,59 @@ Result Reader::readLayer(std::uint32_t parameterCount, bool looping, ProjectLaye
     if (rate < limits::kMinSampleRate || rate > limits::kMaxSampleRate)
         return fail("layer: sample rate not in 8000..192000", at);
     if (frames < 1 || frames > limits::kMaxFramesPerLayer) return fail("layer: frame count not in 1..28800000", at);
+    const bool vorbisStream = encoding == std::uint32_t(SampleEncoding::OggVorbis);
+    if (!vorbisStream && (lead != 0 || tail != 0))
+        return fail("layer: lead or tail frames on a layer that is not Ogg Vorbis", at);
     std::uint64_t expectedBytes = 0; // below 2^33: frames and channels are bounded
-    if (encoding == std::uint32_t(SampleEncoding::Pcm16))
+    if (encoding == std::uint32_t(SampleEncoding::Pcm16)) {
         expectedBytes = std::uint64_t(frames) * channels * 2;
-    else if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm))
+    } else if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm)) {
         expectedBytes = adpcm::dataBytes(frames, int(channels));
-    else
+    } else if (vorbisStream) {
+        if (!looping) return fail("layer: Ogg Vorbis in an event that does not loop", at);
+        if (lead > vorbis::kMaxEdgeFrames || tail > vorbis::kMaxEdgeFrames)
+            return fail("layer: lead or tail above 65536 frames", at);
+        if (nBytes == 0) return fail("layer: an Ogg Vorbis layer without a stream", at);
+        expectedBytes = nBytes; // the stream says what it holds
+    } else {
         return fail("layer: unknown encoding", at);
+    }
     if (nBytes != expectedBytes) return fail("layer: byteCount does not match frameCount and the encoding", at);
-    if (firstByte != si_ || si_ + nBytes > dataSize_)
+    const std::uint64_t stored = (std::uint64_t(nBytes) + 1) & ~std::uint64_t(1); // an odd stream: one zero byte after
+    if (firstByte != si_ || si_ + stored > dataSize_)
         return fail("layer: sample data do not follow the previous layer's or run past the section", at);
     if (!validGain(gain)) return fail("layer: gain not in 0..16", at);
-    const std::uint64_t dataAt = data_.offset + si_;
-    const std::uint8_t* s = d_ + dataAt;
+    const std::uint64_t dataAt = sections_[kData].offset + si_;
     const bool inFile = fd_ >= 0 && looping; // played from the file as it is needed
+    const std::uint8_t* s = fd_ >= 0 ? nullptr : base_[kData] + si_;
     if (fd_ >= 0 && !inFile) {
-        layerBytes_.resize(nBytes);
-        if (!readAt(fd_, dataAt, nBytes, layerBytes_.data())) return ERR_FILE_READ;
+        layerBytes_.resize(std::size_t(stored));
+        if (!readAt(fd_, dataAt, std::size_t(stored), layerBytes_.data())) return ERR_FILE_READ;
         s = layerBytes_.data();
     }
-    if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm)) {
-        if (inFile) {
-            if (Result r = checkBlocksInFile(dataAt, frames, int(channels)); r != OK) return r;
-        } else if (!adpcm::blocksValid(s, frames, int(channels))) {
-            return fail("layer: an ADPCM block header or pad nibble is invalid", dataAt);
-        }
+    if (stored != nBytes) {
+        std::uint8_t pad = 0;
+        if (s)
+            pad = s[nBytes];
+        else if (!readAt(fd_, dataAt + nBytes, 1, &pad))
+            return ERR_FILE_READ;
+        if (pad != 0) return fail("layer: the byte after an odd-sized stream is not 0", dataAt + nBytes);
+    }
+    SampleSpan place{std::size_t(dataAt), std::size_t(nBytes), {}, {}};
+    if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm) && !inFile && !adpcm::blocksValid(s, frames, int(channels)))
+        return fail("layer: an ADPCM block header or pad nibble is invalid", dataAt);
+    if (inFile && !vorbisStream) {
+        if (Result r = checkSpansInFile(dataAt, frames, int(channels), SampleEncoding(encoding), &place.spanSums);
+            r != OK)
+            return r;
+    }
+    if (vorbisStream) {
+        const vorbis::Bytes stream =
+            inFile ? vorbis::Bytes{nullptr, fd_, dataAt, nBytes} : vorbis::Bytes{s, -1, 0, nBytes};
+        const vorbis::Expected want{int(channels), int(rate), std::uint64_t(lead) + frames + tail};
+        vorbis::Problem problem;
+        if (!vorbis::check(stream, want, &place.vorbis, &problem))
+            return problem.unreadable ? ERR_FILE_READ : fail(problem.rule, dataAt + problem.at);
     }
     l.channels = int(channels);
     l.sampleRate = int(rate);
@@ -268,29 +325,36 @@ Result Reader::readLayer(std::uint32_t parameterCount, bool looping, ProjectLaye
         if (Result r = readCurve(parameterCount, c); r != OK) return r;
 
     l.encoding = SampleEncoding(encoding);
-    if (spans_) spans_->push_back(SampleSpan{std::size_t(dataAt), std::size_t(nBytes)});
-    if (spans_ && (fd_ < 0 || inFile)) {
-        if (l.encoding == SampleEncoding::ImaAdpcm) l.frames = frames;
-    } else if (l.encoding == SampleEncoding::ImaAdpcm) {
-        l.frames = frames;
-        l.blocks.assign(s, s + nBytes);
-    } else {
-        const std::size_t nSamples = std::size_t(frames) * channels;
-        l.samples.resize(nSamples);
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(l.samples.data(), s, nSamples * 2);
+    if (l.encoding != SampleEncoding::Pcm16) l.frames = frames;
+    if (vorbisStream) {
+        l.leadFrames = lead;
+        l.tailFrames = tail;
+    }
+    const bool keep = !spans_ || (fd_ >= 0 && !inFile); // the samples come into the ProjectData
+    if (spans_) spans_->push_back(std::move(place));
+    if (keep) {
+        if (l.encoding == SampleEncoding::ImaAdpcm) {
+            l.blocks.assign(s, s + nBytes);
+        } else if (vorbisStream) {
+            l.vorbis.assign(s, s + nBytes);
         } else {
-            for (std::size_t i = 0; i < nSamples; ++i)
-                l.samples[i] = std::int16_t(std::uint16_t(s[2 * i] | (s[2 * i + 1] << 8)));
+            const std::size_t nSamples = std::size_t(frames) * channels;
+            l.samples.resize(nSamples);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(l.samples.data(), s, nSamples * 2);
+            } else {
+                for (std::size_t i = 0; i < nSamples; ++i)
+                    l.samples[i] = std::int16_t(std::uint16_t(s[2 * i] | (s[2 * i + 1] << 8)));
+            }
         }
     }
-    si_ += nBytes;
+    si_ += stored;
     return OK;
 }
 
 Result Reader::readCurve(std::uint32_t parameterCount, GainCurve& c) {
-    const std::uint64_t at = curves_.offset + ci_++ * kCurveSize;
-    const std::uint8_t* k = d_ + at;
+    const std::uint64_t at = sections_[kCurves].offset + ci_ * kCurveSize;
+    const std::uint8_t* k = base_[kCurves] + ci_++ * kCurveSize;
     const std::uint32_t parameter = readU32(k + kCurveParameter);
     const std::uint32_t firstPoint = readU32(k + kCurveFirstPoint), nPoints = readU32(k + kCurvePointCount);
     if (readU32(k + kCurveReserved) != 0) return fail("curve: reserved field not 0", at);
@@ -305,8 +369,8 @@ Result Reader::readCurve(std::uint32_t parameterCount, GainCurve& c) {
 }
 
 Result Reader::readPoint(const CurvePoint* previous, CurvePoint& p) {
-    const std::uint64_t at = points_.offset + qi_++ * kPointSize;
-    const std::uint8_t* z = d_ + at;
+    const std::uint64_t at = sections_[kPoints].offset + qi_ * kPointSize;
+    const std::uint8_t* z = base_[kPoints] + qi_++ * kPointSize;
     p.value = readF32(z + kPointValue);
     p.gain = readF32(z + kPointGain);
     if (!std::isfinite(p.value)) return fail("point: value not finite", at);
@@ -316,8 +380,15 @@ Result Reader::readPoint(const CurvePoint* previous, CurvePoint& p) {
 }
 
 Result Reader::read(ProjectData* out) {
-    if (Result r = checkHeader(d_, size_, size_, why_); r != OK) return r;
-    if (Result r = readSections(); r != OK) return r;
+    if (!tableChecked_) {
+        if (Result r = checkHeader(d_, size_, size_, why_); r != OK) return r;
+        if (Result r = checkTable(); r != OK) return r;
+    }
+    if (!bound_) {
+        const std::uint8_t* bases[kSectionCount];
+        for (int i = 0; i < kSectionCount; ++i) bases[i] = d_ + sections_[i].offset;
+        bindRecords(bases);
+    }
 
     // Every count now fits its section, and every section fits the file.
     ProjectData project;
@@ -405,12 +476,14 @@ Result readProjectBytes(const char* path, FileBytes* out, LoadFailure* why) {
     if (!regularFileSize(::fileno(file.f), &size)) return ERR_FILE_READ;
     if (size > limits::kMaxFileSize) return fail(why, "file: larger than 512 MiB", 0, ERR_FILE_TOOLARGE);
 
-    // The header first: a file that is not a project of this size is
-    // refused before anything of its size is allocated or read.
+    // The header and its section table first: a file that is not a project
+    // of this size, or whose sections do not fit it, is refused before
+    // anything of its size is allocated or read.
     std::uint8_t head[kHeaderSize];
     const std::size_t headBytes = std::fread(head, 1, sizeof head, file.f);
     if (headBytes < sizeof head && std::ferror(file.f)) return ERR_FILE_READ;
     if (Result r = checkHeader(head, headBytes, size, why); r != OK) return r;
+    if (Result r = Reader(head, std::size_t(size), nullptr, why).checkTable(); r != OK) return r;
 
     FileBytes bytes;
     if (!bytes.allocate(std::size_t(size))) return ERR_MEMORY;
@@ -447,32 +520,39 @@ Result readProjectStreaming(const char* path, ProjectData* out, std::vector<Samp
     if (size > limits::kMaxFileSize) return fail(why, "file: larger than 512 MiB", 0, ERR_FILE_TOOLARGE);
 
     std::uint8_t head[kHeaderSize];
-    const bool whole = readAt(file.fd, 0, std::size_t(std::min<std::uint64_t>(size, kHeaderSize)), head);
-    if (!whole) return ERR_FILE_READ;
-    if (Result r = checkHeader(head, std::size_t(std::min<std::uint64_t>(size, kHeaderSize)), size, why); r != OK)
-        return r;
+    const std::size_t headBytes = std::size_t(std::min<std::uint64_t>(size, kHeaderSize));
+    if (!readAt(file.fd, 0, headBytes, head)) return ERR_FILE_READ;
+    if (Result r = checkHeader(head, headBytes, size, why); r != OK) return r;
 
-    // Everything but the sample data is read into storage the size of the
-    // file, so the records are found at their offsets; the data section's
-    // pages are never written and cost no memory. Its bounds are only a
-    // guess here: when they break the rules the whole file is read, and the
-    // checks below refuse it.
-    FileBytes bytes;
-    if (!bytes.allocate(std::size_t(size), false)) return ERR_MEMORY;
-    std::memcpy(bytes.data(), head, sizeof head);
-    const std::uint64_t dataOffset = readU32(head + kFieldDataOffset), dataSize = readU32(head + kFieldDataSize);
-    std::uint64_t skipFrom = size, skipTo = size;
-    if (dataSize > 0 && dataOffset >= kHeaderSize && dataOffset + dataSize <= size) {
-        skipFrom = dataOffset;
-        skipTo = dataOffset + dataSize;
-    }
-    if (!readAt(file.fd, kHeaderSize, std::size_t(skipFrom - kHeaderSize), bytes.data() + kHeaderSize) ||
-        !readAt(file.fd, skipTo, std::size_t(size - skipTo), bytes.data() + skipTo))
-        return ERR_FILE_READ; // cut short while we read
-
+    // The section table from the header alone, then the record sections and
+    // nothing else: the sample data stay in the file (the looping layers')
+    // or are read layer by layer (the others'), and whatever lies between
+    // sections is never read.
     std::vector<SampleSpan> found;
-    Reader reader(bytes.data(), bytes.size(), &found, why);
+    Reader reader(head, std::size_t(size), &found, why);
     reader.readSamplesFrom(file.fd);
+    if (Result r = reader.checkTable(); r != OK) return r;
+    std::uint64_t recordBytes = 0;
+    for (int i = 0; i < kData; ++i) recordBytes += reader.section(i).size;
+    std::vector<std::uint8_t> records;
+    if (recordBytes > 0) {
+        try {
+            records.resize(std::size_t(recordBytes));
+        } catch (const std::bad_alloc&) {
+            return ERR_MEMORY;
+        }
+    }
+    const std::uint8_t* bases[kSectionCount] = {};
+    std::uint64_t filled = 0;
+    for (int i = 0; i < kData; ++i) {
+        const Section& sec = reader.section(i);
+        if (sec.size == 0) continue;
+        if (!readAt(file.fd, sec.offset, std::size_t(sec.size), records.data() + filled))
+            return ERR_FILE_READ; // cut short while we read
+        bases[i] = records.data() + filled;
+        filled += sec.size;
+    }
+    reader.bindRecords(bases);
     if (Result r = reader.read(out); r != OK) return r;
     *spans = std::move(found);
     *fd = std::exchange(file.fd, -1);

@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+#include "platform/chime/project/Adpcm.h"
 #include "platform/chime/project/FileBytes.h"
+#include "platform/chime/project/OggVorbis.h"
 #include "platform/chime/project/ProjectData.h"
 
 namespace chime {
@@ -38,11 +40,24 @@ struct LoadFailure {
 // before the whole file is allocated or read.
 [[nodiscard]] Result readProjectBytes(const char* path, FileBytes* out, LoadFailure* why = nullptr);
 
+// The engine plays a layer left in the file span by span: adpcm::spanFrames
+// frames at a time, so four mono or two stereo ADPCM blocks, or as many
+// 16-bit frames. The bytes of one span (the last one of a layer may hold fewer).
+inline std::uint32_t spanBytes(SampleEncoding encoding, int channels) {
+    return encoding == SampleEncoding::ImaAdpcm
+               ? std::uint32_t(std::uint64_t(adpcm::spanBlocks(channels)) * adpcm::blockBytes(channels))
+               : adpcm::spanFrames(channels) * std::uint32_t(channels) * 2u;
+}
+
 // Where one layer's sample data lie in the file: byte offset and length
-// (16-bit samples or ADPCM blocks, as the layer's encoding says).
+// (16-bit samples, ADPCM blocks or an Ogg stream, as the layer's encoding
+// says), and, for a layer played from the file, what lets the engine know
+// that what it reads there later is what was checked.
 struct SampleSpan {
     std::size_t offset = 0;
     std::size_t bytes = 0;
+    std::vector<std::uint32_t> spanSums; // 16-bit and ADPCM layers: each span's vorbis::crc32
+    vorbis::StreamIndex vorbis;          // Ogg Vorbis layers: where their pages lie
 };
 // For the engine, which plays the samples from the file's bytes: checks and
 // reads like readProject, but leaves every layer's `samples` and `blocks`
@@ -53,8 +68,10 @@ struct SampleSpan {
 
 // For the engine, which plays the music from the file: checks and reads
 // `path` like readProjectFile, with the same results, but holds only the
-// records in memory. The layers of looping events keep no samples or blocks
-// (an ADPCM layer keeps its `frames`): their ADPCM blocks are checked in the
+// records in memory. It reads the header and checks the section table
+// before anything else, then only the record sections. The layers of
+// looping events keep no samples, blocks or stream (an ADPCM or Ogg Vorbis
+// layer keeps its `frames`, lead and tail): their data are checked in the
 // file a run at a time and not kept. The other layers are read whole.
 // `spans` notes every layer's data in file order. On OK *fd is the file, left
 // open for reading the looping layers as they play; the caller closes it.

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include "platform/chime/project/Adpcm.h"
+#include "platform/chime/project/OggVorbis.h"
 #include "platform/chime/project/ProjectData.h"
 
 namespace chime {
@@ -30,10 +31,13 @@ bool validCurve(const GainCurve& curve, std::size_t parameterCount) {
     return true;
 }
 
-bool validLayer(const ProjectLayer& layer, std::size_t parameterCount) {
+bool validLayer(const ProjectLayer& layer, std::size_t parameterCount, bool looping) {
     if (layer.channels != 1 && layer.channels != 2) return false;
     if (layer.sampleRate < int(limits::kMinSampleRate) || layer.sampleRate > int(limits::kMaxSampleRate)) return false;
     if (!validGain(layer.gain)) return false;
+    if (layer.encoding != SampleEncoding::OggVorbis &&
+        (!layer.vorbis.empty() || layer.leadFrames != 0 || layer.tailFrames != 0))
+        return false;
     switch (layer.encoding) {
         case SampleEncoding::Pcm16:
             if (!layer.blocks.empty() || layer.frames != 0) return false;
@@ -46,6 +50,19 @@ bool validLayer(const ProjectLayer& layer, std::size_t parameterCount) {
             if (layer.blocks.size() != adpcm::dataBytes(layer.frames, layer.channels)) return false;
             if (!adpcm::blocksValid(layer.blocks.data(), layer.frames, layer.channels)) return false;
             break;
+        case SampleEncoding::OggVorbis: {
+            if (!looping || !layer.samples.empty() || !layer.blocks.empty()) return false;
+            if (layer.frames < 1 || layer.frames > limits::kMaxFramesPerLayer) return false;
+            if (layer.leadFrames > vorbis::kMaxEdgeFrames || layer.tailFrames > vorbis::kMaxEdgeFrames) return false;
+            if (layer.vorbis.empty() || layer.vorbis.size() > limits::kMaxFileSize) return false;
+            const vorbis::Bytes stream{layer.vorbis.data(), -1, 0, std::uint32_t(layer.vorbis.size())};
+            const vorbis::Expected want{layer.channels, layer.sampleRate,
+                                        std::uint64_t(layer.leadFrames) + layer.frames + layer.tailFrames};
+            vorbis::StreamIndex index;
+            vorbis::Problem problem;
+            if (!vorbis::check(stream, want, &index, &problem)) return false;
+            break;
+        }
         default:
             return false;
     }
@@ -80,7 +97,7 @@ Result validateProject(const ProjectData& project) {
                 return ERR_INVALID_PARAM;
         }
         for (const ProjectLayer& l : e.layers)
-            if (!validLayer(l, e.parameters.size())) return ERR_INVALID_PARAM;
+            if (!validLayer(l, e.parameters.size(), e.looping)) return ERR_INVALID_PARAM;
     }
     return OK;
 }

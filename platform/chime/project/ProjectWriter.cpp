@@ -15,10 +15,19 @@ using namespace chime::format;
 
 std::uint64_t align4(std::uint64_t n) { return (n + 3) & ~std::uint64_t(3); }
 
-// Bytes of a checked layer's sample data.
+// Bytes of a checked layer's sample data, and what they take in the file: an
+// Ogg stream of an odd length is followed by a zero byte.
 std::uint64_t layerBytes(const ProjectLayer& l) {
-    return l.encoding == SampleEncoding::ImaAdpcm ? l.blocks.size() : l.samples.size() * 2;
+    switch (l.encoding) {
+        case SampleEncoding::ImaAdpcm:
+            return l.blocks.size();
+        case SampleEncoding::OggVorbis:
+            return l.vorbis.size();
+        default:
+            return l.samples.size() * 2;
+    }
 }
+std::uint64_t storedBytes(const ProjectLayer& l) { return (layerBytes(l) + 1) & ~std::uint64_t(1); }
 
 // Strings are stored once each, in the order first met.
 struct StringBlock {
@@ -52,7 +61,7 @@ Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes
         for (const ProjectLayer& l : e.layers) {
             curves += l.curves.size();
             for (const GainCurve& c : l.curves) points += c.points.size();
-            data += layerBytes(l);
+            data += storedBytes(l);
         }
     }
     if (strings.bytes.size() > kMaxStringsSize) return ERR_INVALID_PARAM;
@@ -130,6 +139,8 @@ Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes
             writeU32(q + kLayerByteCount, std::uint32_t(layerBytes(l)));
             writeU32(q + kLayerFrameCount, frameCount(l));
             writeF32(q + kLayerGain, l.gain);
+            writeU32(q + kLayerLeadFrames, l.leadFrames);
+            writeU32(q + kLayerTailFrames, l.tailFrames);
             for (const GainCurve& c : l.curves) {
                 std::uint8_t* k = h + curvesAt + std::uint64_t(ci++) * kCurveSize;
                 writeU32(k + kCurveParameter, std::uint32_t(c.parameter));
@@ -144,6 +155,8 @@ Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes
             std::uint8_t* s = h + dataAt + si;
             if (l.encoding == SampleEncoding::ImaAdpcm) {
                 std::memcpy(s, l.blocks.data(), l.blocks.size());
+            } else if (l.encoding == SampleEncoding::OggVorbis) {
+                std::memcpy(s, l.vorbis.data(), l.vorbis.size()); // the pad byte is already 0
             } else {
                 for (std::int16_t v : l.samples) {
                     std::uint16_t u = std::uint16_t(v);
@@ -151,7 +164,7 @@ Result writeProject(const ProjectData& project, std::vector<std::uint8_t>* bytes
                     *s++ = std::uint8_t(u >> 8);
                 }
             }
-            si += layerBytes(l);
+            si += storedBytes(l);
         }
     }
     if (!strings.bytes.empty()) std::memcpy(h + stringsAt, strings.bytes.data(), strings.bytes.size());

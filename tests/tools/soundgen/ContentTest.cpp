@@ -9,7 +9,8 @@
 #include <set>
 #include <string>
 
-#include "platform/chime/project/Adpcm.h"
+#include "platform/chime/project/OggVorbis.h"
+#include "platform/chime/project/VorbisStream.h"
 #include "platform/chime/project/ProjectWriter.h"
 #include "tests/tools/soundgen/Measure.h"
 #include "tools/soundgen/Bank.h"
@@ -416,9 +417,10 @@ TEST(Generator, TwoBuildsGiveTheSameBytesAndTheProjectKeepsTheFormatRules) {
 
 TEST(Generator, StoredLayersKeepTheirLevelAndResolution) {
     // Layers are stored near full scale with their level in the layer gain;
-    // the product must give back the mixed level. Music layers are stored as
-    // ADPCM where that keeps the coding error 30 dB under the layer; together
-    // they take well under half of their 16-bit size. The effects stay 16-bit.
+    // the product must give back the mixed level. The music's layers are Ogg
+    // Vorbis streams around their loops (the coding tests measure what the
+    // coding leaves), together a small part of their 16-bit size. The
+    // effects stay 16-bit.
     const chime::ProjectData p = soundgen::toProject(bank());
     ASSERT_EQ(p.events.size(), 8u);
     const auto& music = p.events.front();
@@ -429,37 +431,36 @@ TEST(Generator, StoredLayersKeepTheirLevelAndResolution) {
         const auto& src = bank().music.layers[i].audio;
         const auto& dst = music.layers[i];
         SCOPED_TRACE(bank().music.layers[i].name);
+        ASSERT_EQ(dst.encoding, chime::SampleEncoding::OggVorbis);
         ASSERT_EQ(chime::frameCount(dst), src.frames());
-        EXPECT_EQ(src.frames() % chime::adpcm::kBlockFrames, 0u) << "the loop point starts a block";
-        const bool coded = dst.encoding == chime::SampleEncoding::ImaAdpcm;
-        const std::vector<std::int16_t> samples =
-            coded ? chime::adpcm::decode(dst.blocks.data(), dst.frames, dst.channels) : dst.samples;
-        bytes += coded ? dst.blocks.size() : dst.samples.size() * 2;
+        // The stream hears the loop come round at both its ends.
+        EXPECT_EQ(dst.leadFrames, std::min<std::size_t>(4096, src.frames()));
+        EXPECT_EQ(dst.tailFrames, dst.leadFrames);
+        chime::vorbis::StreamIndex index;
+        chime::vorbis::Problem problem;
+        const chime::vorbis::Bytes stream{dst.vorbis.data(), -1, 0, static_cast<std::uint32_t>(dst.vorbis.size())};
+        ASSERT_TRUE(chime::vorbis::check(
+            stream, {dst.channels, dst.sampleRate, src.frames() + dst.leadFrames + dst.tailFrames}, &index, &problem))
+            << problem.rule;
+        chime::vorbis::VorbisStream decoder;
+        std::vector<std::int16_t> samples(src.frames() * static_cast<std::size_t>(dst.channels));
+        ASSERT_TRUE(decoder.open(stream, index));
+        ASSERT_TRUE(decoder.read(dst.leadFrames, static_cast<std::uint32_t>(src.frames()), samples.data()));
+        bytes += dst.vorbis.size();
         pcmBytes += samples.size() * 2;
         int maxAbs = 0;
-        for (auto s : samples) maxAbs = std::max(maxAbs, std::abs(static_cast<int>(s)));
-        EXPECT_GT(maxAbs, 30000);
+        for (auto v : samples) maxAbs = std::max(maxAbs, std::abs(static_cast<int>(v)));
+        EXPECT_GT(maxAbs, 20000) << "stored far under full scale";
+        EXPECT_LT(maxAbs, 32767) << "clipped";
         const double stored = maxAbs / 32767.0 * dst.gain;
-        EXPECT_NEAR(stored, src.peak(), src.peak() * (coded ? 0.03 : 0.001));
-        // What is stored against what was synthesised, both channels.
-        double signal = 0, error = 0;
-        const std::size_t ch = static_cast<std::size_t>(dst.channels);
-        for (std::size_t f = 0; f < src.frames(); ++f) {
-            for (std::size_t c = 0; c < 2; ++c) {
-                const double want = c == 0 ? src.left[f] : src.right[f];
-                const double got = samples[f * ch + std::min(c, ch - 1)] / 32767.0 * dst.gain;
-                signal += want * want;
-                error += (want - got) * (want - got);
-            }
-        }
-        EXPECT_GT(10.0 * std::log10(signal / error), coded ? 29.5 : 60.0) << "signal to storage error, dB";
+        EXPECT_NEAR(stored, src.peak(), src.peak() * 0.15) << "the level is not where it was mixed";
     }
-    EXPECT_LT(static_cast<double>(bytes), 0.45 * static_cast<double>(pcmBytes)) << "the music is barely compressed";
+    EXPECT_LT(static_cast<double>(bytes), 0.12 * static_cast<double>(pcmBytes)) << "the music is barely compressed";
     for (std::size_t i = 1; i < p.events.size(); ++i)
         for (const auto& l : p.events[i].layers) {
             EXPECT_EQ(l.encoding, chime::SampleEncoding::Pcm16) << p.events[i].path;
             int maxAbs = 0;
-            for (auto s : l.samples) maxAbs = std::max(maxAbs, std::abs(static_cast<int>(s)));
+            for (auto v : l.samples) maxAbs = std::max(maxAbs, std::abs(static_cast<int>(v)));
             EXPECT_GT(maxAbs, 30000) << p.events[i].path;
         }
 }

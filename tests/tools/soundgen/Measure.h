@@ -167,6 +167,26 @@ inline std::vector<double> thirdOctaves(const std::vector<double>& spectrum) {
     return bands;
 }
 
+// The octave bands from 63 Hz to 16 kHz: their centres, each band an octave
+// wide around its centre.
+inline constexpr double kOctaveCentres[] = {63.0, 125.0, 250.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 16000.0};
+
+// Power in each octave band of kOctaveCentres (same scale for any two
+// spectra of the same frame length).
+inline std::vector<double> octaves(const std::vector<double>& spectrum) {
+    std::vector<double> bands;
+    for (double centre : kOctaveCentres) {
+        const double lo = centre / std::sqrt(2.0), hi = centre * std::sqrt(2.0);
+        double p = 0;
+        for (std::size_t k = 1; k < spectrum.size(); ++k) {
+            const double hz = static_cast<double>(k) * kRate / (2.0 * static_cast<double>(spectrum.size()));
+            if (hz >= lo && hz < hi) p += spectrum[k];
+        }
+        bands.push_back(p);
+    }
+    return bands;
+}
+
 // Correlation of two channels: 1 the same, 0 unrelated, -1 opposed.
 inline double correlation(const std::vector<float>& a, const std::vector<float>& b) {
     double ab = 0, aa = 0, bb = 0;
