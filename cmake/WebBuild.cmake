@@ -2,6 +2,7 @@
 # system, provided for the web, and the page's link settings. Does nothing in
 # a desktop build. scripts/build-web.sh configures it with
 #   QB_WEB_SDL2   SDL2 built for the web (include/, lib/libSDL2.a)
+#   QB_WEB_VORBIS libogg and libvorbis built for the web (scripts/vorbis-libs.sh)
 #   QB_HOST_BIN   the desktop build's bin/: kiln-embed and Gemmolia.fev
 # The generators run on the host; their outputs (the embedded art, the sound
 # project) are the desktop's, byte for byte.
@@ -10,8 +11,10 @@ if(NOT EMSCRIPTEN)
 endif()
 set(QB_WEB ON)
 set(QB_WEB_SDL2 "" CACHE PATH "SDL2 built for the web")
+set(QB_WEB_VORBIS "" CACHE PATH "libogg and libvorbis built for the web")
 set(QB_HOST_BIN "" CACHE PATH "The desktop build's bin/ folder (kiln-embed, Gemmolia.fev)")
-foreach(need IN ITEMS ${QB_WEB_SDL2}/lib/libSDL2.a ${QB_HOST_BIN}/kiln-embed ${QB_HOST_BIN}/Gemmolia.fev)
+foreach(need IN ITEMS ${QB_WEB_SDL2}/lib/libSDL2.a ${QB_WEB_VORBIS}/lib/pkgconfig/vorbis.pc ${QB_HOST_BIN}/kiln-embed
+                     ${QB_HOST_BIN}/Gemmolia.fev)
   if(NOT EXISTS ${need})
     message(FATAL_ERROR "web build: ${need} is missing (run scripts/build-web.sh)")
   endif()
@@ -19,12 +22,12 @@ endforeach()
 
 # pkg-config descriptions of the web's SDL2 and of the GL the kit draws with
 # there (the browser's WebGL 2 behind emscripten's GL ES 3.0 headers: nothing
-# to link, so the epoxy entry is empty).
+# to link, so the epoxy entry is empty); libogg's and libvorbis's own.
 set(qb_pc ${CMAKE_BINARY_DIR}/web-pkgconfig)
 file(WRITE ${qb_pc}/sdl2.pc "Name: sdl2\nDescription: SDL2 for the web\nVersion: 2.26.5\n"
      "Cflags: -I${QB_WEB_SDL2}/include/SDL2 -I${QB_WEB_SDL2}/include\nLibs: ${QB_WEB_SDL2}/lib/libSDL2.a\n")
 file(WRITE ${qb_pc}/epoxy.pc "Name: epoxy\nDescription: WebGL 2 through GL ES 3.0\nVersion: 1.5\nCflags:\nLibs:\n")
-set(ENV{PKG_CONFIG_LIBDIR} ${qb_pc})
+set(ENV{PKG_CONFIG_LIBDIR} "${qb_pc}:${QB_WEB_VORBIS}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
 # The header-only libraries come from the system's packages; only their own

@@ -8,7 +8,7 @@
 # Installs what is missing (Debian's emscripten and what the desktop build
 # needs), builds the generators for this machine (build-web/host, or the
 # desktop tree QB_HOST_BUILD names: the embedded art and Gemmolia.fev are the
-# desktop's, byte for byte), SDL2 for
+# desktop's, byte for byte), SDL2, libogg and libvorbis for
 # the web once (.deps/, reused by later runs), then the game with emscripten
 # (build-web/wasm), and colony-replay for Node (build-web/wasm/bin).
 set -euo pipefail
@@ -46,9 +46,15 @@ cmake --build "$host" --parallel "$jobs" --target kiln-embed gemmolia_fev
 sdl="$root/.deps/web-sdl2-2.26.5"
 "$root/scripts/web-sdl2.sh" "$sdl"
 
+# -- libogg and libvorbis (the music's decoder) for the web, once -------------
+vorbis="$root/.deps/web-vorbis-1.3.7"
+mkdir -p "$out"
+QB_JOBS="$jobs" "$root/scripts/vorbis-libs.sh" "$vorbis" "$out/vorbis" --emscripten >"$out/vorbis.log" 2>&1 ||
+  { cat "$out/vorbis.log" >&2; echo "build-web: building libogg and libvorbis for the web failed" >&2; exit 1; }
+
 # -- the game -------------------------------------------------------------------
 emcmake cmake -S "$root" -B "$out/wasm" -DCMAKE_BUILD_TYPE=Release \
-  -DQB_WEB_SDL2="$sdl" -DQB_HOST_BIN="$host/bin" >/dev/null
+  -DQB_WEB_SDL2="$sdl" -DQB_WEB_VORBIS="$vorbis" -DQB_HOST_BIN="$host/bin" >/dev/null
 cmake --build "$out/wasm" --parallel "$jobs" --target quembrite colony-replay
 
 # -- the site -------------------------------------------------------------------

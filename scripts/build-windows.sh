@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Cross-builds the 64-bit Windows release on Debian 12 and writes
 #   build-windows/quembrite-windows.zip
-# holding quembrite/ with quembrite.exe, SDL2.dll, libepoxy-0.dll,
-# Gemmolia.fev, the licences of what it ships and README.txt.
+# holding quembrite/ with quembrite.exe (libvorbis and libogg linked in),
+# SDL2.dll, libepoxy-0.dll, Gemmolia.fev, the licences of what it ships and
+# README.txt.
 #
 #   ./scripts/build-windows.sh
 #
 # Steps, each reused by the next run when its output is there:
 #   1. installs what is missing (packages-play.txt, packages-windows.txt)
 #   2. fetches SDL2's and libepoxy's Debian source packages, verified by apt
-#   3. builds both with MinGW-w64 into build-windows/deps/prefix (once)
+#   3. builds both, and libogg and libvorbis (static, scripts/vorbis-libs.sh),
+#      with MinGW-w64 into build-windows/deps/prefix (once)
 #   4. builds the generators natively (build-windows/host, or the tree that
 #      QB_HOST_TOOLS names), so the art and Gemmolia.fev are the Linux ones
 #   5. cross-builds the game (build-windows/win) and packs the zip
@@ -112,6 +114,11 @@ EOF
   run_logged epoxy-install "installing libepoxy for Windows" meson install -C "$deps/epoxy-build"
   touch "$epoxy_stamp"
 fi
+# The music's decoder, linked into the program (its script keeps its own stamp).
+step "libogg and libvorbis for Windows"
+run_logged vorbis-libs "building libogg and libvorbis for Windows" \
+  env QB_JOBS="$jobs" QB_SOURCES="$src" "$root/scripts/vorbis-libs.sh" "$prefix" "$deps" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DQB_WINDOWS_PREFIX="$prefix"
 # glm and stb are header-only: the cross build uses Debian's headers, through
 # a package file of their own so that no other host header is on its path.
 mkdir -p "$prefix/share/headers" "$prefix/lib/cmake/glm"
@@ -157,6 +164,8 @@ SOURCE_DATE_EPOCH="$epoch" x86_64-w64-mingw32-strip \
   "$stage/quembrite/quembrite.exe" "$stage/quembrite/SDL2.dll" "$stage/quembrite/libepoxy-0.dll"
 cp "$src/sdl2-$sdl2_version/LICENSE.txt" "$stage/quembrite/LICENSE-SDL2.txt"
 cp "$src/epoxy-$epoxy_version/COPYING" "$stage/quembrite/LICENSE-libepoxy.txt"
+cp "$src/ogg-${QB_OGG_VERSION:-1.3.5-3}/COPYING" "$stage/quembrite/LICENSE-libogg.txt"
+cp "$src/vorbis-${QB_VORBIS_VERSION:-1.3.7-1}/COPYING" "$stage/quembrite/LICENSE-libvorbis.txt"
 cp "$root/resources/font-LICENSE.txt" "$stage/quembrite/LICENSE-font.txt"
 cp "$root/scripts/windows-README.txt" "$stage/quembrite/README.txt"
 # Windows' own tools read text files with CR LF line ends.

@@ -5,6 +5,7 @@
 #include <string>
 #include "platform/chime/project/Adpcm.h"
 #include "tests/chime/ProjectFixtures.h"
+#include "tests/chime/VorbisFixtures.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -60,6 +61,23 @@ int main(int argc, char** argv) {
         seeds.push_back(p);
     }
     seeds.push_back(chime::testing::gameLikeProject(16));
+    {
+        // Ogg Vorbis: a short stereo loop and a mono one at another rate,
+        // their streams as small as the encoder makes them.
+        ProjectData p;
+        ProjectEvent m;
+        m.path = "m/vorbis";
+        m.looping = true;
+        m.parameters = {{"Start", 0.0f, 1.0f, 0.0f}};
+        ProjectLayer l = chime::testing::vorbisLayer(chime::testing::sineLayer(480, 2400, 0.4, 2), 0.0f, 256);
+        l.curves = {{0, {{0.0f, 0.5f}, {1.0f, 1.0f}}}};
+        m.layers = {l, chime::testing::vorbisLayer(chime::testing::sineLayer(600, 1000, 0.3, 1, 22050), 0.0f, 0)};
+        ProjectEvent e;
+        e.path = "s";
+        e.layers = {chime::testing::sineLayer(300, 8, 0.3)};
+        p.events = {m, e};
+        seeds.push_back(p);
+    }
     for (std::size_t i = 0; i < seeds.size(); ++i) {
         const std::string path = (dir / ("seed" + std::to_string(i) + ".fev")).string();
         if (writeProjectFile(seeds[i], path.c_str()) != OK) {

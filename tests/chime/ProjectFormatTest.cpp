@@ -258,7 +258,7 @@ TEST(ProjectLoader, RefusesDamagedFiles) {
          ERR_FILE_BAD},
         {"layer with 3 channels", [](Bytes& b) { put(b, layerAt(b, 1) + fmt::kLayerChannels, 3); }, ERR_FILE_BAD},
         {"layer rate zero", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerSampleRate, 0); }, ERR_FILE_BAD},
-        {"layer of an unknown encoding", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerEncoding, 2); },
+        {"layer of an unknown encoding", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerEncoding, 3); },
          ERR_FILE_BAD},
         {"16-bit layer marked ADPCM", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerEncoding, 1); }, ERR_FILE_BAD},
         {"layer with no frames", [](Bytes& b) { put(b, layerAt(b, 0) + fmt::kLayerFrameCount, 0); }, ERR_FILE_BAD},

@@ -7,12 +7,18 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include "ProjectFixtures.h"
+#include "VorbisFixtures.h"
 #include "platform/chime/project/Adpcm.h"
+#include "platform/chime/dsp/Limiter.h"
+#include "platform/chime/project/Format.h"
+#include "platform/chime/project/OggVorbis.h"
 #include "platform/chime/project/ProjectLoader.h"
+#include "platform/chime/project/VorbisStream.h"
 
 namespace chime {
 namespace {
@@ -37,9 +43,15 @@ struct LayerCase {
     const char* name;
     int channels;
     int sampleRate;
-    bool adpcm;
+    SampleEncoding encoding;
     friend void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
 };
+
+ProjectLayer coded(ProjectLayer l, SampleEncoding encoding) {
+    if (encoding == SampleEncoding::ImaAdpcm) adpcm::compressLayer(l);
+    if (encoding == SampleEncoding::OggVorbis) l = testing::vorbisLayer(l);
+    return l;
+}
 
 // Music of two looping layers (one shaped by "Start") longer than a ring
 // holds, and one effect.
@@ -49,13 +61,9 @@ ProjectData streamProject(const LayerCase& c) {
     music.path = testing::kMusicPath;
     music.looping = true;
     music.parameters = {{"Start", 0.0f, 1.0f, 0.0f}};
-    ProjectLayer a = testing::sineLayer(330.0, 30011, 0.4, c.channels, c.sampleRate);
+    ProjectLayer a = coded(testing::sineLayer(330.0, 30011, 0.4, c.channels, c.sampleRate), c.encoding);
     a.curves = {{0, {{0.0f, 0.2f}, {1.0f, 1.0f}}}};
-    ProjectLayer b = testing::sineLayer(97.0, 21000, 0.3, c.channels, c.sampleRate);
-    if (c.adpcm) {
-        adpcm::compressLayer(a);
-        adpcm::compressLayer(b);
-    }
+    ProjectLayer b = coded(testing::sineLayer(97.0, 21000, 0.3, c.channels, c.sampleRate), c.encoding);
     music.layers = {a, b};
     p.events.push_back(music);
     ProjectEvent shot;
@@ -104,25 +112,124 @@ TEST_P(StreamedMusic, SoundsAsTheSameProjectInMemory) {
             at = i;
         }
     }
-    // ADPCM decodes span by span either way; a 16-bit layer in memory runs
-    // its gain ramps across what are span ends when streamed, which rounds
-    // the ramp's steps a little differently.
-    const float allowed = GetParam().adpcm ? 0.0f : 1e-6f;
+    // ADPCM decodes span by span either way, and an Ogg Vorbis layer streams
+    // from memory as from the file; a 16-bit layer in memory runs its gain
+    // ramps across what are span ends when streamed, which rounds the ramp's
+    // steps a little differently.
+    const float allowed = GetParam().encoding == SampleEncoding::Pcm16 ? 1e-6f : 0.0f;
     EXPECT_LE(worst, allowed) << "at sample " << at;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layers, StreamedMusic,
-    ::testing::Values(LayerCase{"AdpcmStereo", 2, 48000, true}, LayerCase{"AdpcmMono", 1, 48000, true},
-                      LayerCase{"Pcm16Stereo", 2, 48000, false}, LayerCase{"AdpcmStereoAt44k1", 2, 44100, true},
-                      LayerCase{"Pcm16MonoAt32k", 1, 32000, false}, LayerCase{"Pcm16StereoAt192k", 2, 192000, false},
-                      LayerCase{"AdpcmMonoAt96k", 1, 96000, true}),
-    [](const ::testing::TestParamInfo<LayerCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layers, StreamedMusic,
+                         ::testing::Values(LayerCase{"AdpcmStereo", 2, 48000, SampleEncoding::ImaAdpcm},
+                                           LayerCase{"AdpcmMono", 1, 48000, SampleEncoding::ImaAdpcm},
+                                           LayerCase{"Pcm16Stereo", 2, 48000, SampleEncoding::Pcm16},
+                                           LayerCase{"AdpcmStereoAt44k1", 2, 44100, SampleEncoding::ImaAdpcm},
+                                           LayerCase{"Pcm16MonoAt32k", 1, 32000, SampleEncoding::Pcm16},
+                                           LayerCase{"Pcm16StereoAt192k", 2, 192000, SampleEncoding::Pcm16},
+                                           LayerCase{"AdpcmMonoAt96k", 1, 96000, SampleEncoding::ImaAdpcm},
+                                           LayerCase{"VorbisStereo", 2, 48000, SampleEncoding::OggVorbis},
+                                           LayerCase{"VorbisMono", 1, 48000, SampleEncoding::OggVorbis},
+                                           LayerCase{"VorbisStereoAt44k1", 2, 44100, SampleEncoding::OggVorbis}),
+                         [](const ::testing::TestParamInfo<LayerCase>& i) { return std::string(i.param.name); });
+
+// One looping Ogg Vorbis layer of two tones in whole periods (400 and 300 Hz
+// in 12000 frames), read from its file.
+struct VorbisLoop {
+    VorbisLoop() {
+        ProjectLayer pcm = testing::sineLayer(400.0, 12000, 0.2, 2);
+        const ProjectLayer low = testing::sineLayer(300.0, 12000, 0.15, 2);
+        for (std::size_t i = 0; i < pcm.samples.size(); ++i)
+            pcm.samples[i] = std::int16_t(pcm.samples[i] + low.samples[i]);
+        layer = testing::vorbisLayer(pcm);
+        ProjectEvent music;
+        music.path = testing::kMusicPath;
+        music.looping = true;
+        music.layers = {layer};
+        project.events = {music};
+        vorbis::StreamIndex index;
+        vorbis::Problem problem;
+        const vorbis::Bytes bytes{layer.vorbis.data(), -1, 0, std::uint32_t(layer.vorbis.size())};
+        EXPECT_TRUE(vorbis::check(bytes, {2, 48000, std::uint64_t(layer.leadFrames) + layer.frames + layer.tailFrames},
+                                  &index, &problem));
+        vorbis::VorbisStream stream;
+        decoded.resize(std::size_t(layer.frames) * 2);
+        EXPECT_TRUE(stream.open(bytes, index) && stream.read(layer.leadFrames, layer.frames, decoded.data()));
+    }
+    ProjectLayer layer;
+    ProjectData project;
+    std::vector<std::int16_t> decoded; // the loop, as the stream decodes
+};
+
+TEST(StreamedVorbis, PlaysTheDecodedFramesExactlyAndRunsFromTheLoopsEndIntoItsStart) {
+    const VorbisLoop loop;
+    const std::size_t n = loop.layer.frames;
+    const TempFile file(testing::bytesOf(loop.project), "loop");
+    OfflineEngine engine(ProjectData{});
+    ASSERT_EQ(engine.es->load(file.path.c_str(), nullptr, nullptr), OK);
+    ASSERT_EQ(engine.event(testing::kMusicPath)->start(), OK);
+    const std::vector<float> out = engine.render(int(3 * n + 2000), 512);
+    // Past the fade-in, the output is the decoded loop again and again,
+    // delayed by the master limiter's look-ahead: sample for sample.
+    const std::size_t lag = dsp::Limiter::kLookAheadFrames;
+    const std::size_t from = 4 * 4800 / 3; // after the 100 ms fade-in
+    std::size_t differ = 0;
+    for (std::size_t i = from; i < out.size() / 2; ++i)
+        for (std::size_t c = 0; c < 2; ++c)
+            if (out[2 * i + c] != float(loop.decoded[((i - lag) % n) * 2 + c]) / 32768.0f) ++differ;
+    EXPECT_EQ(differ, 0u) << "samples other than the decoded loop's";
+    // And the loop's end runs into its start as its frames run into each other.
+    std::vector<float> left(n);
+    for (std::size_t i = 0; i < n; ++i) left[i] = float(loop.decoded[2 * i]);
+    float biggest = 0;
+    for (std::size_t i = 1; i < n; ++i) biggest = std::max(biggest, std::fabs(left[i] - left[i - 1]));
+    EXPECT_LE(std::fabs(left[0] - left[n - 1]), biggest) << "a step at the seam";
+    EXPECT_GT(testing::peakOf(out), 0.2f);
+}
+
+class GarbageDuringPlay : public ::testing::TestWithParam<LayerCase> {};
+
+TEST_P(GarbageDuringPlay, TheMusicFallsSilentAndTheEffectsPlayOn) {
+    const ProjectData project = streamProject(GetParam());
+    std::vector<std::uint8_t> bytes = testing::bytesOf(project);
+    const TempFile file(bytes, "garbage");
+    OfflineEngine engine(ProjectData{});
+    ASSERT_EQ(engine.es->load(file.path.c_str(), nullptr, nullptr), OK);
+    Event* music = engine.event(testing::kMusicPath);
+    ASSERT_EQ(engine.parameter(music, "Start")->setValue(1.0f), OK);
+    ASSERT_EQ(music->start(), OK);
+    EXPECT_GT(testing::peakOf(engine.render(20000)), 0.1f) << "heard before";
+    // The music's data overwritten in place with noise, the file's size kept.
+    const std::size_t dataAt = format::readU32(bytes.data() + format::kFieldDataOffset);
+    const std::size_t layersAt = format::readU32(bytes.data() + format::kFieldLayersOffset);
+    const std::size_t second = layersAt + format::kLayerSize;
+    const std::size_t end = dataAt + format::readU32(bytes.data() + second + format::kLayerFirstByte) +
+                            format::readU32(bytes.data() + second + format::kLayerByteCount);
+    std::mt19937 random(11);
+    for (std::size_t i = dataAt; i < end; ++i) bytes[i] = std::uint8_t(random());
+    std::FILE* f = std::fopen(file.path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+    // Once what was read before is played (the spans ahead, and what a
+    // layer read at the start of its pass), silence, however long.
+    engine.render(70000);
+    const std::vector<float> after = engine.render(60000);
+    EXPECT_EQ(testing::peakOf(after), 0.0f) << "the music plays what is in the file now";
+    ASSERT_EQ(engine.event(testing::kOneShotPaths[0])->start(), OK);
+    EXPECT_GT(testing::peakOf(engine.render(4000)), 0.1f) << "the effect is not heard";
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, GarbageDuringPlay,
+                         ::testing::Values(LayerCase{"Pcm16", 2, 48000, SampleEncoding::Pcm16},
+                                           LayerCase{"Adpcm", 1, 48000, SampleEncoding::ImaAdpcm},
+                                           LayerCase{"Vorbis", 2, 48000, SampleEncoding::OggVorbis}),
+                         [](const ::testing::TestParamInfo<LayerCase>& i) { return std::string(i.param.name); });
 
 // A project whose music layer spans more than one run of blocks the loader
 // checks at a time, and whose effect is ADPCM too.
 ProjectData checkedProject() {
-    ProjectData p = streamProject({"", 2, 48000, true});
+    ProjectData p = streamProject({"", 2, 48000, SampleEncoding::ImaAdpcm});
     ProjectLayer long_ = testing::sineLayer(220.0, 70000, 0.3, 1);
     adpcm::compressLayer(long_);
     p.events[0].layers.push_back(long_);

@@ -8,8 +8,8 @@
 #   platform/kiln/core  itself                  no SDL, no OpenGL
 #   platform/kiln/gfx   kit core                OpenGL through epoxy
 #   platform/kiln/app   the whole kit           SDL and OpenGL
-#   platform/chime      itself                  SDL (its output device), stb_vorbis (the music's
-#                                               decoder), none of the kit's stb
+#   platform/chime      itself                  SDL (its output device), libvorbis (the music's
+#                                               decoder), no stb
 #   sim                 kit core                no SDL, no OpenGL, no stb
 #   render              sim, kit core and gfx   no SDL, no direct OpenGL
 #   audio               chime, kit core         no SDL, no OpenGL
@@ -82,7 +82,7 @@ set(windowing SDL epoxy/ GL/)
 check_layer(platform/kiln/core ALLOWED platform/kiln/core/ FORBIDDEN ${windowing} stb)
 check_layer(platform/kiln/gfx ALLOWED platform/kiln/core/ platform/kiln/gfx/)
 check_layer(platform/kiln/app ALLOWED platform/kiln/)
-check_layer(platform/chime ALLOWED platform/chime/ FORBIDDEN epoxy/ GL/ stb_image stb_truetype)
+check_layer(platform/chime ALLOWED platform/chime/ FORBIDDEN epoxy/ GL/ stb)
 check_layer(sim ALLOWED sim/ platform/kiln/core/ FORBIDDEN ${windowing} stb)
 check_layer(render ALLOWED render/ sim/ platform/kiln/core/ platform/kiln/gfx/ FORBIDDEN ${windowing} stb)
 check_layer(audio ALLOWED audio/ platform/chime/ platform/kiln/core/ FORBIDDEN ${windowing} stb)

@@ -32,7 +32,7 @@ unzip -q "$zip" -d "$work/zip" || { echo "FAIL - the zip does not unpack"; exit 
 game="$work/zip/quembrite"
 exe="$game/quembrite.exe"
 
-expected="Gemmolia.fev LICENSE-SDL2.txt LICENSE-font.txt LICENSE-libepoxy.txt README.txt SDL2.dll libepoxy-0.dll quembrite.exe"
+expected="Gemmolia.fev LICENSE-SDL2.txt LICENSE-font.txt LICENSE-libepoxy.txt LICENSE-libogg.txt LICENSE-libvorbis.txt README.txt SDL2.dll libepoxy-0.dll quembrite.exe"
 found="$(cd "$work/zip" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ' | sed 's/ $//')"
 check "the zip holds quembrite/ with the release's files and nothing else" \
   test "$found" = "$(for f in $expected; do echo "quembrite/$f"; done | sort | tr '\n' ' ' | sed 's/ $//')"

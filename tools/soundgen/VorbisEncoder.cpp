@@ -33,7 +33,7 @@ std::vector<std::uint8_t> encodeVorbisLoop(const Stereo& audio, bool mono, doubl
     vorbis_info_init(&info);
     double lowpass = settings.lowpassKhz;
     int off = 0;
-    if (vorbis_encode_setup_vbr(&info, channels, static_cast<long>(kRate), settings.quality) != 0 ||
+    if (vorbis_encode_setup_vbr(&info, channels, settings.sampleRate, settings.quality) != 0 ||
         (lowpass > 0 && vorbis_encode_ctl(&info, OV_ECTL_LOWPASS_SET, &lowpass) != 0) ||
         (!settings.coupling && vorbis_encode_ctl(&info, OV_ECTL_COUPLING_SET, &off) != 0) ||
         vorbis_encode_setup_init(&info) != 0) {

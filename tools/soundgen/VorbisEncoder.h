@@ -12,11 +12,12 @@
 namespace soundgen {
 
 struct VorbisSettings {
-    float quality = 0.5f;     // libvorbis's VBR quality, -0.1..1
-    std::uint32_t serial = 1; // the Ogg stream's serial number
+    float quality = 0.5f;      // libvorbis's VBR quality, -0.1..1
+    std::uint32_t serial = 1;  // the Ogg stream's serial number
     std::uint32_t edge = 4096; // frames of the loop before and after it (at most the loop's length)
-    bool coupling = true;      // the two channels coded together
-    double lowpassKhz = 0;     // where the encoder cuts the top off; 0: libvorbis's own choice for the quality
+    int sampleRate = kRate;
+    bool coupling = true;  // the two channels coded together
+    double lowpassKhz = 0; // where the encoder cuts the top off; 0: libvorbis's own choice for the quality
 };
 
 // The stream for `audio` (a loop) scaled by `scale`, mono (the left channel)

@@ -19,9 +19,6 @@ constexpr std::int64_t kNoGranule = -1;
 constexpr std::uint32_t kIdentificationBytes = 30;
 // Bytes the check reads at once: whole pages, at least one.
 constexpr std::uint32_t kRunBytes = 1u << 20;
-// The header pages together: the setup header of an encoder's highest
-// quality takes some tens of kilobytes.
-constexpr std::uint32_t kMaxHeaderBytes = 256u << 10;
 
 const std::array<std::uint32_t, 256>& crcTable() {
     static const std::array<std::uint32_t, 256> table = [] {
@@ -111,11 +108,12 @@ bool check(const Bytes& stream, const Expected& want, StreamIndex* index, Proble
     StreamIndex out;
     Runs runs(stream);
     std::uint32_t at = 0, sequence = 0;
-    int packets = 0;           // packets finished so far
-    bool inPacket = false;     // the last segment read was 255: a packet goes on
-    bool packetStarts = true;  // the next segment starts a packet
+    int packets = 0;          // packets finished so far
+    bool inPacket = false;    // the last segment read was 255: a packet goes on
+    bool packetStarts = true; // the next segment starts a packet
     std::int64_t lastGranule = 0;
-    std::vector<std::uint8_t> headers;
+    std::uint32_t headerBytes = 0;
+    std::vector<std::uint8_t> headers[3]; // the header packets' bytes
     while (at < stream.size) {
         const std::uint8_t* h = runs.get(at, kPageHeaderBytes, &p.unreadable);
         if (!h && p.unreadable) return refuse("vorbis: the stream could not be read", at);
@@ -124,16 +122,18 @@ bool check(const Bytes& stream, const Expected& want, StreamIndex* index, Proble
             return refuse("vorbis: not an Ogg page (capture pattern, version or flags)", at);
         const std::uint32_t segments = h[26];
         const std::uint8_t* table = runs.get(at, kPageHeaderBytes + segments, &p.unreadable);
-        if (!table) return refuse(p.unreadable ? "vorbis: the stream could not be read"
-                                               : "vorbis: a page runs past the layer's data",
-                                  at);
+        if (!table)
+            return refuse(p.unreadable ? "vorbis: the stream could not be read"
+                                       : "vorbis: a page runs past the layer's data",
+                          at);
         std::uint32_t body = 0;
         for (std::uint32_t i = 0; i < segments; ++i) body += table[kPageHeaderBytes + i];
         const std::uint32_t bytes = kPageHeaderBytes + segments + body;
         const std::uint8_t* page = runs.get(at, bytes, &p.unreadable);
-        if (!page) return refuse(p.unreadable ? "vorbis: the stream could not be read"
-                                              : "vorbis: a page runs past the layer's data",
-                                 at);
+        if (!page)
+            return refuse(p.unreadable ? "vorbis: the stream could not be read"
+                                       : "vorbis: a page runs past the layer's data",
+                          at);
         if (pageCrc(page, bytes) != u32(page + 22)) return refuse("vorbis: a page's checksum does not match", at);
         const std::uint8_t flags = page[5];
         const std::int64_t granule = i64(page + 6);
@@ -178,6 +178,7 @@ bool check(const Bytes& stream, const Expected& want, StreamIndex* index, Proble
                     return refuse("vorbis: a packet after the headers is not audio", at);
                 }
             }
+            if (packets < 3) headers[packets].insert(headers[packets].end(), page + offset, page + offset + len);
             offset += len;
             packetStarts = len < 255;
             if (len < 255) {
@@ -190,8 +191,8 @@ bool check(const Bytes& stream, const Expected& want, StreamIndex* index, Proble
         const bool finishes = packets > packetsBefore;
         if (headerPage) {
             if (granule != 0) return refuse("vorbis: a header page has a granule position", at);
-            if (headers.size() + bytes > kMaxHeaderBytes) return refuse("vorbis: the headers take over 256 KiB", at);
-            headers.insert(headers.end(), page, page + bytes);
+            headerBytes += bytes;
+            if (headerBytes > kMaxHeaderBytes) return refuse("vorbis: the headers take over 256 KiB", at);
             if (packets == 3) {
                 out.headerBytes = at + bytes;
                 out.firstSequence = sequence + 1;
@@ -209,8 +210,8 @@ bool check(const Bytes& stream, const Expected& want, StreamIndex* index, Proble
     if (std::uint64_t(lastGranule) != want.frames)
         return refuse("vorbis: the decoded length differs from the layer's lead, frames and tail",
                       out.pages.back().offset);
-    if (!probeDecoder(headers.data(), headers.size(), out.channels, out.sampleRate, &out.decoderBytes))
-        return refuse("vorbis: no decoder can be set up from the headers within 1 MiB", out.headerBytes - 1);
+    if (!probeDecoder(headers, out.channels, out.sampleRate))
+        return refuse("vorbis: the headers do not set up a decoder", out.headerBytes - 1);
     out.frames = std::uint64_t(lastGranule);
     *index = std::move(out);
     return true;
@@ -230,6 +231,32 @@ bool pageMatches(const std::uint8_t* page, std::size_t n, const StreamIndex& ind
     for (std::uint32_t k = 0; k < segments; ++k) body += page[kPageHeaderBytes + k];
     if (kPageHeaderBytes + segments + body != n) return false;
     return pageCrc(page, n) == u32(page + 22);
+}
+
+bool headerPackets(const std::uint8_t* pages, std::size_t n, const StreamIndex& index,
+                   std::vector<std::uint8_t> (&packets)[3]) {
+    for (std::vector<std::uint8_t>& p : packets) p.clear();
+    std::size_t at = 0, done = 0;
+    for (std::uint32_t sequence = 0; at < n; ++sequence) {
+        if (n - at < kPageHeaderBytes || n - at < kPageHeaderBytes + std::size_t(pages[at + 26])) return false;
+        const std::uint8_t* page = pages + at;
+        const std::uint32_t segments = page[26];
+        std::size_t bytes = kPageHeaderBytes + segments;
+        for (std::uint32_t k = 0; k < segments; ++k) bytes += page[kPageHeaderBytes + k];
+        if (bytes > n - at || std::memcmp(page, kCapture, 4) != 0 || u32(page + 14) != index.serial ||
+            u32(page + 18) != sequence || pageCrc(page, bytes) != u32(page + 22))
+            return false;
+        std::size_t offset = kPageHeaderBytes + segments;
+        for (std::uint32_t k = 0; k < segments; ++k) {
+            const std::size_t len = page[kPageHeaderBytes + k];
+            if (done >= 3) return false; // audio on a header page
+            packets[done].insert(packets[done].end(), page + offset, page + offset + len);
+            offset += len;
+            if (len < 255) ++done;
+        }
+        at += bytes;
+    }
+    return done == 3 && at == index.headerBytes;
 }
 
 } // namespace chime::vorbis

@@ -7,8 +7,8 @@
 // check() is what the loader makes of a stream before the engine may play it:
 // every page whole, in sequence, of one stream and with a matching checksum;
 // the headers there and in order, the identification header's channels and
-// rate those of the layer, a decoder set up from them within its memory
-// limit; the last page's granule position the layer's decoded length. What
+// rate those of the layer, a decoder (libvorbis) set up from them; the last
+// page's granule position the layer's decoded length. What
 // it learns is the stream's index: where each audio page lies and where it
 // ends, which the engine decodes and seeks by (VorbisStream.h), checking each
 // page against it again as it reads it (pageMatches).
@@ -21,8 +21,9 @@ namespace chime::vorbis {
 
 // Frames a layer's stream may hold before and after the layer's own.
 constexpr std::uint32_t kMaxEdgeFrames = 65536;
-// Memory one decoder of a stream may need (its codebooks and work space).
-constexpr std::uint32_t kMaxDecoderBytes = 1u << 20;
+// The three header pages together at most: the setup header of an
+// encoder's highest quality takes some tens of kilobytes.
+constexpr std::uint32_t kMaxHeaderBytes = 256u << 10;
 constexpr std::uint32_t kPageHeaderBytes = 27; // before the segment table
 constexpr std::uint32_t kMaxPageBytes = kPageHeaderBytes + 255 + 255 * 255;
 
@@ -43,7 +44,6 @@ struct StreamIndex {
     std::uint32_t headerBytes = 0;   // the header pages, from the stream's start
     std::uint32_t serial = 0;        // the stream's serial number, on every page
     std::uint32_t firstSequence = 0; // the sequence number of the first audio page
-    std::uint32_t decoderBytes = 0;  // memory a decoder of this stream needs
     int channels = 0;
     int sampleRate = 0;
     int shortBlock = 0, longBlock = 0; // the two block sizes, in frames
@@ -84,5 +84,11 @@ bool check(const Bytes& stream, const Expected& want, StreamIndex* index, Proble
 // checked: the same place, sequence number, granule position and size, and a
 // checksum that matches.
 bool pageMatches(const std::uint8_t* page, std::size_t n, const StreamIndex& index, std::size_t i);
+
+// The three header packets (identification, comment, setup) out of the
+// stream's header pages (its first StreamIndex::headerBytes bytes); false
+// when those pages are not whole, not of the stream or not what they were.
+bool headerPackets(const std::uint8_t* pages, std::size_t n, const StreamIndex& index,
+                   std::vector<std::uint8_t> (&packets)[3]);
 
 } // namespace chime::vorbis

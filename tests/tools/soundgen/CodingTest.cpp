@@ -50,7 +50,8 @@ bool decode(const chime::ProjectLayer& l, Stereo* out) {
         chime::vorbis::StreamIndex index;
         chime::vorbis::Problem problem;
         const chime::vorbis::Bytes bytes{l.vorbis.data(), -1, 0, static_cast<std::uint32_t>(l.vorbis.size())};
-        const chime::vorbis::Expected want{l.channels, l.sampleRate, std::uint64_t(l.leadFrames) + frames + l.tailFrames};
+        const chime::vorbis::Expected want{l.channels, l.sampleRate,
+                                           std::uint64_t(l.leadFrames) + frames + l.tailFrames};
         if (!chime::vorbis::check(bytes, want, &index, &problem)) return false;
         chime::vorbis::VorbisStream stream;
         s.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(l.channels));
@@ -88,7 +89,7 @@ struct Moment {
     double start, density, time;
 };
 const Moment kMoments[] = {
-    {"title", 0.0, 0.1, 0.0},     {"round start", 1.0, 0.3, 0.0}, {"mid-round", 1.0, 0.8, 0.5},
+    {"title", 0.0, 0.1, 0.0},      {"round start", 1.0, 0.3, 0.0}, {"mid-round", 1.0, 0.8, 0.5},
     {"late round", 1.0, 1.2, 1.0}, {"densest", 1.0, 5.0, 1.0},
 };
 
