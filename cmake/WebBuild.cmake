@@ -22,12 +22,16 @@ endforeach()
 
 # pkg-config descriptions of the web's SDL2 and of the GL the kit draws with
 # there (the browser's WebGL 2 behind emscripten's GL ES 3.0 headers: nothing
-# to link, so the epoxy entry is empty); libogg's and libvorbis's own.
+# to link, so the epoxy entry is empty), libogg's and libvorbis's.
 set(qb_pc ${CMAKE_BINARY_DIR}/web-pkgconfig)
 file(WRITE ${qb_pc}/sdl2.pc "Name: sdl2\nDescription: SDL2 for the web\nVersion: 2.26.5\n"
      "Cflags: -I${QB_WEB_SDL2}/include/SDL2 -I${QB_WEB_SDL2}/include\nLibs: ${QB_WEB_SDL2}/lib/libSDL2.a\n")
 file(WRITE ${qb_pc}/epoxy.pc "Name: epoxy\nDescription: WebGL 2 through GL ES 3.0\nVersion: 1.5\nCflags:\nLibs:\n")
-set(ENV{PKG_CONFIG_LIBDIR} "${qb_pc}:${QB_WEB_VORBIS}/lib/pkgconfig")
+file(WRITE ${qb_pc}/vorbis.pc "Name: vorbis\nDescription: libvorbis for the web\nVersion: 1.3.7\n"
+     "Cflags: -I${QB_WEB_VORBIS}/include\nLibs: ${QB_WEB_VORBIS}/lib/libvorbis.a\n")
+file(WRITE ${qb_pc}/ogg.pc "Name: ogg\nDescription: libogg for the web\nVersion: 1.3.5\n"
+     "Cflags: -I${QB_WEB_VORBIS}/include\nLibs: ${QB_WEB_VORBIS}/lib/libogg.a\n")
+set(ENV{PKG_CONFIG_LIBDIR} ${qb_pc})
 set(ENV{PKG_CONFIG_PATH} "")
 
 # The header-only libraries come from the system's packages; only their own
