@@ -30,7 +30,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t get(const Bytes& b, std::size_t at) { return fmt::readU32(b.data() + at); }
 void put(Bytes& b, std::size_t at, std::uint32_t v) { fmt::writeU32(b.data() + at, v); }
-std::size_t layerAt(const Bytes& b, int i) { return get(b, fmt::kFieldLayersOffset) + std::size_t(i) * fmt::kLayerSize; }
+std::size_t layerAt(const Bytes& b, int i) {
+    return get(b, fmt::kFieldLayersOffset) + std::size_t(i) * fmt::kLayerSize;
+}
 std::size_t dataOf(const Bytes& b, int i) {
     return get(b, fmt::kFieldDataOffset) + get(b, layerAt(b, i) + fmt::kLayerFirstByte);
 }
@@ -132,10 +134,14 @@ TEST(VorbisLayers, WriterRefusesBrokenVorbisLayers) {
         {"no stream", [](ProjectData& p) { p.events[0].layers[0].vorbis.clear(); }},
         {"a frame more than the stream holds", [](ProjectData& p) { ++p.events[0].layers[0].frames; }},
         {"a lead frame fewer", [](ProjectData& p) { --p.events[0].layers[0].leadFrames; }},
-        {"a lead above the limit", [](ProjectData& p) { p.events[0].layers[0].leadFrames = vorbis::kMaxEdgeFrames + 1; }},
+        {"a lead above the limit",
+         [](ProjectData& p) { p.events[0].layers[0].leadFrames = vorbis::kMaxEdgeFrames + 1; }},
         {"mono for a stereo stream", [](ProjectData& p) { p.events[0].layers[0].channels = 1; }},
         {"another rate", [](ProjectData& p) { p.events[0].layers[1].sampleRate = 48000; }},
-        {"samples beside the stream", [](ProjectData& p) { p.events[0].layers[0].samples = {1, 2}; }},
+        {"samples beside the stream",
+         [](ProjectData& p) {
+             p.events[0].layers[0].samples = {1, 2};
+         }},
         {"a stream cut short", [](ProjectData& p) { p.events[0].layers[0].vorbis.resize(3000); }},
         {"a lead on a 16-bit layer", [](ProjectData& p) { p.events[1].layers[0].leadFrames = 4; }},
         {"a stream on a 16-bit layer", [](ProjectData& p) { p.events[1].layers[0].vorbis = {1}; }},
@@ -187,7 +193,8 @@ TEST(VorbisLayers, BothLoadersRefuseDamagedStreamsWithTheRuleTheyBreak) {
     const std::size_t first = dataOf(good, 0);
     const std::size_t layer0 = layerAt(good, 0), shot = layerAt(good, 2);
     const Case cases[] = {
-        {"a byte of audio", [&](Bytes& b) { b[audio + 200] ^= 0x40; }, "vorbis: a page's checksum does not match", audio},
+        {"a byte of audio", [&](Bytes& b) { b[audio + 200] ^= 0x40; }, "vorbis: a page's checksum does not match",
+         audio},
         {"the capture pattern", [&](Bytes& b) { b[audio + 1] = 'h'; },
          "vorbis: not an Ogg page (capture pattern, version or flags)", audio},
         {"a page's sequence number",
@@ -256,7 +263,8 @@ TEST(VorbisLayers, BothLoadersRefuseDamagedStreamsWithTheRuleTheyBreak) {
         {"a lead frame more",
          [&](Bytes& b) { put(b, layer0 + fmt::kLayerLeadFrames, get(b, layer0 + fmt::kLayerLeadFrames) + 1); },
          "vorbis: the decoded length differs from the layer's lead, frames and tail", last},
-        {"a tail above the limit", [&](Bytes& b) { put(b, layer0 + fmt::kLayerTailFrames, vorbis::kMaxEdgeFrames + 1); },
+        {"a tail above the limit",
+         [&](Bytes& b) { put(b, layer0 + fmt::kLayerTailFrames, vorbis::kMaxEdgeFrames + 1); },
          "layer: lead or tail above 65536 frames", layer0},
         {"a lead on the 16-bit one-shot", [&](Bytes& b) { put(b, shot + fmt::kLayerLeadFrames, 1); },
          "layer: lead or tail frames on a layer that is not Ogg Vorbis", shot},
@@ -281,7 +289,8 @@ TEST(VorbisLayers, BothLoadersRefuseDamagedStreamsWithTheRuleTheyBreak) {
         const TempFile file(b, "damaged");
         std::vector<SampleSpan> spans;
         int fd = -1;
-        EXPECT_EQ(readProjectStreaming(file.path.c_str(), &streamed, &spans, &fd, &whyStreamed), ERR_FILE_BAD) << c.what;
+        EXPECT_EQ(readProjectStreaming(file.path.c_str(), &streamed, &spans, &fd, &whyStreamed), ERR_FILE_BAD)
+            << c.what;
         EXPECT_STREQ(whyStreamed.rule, c.rule) << c.what;
         EXPECT_EQ(whyStreamed.offset, c.at) << c.what;
         EXPECT_EQ(fd, -1) << c.what;
@@ -335,9 +344,16 @@ TEST(VorbisCursor, GivesTheSameFramesWhereverItStartsAndHoweverItJumps) {
     };
     const std::uint64_t total = st.index.frames;
     const Jump jumps[] = {
-        {0, 100},       {100, 700},    {60000, 512}, {3000, 5},           // back to the start
-        {total - 1, 1}, {12345, 9000}, {6000, 1},    {total - 600, 600},  // the stream's end
-        {50000, 30000}, {40000, 10},
+        {0, 100},
+        {100, 700},
+        {60000, 512},
+        {3000, 5}, // back to the start
+        {total - 1, 1},
+        {12345, 9000},
+        {6000, 1},
+        {total - 600, 600}, // the stream's end
+        {50000, 30000},
+        {40000, 10},
         {st.index.pages[2].granule > 0 ? std::uint64_t(st.index.pages[2].granule) : 0, 2000},
         {0, std::uint32_t(total)},
     };
