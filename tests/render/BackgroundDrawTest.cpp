@@ -65,11 +65,14 @@ int largestDifference(const std::vector<std::uint8_t>& a, const std::vector<std:
     return most;
 }
 
+class BackgroundDraw : public kiln::test::GlTest {
+protected:
+    void SetUpDrawing() override { kiln::setResourceTable(embeddedResources()); }
+};
+
 } // namespace
 
-TEST(BackgroundDraw, OnePassMatchesTheThreeTiledPasses) {
-    if (!kiln::test::ensureGlContext()) GTEST_SKIP() << "no OpenGL context: " << kiln::test::contextError();
-    kiln::setResourceTable(embeddedResources());
+TEST_F(BackgroundDraw, OnePassMatchesTheThreeTiledPasses) {
     const render::WorldTextures textures = render::loadWorldTextures(kiln::loadTextureResource);
     Colony colony;
     colony.setup();
@@ -97,5 +100,4 @@ TEST(BackgroundDraw, OnePassMatchesTheThreeTiledPasses) {
         // The last layer's colour is current afterwards, as after the passes.
         EXPECT_EQ(gfx::currentColor(), gfx::ColorA(0.0f, 17.0f / 255.0f, 1.0f, 1.0f));
     }
-    kiln::setResourceTable({});
 }

@@ -17,12 +17,7 @@ using kiln::test::Canvas;
 
 namespace {
 
-class EdgeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!kiln::test::ensureGlContext()) GTEST_SKIP() << "no OpenGL context: " << kiln::test::contextError();
-    }
-};
+using EdgeTest = kiln::test::GlTest;
 
 // A texture whose every texel differs from its neighbours.
 kiln::Texture gradient(int w, int h) {

@@ -18,14 +18,12 @@ using kiln::test::Canvas;
 
 namespace {
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public kiln::test::GlTest {
 protected:
-    void SetUp() override {
-        if (!kiln::test::ensureGlContext()) GTEST_SKIP() << "no OpenGL context: " << kiln::test::contextError();
+    void SetUpDrawing() override {
         kiln::setResourceTable(embeddedResources());
         assets = kiln::showcase::loadAssets();
     }
-    void TearDown() override { kiln::setResourceTable({}); }
     kiln::showcase::Assets assets;
 };
 

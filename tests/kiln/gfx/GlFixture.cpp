@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "platform/kiln/core/Resources.h"
 #include "platform/kiln/gfx/Gfx.h"
 
 namespace kiln::test {
@@ -59,6 +60,13 @@ bool ensureGlContext() {
 }
 
 const std::string& contextError() { return context().error; }
+
+void GlTest::SetUp() {
+    if (!ensureGlContext()) GTEST_SKIP() << "no OpenGL context: " << contextError();
+    SetUpDrawing();
+}
+
+void GlTest::TearDown() { kiln::setResourceTable({}); }
 
 Canvas::Canvas(int width, int height, Format format) : width_(width), height_(height) {
     glGenFramebuffers(1, &fbo_);

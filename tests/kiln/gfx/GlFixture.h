@@ -3,21 +3,35 @@
 // framebuffer of our own to draw into and read back.
 //
 // One context serves the whole test program (made on first use, torn down
-// at exit). Each test makes a Canvas: a colour framebuffer of the given size,
-// bound, with the viewport, the window projection and alpha blending set as
-// the game sets them, cleared to transparent black.
+// at exit). A drawing test's fixture is GlTest (or derives from it); each
+// test makes a Canvas: a colour framebuffer of the given size, bound, with
+// the viewport, the window projection and alpha blending set as the game sets
+// them, cleared to transparent black.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <gtest/gtest.h>
 
 namespace kiln::test {
 
 // True once the context exists; the reason is in contextError() otherwise.
 bool ensureGlContext();
 const std::string& contextError();
+
+// The fixture of the drawing tests: a test is skipped, with the reason,
+// where no OpenGL context can be had, and otherwise starts with the context
+// current and SetUpDrawing() run. After every test the resource table is
+// empty again, so that one test's resources never reach the next.
+class GlTest : public ::testing::Test {
+protected:
+    void SetUp() final;
+    void TearDown() override;
+    // What a suite needs before each of its tests (resources, fonts).
+    virtual void SetUpDrawing() {}
+};
 
 struct Pixel {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;

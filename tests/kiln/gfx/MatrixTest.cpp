@@ -125,12 +125,7 @@ TEST(Projection, WindowProjectionIsTopLeftYDown) {
     EXPECT_EQ(gfx::modelView(), glm::mat4(1.0f));
 }
 
-class MatrixPixelTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!kiln::test::ensureGlContext()) GTEST_SKIP() << "no OpenGL context: " << kiln::test::contextError();
-    }
-};
+using MatrixPixelTest = kiln::test::GlTest;
 
 TEST_F(MatrixPixelTest, NestedTranslationsPlaceDiscsOnScreen) {
     Canvas canvas(120, 120);

@@ -14,12 +14,7 @@ using kiln::test::Canvas;
 
 namespace {
 
-class ShapeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!kiln::test::ensureGlContext()) GTEST_SKIP() << "no OpenGL context: " << kiln::test::contextError();
-    }
-};
+using ShapeTest = kiln::test::GlTest;
 
 // Distance from (cx, cy) to the centre of pixel (x, y).
 double dist(int x, int y, double cx, double cy) { return std::hypot(x + 0.5 - cx, y + 0.5 - cy); }

@@ -16,12 +16,7 @@ using kiln::test::Canvas;
 
 namespace {
 
-class SlotOrderTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!kiln::test::ensureGlContext()) GTEST_SKIP() << "no OpenGL context: " << kiln::test::contextError();
-    }
-};
+using SlotOrderTest = kiln::test::GlTest;
 
 struct Kind {
     int width, height;

@@ -17,7 +17,7 @@ using kiln::test::Canvas;
 
 namespace {
 
-class TextTest : public ::testing::Test {
+class TextTest : public kiln::test::GlTest {
 protected:
     static void SetUpTestSuite() {
         std::ifstream in(std::string(QB_SOURCE_DIR) + "/resources/font.ttf", std::ios::binary);
@@ -27,14 +27,12 @@ protected:
         static std::vector<std::uint8_t> d;
         return d;
     }
-    void SetUp() override {
-        if (!kiln::test::ensureGlContext()) GTEST_SKIP() << "no OpenGL context: " << kiln::test::contextError();
+    void SetUpDrawing() override {
         table_[0] = {"TTF", 133, fontData().data(), fontData().size()};
         kiln::setResourceTable(table_);
         font40 = kiln::loadFontResource(133, "TTF", 40);
         font20 = kiln::loadFontResource(133, "TTF", 20);
     }
-    void TearDown() override { kiln::setResourceTable({}); }
 
     kiln::Resource table_[1];
     kiln::Font font40, font20;

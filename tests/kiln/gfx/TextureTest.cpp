@@ -26,13 +26,7 @@ using kiln::test::Canvas;
 
 namespace {
 
-class TextureTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!kiln::test::ensureGlContext()) GTEST_SKIP() << "no OpenGL context: " << kiln::test::contextError();
-    }
-    void TearDown() override { kiln::setResourceTable({}); }
-};
+using TextureTest = kiln::test::GlTest;
 
 std::vector<std::uint8_t> solid(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
     std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);

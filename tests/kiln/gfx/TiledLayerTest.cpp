@@ -23,13 +23,9 @@ using kiln::test::Canvas;
 
 namespace {
 
-class TiledLayerTest : public ::testing::Test {
+class TiledLayerTest : public kiln::test::GlTest {
 protected:
-    void SetUp() override {
-        if (!kiln::test::ensureGlContext()) GTEST_SKIP() << "no OpenGL context: " << kiln::test::contextError();
-        kiln::setResourceTable(embeddedResources());
-    }
-    void TearDown() override { kiln::setResourceTable({}); }
+    void SetUpDrawing() override { kiln::setResourceTable(embeddedResources()); }
 };
 
 // A small texture whose every texel differs from its neighbours in colour
