@@ -10,13 +10,27 @@
 
 namespace bench {
 
+// The framebuffer the game's window asks for: 8 bits a channel with alpha,
+// and no depth or stencil buffer. SDL's default adds a depth buffer, and a
+// software rasteriser then leaves its fast paths for plain fills and copies:
+// a program measured against the game, or standing in for it, asks for this.
+inline void askForTheGamesFramebuffer() {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+
 struct BareWindow {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
 };
 
 // SDL's video started and a centred 1280x720 window with a double-buffered
-// OpenGL 3.3 core context shown, with `flags` added to the window's. On
+// OpenGL 3.3 core context and the game's framebuffer shown, with `flags`
+// added to the window's. On
 // failure prints why, after `name`, and leaves SDL shut down.
 inline bool openBareWindow(const char* name, Uint32 flags, BareWindow& out) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
@@ -27,6 +41,7 @@ inline bool openBareWindow(const char* name, Uint32 flags, BareWindow& out) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    askForTheGamesFramebuffer();
     out.window = SDL_CreateWindow(name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | flags);
     if (!out.window) {

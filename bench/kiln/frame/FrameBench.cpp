@@ -28,6 +28,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "bench/kiln/bare/BareWindow.h"
 #include "bench/kiln/frame/SdlRendererFrame.h"
 #include "platform/kiln/core/Resources.h"
 #include "platform/kiln/gfx/Gfx.h"
@@ -68,6 +69,7 @@ struct Setup {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        bench::askForTheGamesFramebuffer();
         kilnWindow = SDL_CreateWindow("kiln", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         kilnContext = SDL_GL_CreateContext(kilnWindow);
         if (!kilnContext) throw std::runtime_error(SDL_GetError());

@@ -29,6 +29,7 @@
 #include <epoxy/gl.h>
 #include <sys/resource.h>
 
+#include "bench/kiln/bare/BareWindow.h"
 #include "platform/kiln/core/Resources.h"
 #include "platform/kiln/gfx/Gfx.h"
 #include "platform/kiln/gfx/Texture.h"
@@ -57,6 +58,7 @@ struct Setup {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        bench::askForTheGamesFramebuffer(); // without it the rasteriser's fast paths stay off
         window = SDL_CreateWindow("kiln-pass", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         large = SDL_CreateWindow("kiln-pass", 0, 0, 1920, 1080, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         context = window && large ? SDL_GL_CreateContext(window) : nullptr;
