@@ -1,7 +1,7 @@
-// Batch: the streaming vertex buffer, the one shader program and the
-// texture slots behind every draw of Gfx.h.
+// Batch: the streaming vertex buffer, its programs and the texture slots
+// behind every draw of Gfx.h. The tiled layers are drawn in BatchLayers.cpp.
 //
-// Sections: [shaders] [gl objects] [batching] [submit] [backdrop] [layers]
+// Sections: [shaders] [gl objects] [batching] [submit]
 #include "platform/kiln/gfx/Batch.h"
 
 #include <algorithm>
@@ -91,12 +91,24 @@ out vec4 fragColor;
     return s;
 }
 
-// The composed layers, copied texel for pixel from the cache.
+// A texture copied as it is: sampled, nearest, at the vertices' coordinates
+// (a 1:1 copy when they map texels to pixels), not tinted. A software
+// rasteriser recognises this program, a BGRA texture and blending off or for
+// premultiplied colour as a blit: 8-bit SIMD copies. texelFetch or a tint
+// would not be.
 const char* kCopyFragmentShader = R"(
+in vec2 vUv;
 out vec4 fragColor;
-uniform sampler2D uCache;
-uniform ivec2 uOrigin;
-void main() { fragColor = texelFetch(uCache, ivec2(gl_FragCoord.xy) - uOrigin, 0); }
+uniform sampler2D uTex;
+void main() { fragColor = texture(uTex, vUv); }
+)";
+
+// A rectangle of its vertices' one colour: to a software rasteriser a fill
+// (into a BGRA framebuffer, blending off) or a constant blend.
+const char* kSolidFragmentShader = R"(
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
 )";
 
 unsigned compile(GLenum kind, const std::string& body) {
@@ -120,8 +132,8 @@ double msSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// drawQuads, and with the start-up trace on a line for a draw that takes a
-// while: the driver compiling its program's code for the state at hand.
+} // namespace
+
 void drawTraced(const char* program, int quads, int firstVertex) {
     if (!startupTraceOn()) {
         drawQuads(quads, firstVertex);
@@ -135,8 +147,6 @@ void drawTraced(const char* program, int quads, int firstVertex) {
     std::snprintf(line, sizeof line, "draw with the %s program: %.1f ms", program, ms);
     startupMark(line);
 }
-
-} // namespace
 
 std::string versioned(const char* body) { return std::string("#version 330 core\n") + body; }
 
@@ -164,11 +174,15 @@ bool Batch::ensureGl() {
     layerW_ = layerH_ = 0;
     haveLastLayers_ = layersCached_ = cacheBroken_ = false;
     backdropKnown_ = false;
+    atlases_ = {};
     glContext_ = now;
     samplingKeys_.clear(); // names of the old context
 
     GLint units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    maxTextureSize_ = static_cast<int>(maxSize);
     // A power of two, so that every program variant's samplers have units.
     slotCount_ = 1;
     while (slotCount_ * 2 <= std::min(static_cast<int>(units), kMaxSlots)) slotCount_ *= 2;
@@ -238,23 +252,21 @@ void Batch::link(Program& p, const std::string& fragmentShader) {
 }
 
 // Program 0 draws shapes; program k (1..5) draws textures from 2^(k-1)
-// slots; kCopyProgram copies the composed layers.
+// slots; kCopyProgram copies a texture, kSolidProgram fills.
 Batch::Program& Batch::program(int index) {
     Program& p = programs_[static_cast<std::size_t>(index)];
     if (p.id != 0) return p;
-    const bool copy = index == kCopyProgram;
-    const int slots = index == 0 || copy ? 0 : 1 << (index - 1);
+    const bool copy = index == kCopyProgram, solid = index == kSolidProgram;
+    const int slots = index == 0 || copy || solid ? 0 : 1 << (index - 1);
     link(p, index == 0 ? std::string(kShapeFragmentShader)
             : copy     ? std::string(kCopyFragmentShader)
+            : solid    ? std::string(kSolidFragmentShader)
                        : textureFragmentShader(slots));
     for (int i = 0; i < slots; ++i) {
         const std::string name = "uTex[" + std::to_string(i) + "]";
         glUniform1i(glGetUniformLocation(p.id, name.c_str()), i);
     }
-    if (copy) {
-        glUniform1i(glGetUniformLocation(p.id, "uCache"), 0);
-        copyOrigin_ = glGetUniformLocation(p.id, "uOrigin");
-    }
+    if (copy) glUniform1i(glGetUniformLocation(p.id, "uTex"), 0);
     return p;
 }
 
@@ -332,6 +344,7 @@ void Batch::destroyGl() {
         if (vertexShader_) glDeleteShader(vertexShader_);
         if (layerFbo_) glDeleteFramebuffers(1, &layerFbo_);
         if (layerTexture_) glDeleteTextures(1, &layerTexture_);
+        for (Atlas& a : atlases_) freeAtlas(a);
         glDeleteBuffers(1, &vbo_);
         glDeleteBuffers(1, &ibo_);
         glDeleteVertexArrays(1, &vao_);
@@ -346,6 +359,7 @@ void Batch::destroyGl() {
     layerW_ = layerH_ = 0;
     haveLastLayers_ = layersCached_ = cacheBroken_ = false;
     backdropKnown_ = false;
+    atlases_ = {};
     glContext_ = {};
     samplingKeys_.clear();
 }
@@ -425,6 +439,9 @@ Vertex* Batch::quad(unsigned texture, std::uint8_t& slot, float pixels) {
 
 void Batch::textureDeleted(unsigned texture) {
     samplingKeys_.erase(texture); // the name may come back as another texture
+    // Sprites of a picture that is gone are of no more use.
+    for (Atlas& a : atlases_)
+        if (a.texture != 0 && a.spec.texture == texture && isCurrent(glContext_)) freeAtlas(a);
     for (int i = 0; i < usedSlots_; ++i) {
         if (slots_[i] == texture) {
             flush();
@@ -565,167 +582,6 @@ void Batch::flush() {
     vertices_ += static_cast<int>(pending_.size());
     pending_.clear();
     usedSlots_ = 0;
-}
-
-// -- [backdrop] -----------------------------------------------------------------
-void Batch::cleared(const glm::vec4& colour) {
-    // clear() submitted the batch before the clear itself.
-    backdropKnown_ = false;
-    // A scissored clear leaves the rest as it was.
-    if (!ensureGl() || glIsEnabled(GL_SCISSOR_TEST)) return;
-    GLint fbo = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
-    backdrop_ = glm::clamp(colour, glm::vec4(0.0f), glm::vec4(1.0f)); // as the clear stores it
-    backdropFbo_ = static_cast<unsigned>(fbo);
-    backdropKnown_ = true;
-}
-
-bool Batch::backdropCovers() {
-    if (!backdropKnown_ || !isCurrent(glContext_)) return false;
-    GLint fbo = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
-    return static_cast<unsigned>(fbo) == backdropFbo_;
-}
-
-// -- [layers] -------------------------------------------------------------------
-bool operator==(const LayerPass& a, const LayerPass& b) {
-    if (a.count != b.count || a.blended != b.blended) return false;
-    if (a.overBackdrop != b.overBackdrop || (a.overBackdrop && a.backdrop != b.backdrop)) return false;
-    for (int k = 0; k < 4; ++k)
-        if (a.corners[k] != b.corners[k]) return false;
-    for (int i = 0; i < a.count && i < kMaxLayers; ++i) {
-        if (a.textures[i] != b.textures[i] || a.serials[i] != b.serials[i] || a.tints[i] != b.tints[i]) return false;
-        for (int j = 0; j < 6; ++j)
-            if (a.maps[i][j] != b.maps[i][j]) return false;
-    }
-    return true;
-}
-
-void Batch::drawLayerQuad(const LayerPass& pass) {
-    const int count = std::min(pass.count, kMaxLayers);
-    LayerProgram& lp = layerProgram(pass);
-    useProgram(lp.program);
-    float offsets[kMaxLayers][2] = {};
-    for (int i = 0; i < count; ++i) {
-        offsets[i][0] = pass.maps[i][4];
-        offsets[i][1] = pass.maps[i][5];
-    }
-    glUniform2fv(lp.offset, count, &offsets[0][0]);
-
-    // The vertices carry their window position as texture coordinates.
-    Vertex quad[4];
-    for (int k = 0; k < 4; ++k) {
-        Vertex& v = quad[k];
-        v.x = v.u = pass.corners[k].x;
-        v.y = v.v = pass.corners[k].y;
-        v.r = v.g = v.b = v.a = 1.0f;
-        v.mode = static_cast<std::uint8_t>(Mode::Texture);
-        v.slot = 0;
-    }
-    const int baseVertex = upload(quad, 4);
-    for (int i = 0; i < count; ++i) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
-        glBindTexture(GL_TEXTURE_2D, pass.textures[i]);
-    }
-    drawTraced("tiled-layer", 1, baseVertex);
-}
-
-// Renders the pass into the cache texture, with blending off, so that it
-// holds what the layer program writes: the premultiplied composition, or
-// over a known backdrop the finished pixels (or, with the kit's blending
-// off, the last layer). 8 bits a channel: over the black the game clears
-// to, the copy gives what the pass itself would.
-bool Batch::composeLayers(const LayerKey& key) {
-    const int w = key.viewport[2], h = key.viewport[3];
-    if (cacheBroken_ || w <= 0 || h <= 0) return false;
-    GLint drawFbo = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
-    if (layerFbo_ == 0) {
-        glGenFramebuffers(1, &layerFbo_);
-        glGenTextures(1, &layerTexture_);
-    }
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, layerTexture_);
-    if (w != layerW_ || h != layerH_) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        layerW_ = w;
-        layerH_ = h;
-    }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, layerFbo_);
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, layerTexture_, 0);
-    const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (complete) {
-        // The same projection over a viewport of the same size at the corner.
-        glViewport(0, 0, w, h);
-        const GLboolean blending = glIsEnabled(GL_BLEND);
-        glDisable(GL_BLEND);
-        drawLayerQuad(key.pass);
-        if (blending) glEnable(GL_BLEND);
-        glViewport(key.viewport[0], key.viewport[1], w, h);
-    }
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFbo));
-    if (!complete) cacheBroken_ = true;
-    return complete;
-}
-
-void Batch::drawLayers(const LayerPass& given) {
-    flush();
-    if (given.count <= 0 || !ensureGl()) return;
-    LayerPass pass = given;
-    // Over a framebuffer that still holds its clear colour the pass is
-    // composed over that colour and written as it is.
-    pass.overBackdrop = pass.blended && backdropCovers();
-    pass.backdrop = pass.overBackdrop ? backdrop_ : glm::vec4(0.0f);
-    LayerKey key;
-    key.pass = pass;
-    key.projection = projection_;
-    glGetIntegerv(GL_VIEWPORT, key.viewport);
-
-    // Drawn directly the first time; composed into the cache the second
-    // time in a row; copied from it after that.
-    const bool same = haveLastLayers_ && key == lastLayers_;
-    if (!same) {
-        lastLayers_ = key;
-        haveLastLayers_ = true;
-        layersCached_ = false;
-    } else if (!layersCached_) {
-        layersCached_ = composeLayers(key);
-    }
-
-    // Otherwise the program's colour is premultiplied. The kit's blending is
-    // restored after.
-    if (pass.overBackdrop) {
-        glDisable(GL_BLEND);
-    } else if (pass.blended) {
-        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    if (layersCached_) {
-        useProgram(program(kCopyProgram));
-        glUniform2i(copyOrigin_, key.viewport[0], key.viewport[1]);
-        Vertex quad[4];
-        for (int k = 0; k < 4; ++k) {
-            quad[k] = Vertex{};
-            quad[k].x = pass.corners[k].x;
-            quad[k].y = pass.corners[k].y;
-        }
-        const int baseVertex = upload(quad, 4);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, layerTexture_);
-        drawTraced("layer copy", 1, baseVertex);
-    } else {
-        drawLayerQuad(pass);
-    }
-    if (pass.overBackdrop) {
-        glEnable(GL_BLEND);
-    } else if (pass.blended) {
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    backdropKnown_ = false;
-    ++drawCalls_;
-    vertices_ += 4;
 }
 
 } // namespace kiln::gfx::detail

@@ -16,25 +16,31 @@
 // when GL state changes (projection, viewport, blending, clear) and at
 // flush().
 //
-// Tiled layers are not batched: drawLayers() submits what is pending, then
-// draws one quad over the viewport with a program written for the pass's
-// shape (LayerShader.h) that samples every layer's texture for each pixel
-// and composes them. A pass drawn twice
-// in a row with nothing changed (the title screen's resting background) is
-// composed once more into a texture of the viewport's size, and from then on
-// that texture is copied, one fetch a pixel, until the pass changes.
+// Tiled layers are not batched: drawLayers() (BatchLayers.cpp) submits what
+// is pending, then draws each layer by what its picture holds (LayerPlan.h):
+// rows of one colour as rectangles of one colour, by a program that writes
+// its vertices' colour and nothing else; sparse cells as 1:1 copies of a
+// sprite rendered into an atlas, by a program that copies its texture,
+// nearest, untinted; the rest the general way, one quad over the viewport
+// with a program written for its layers' shape (LayerShader.h) that samples
+// every one of them for each pixel and composes them. The two small
+// programs are the kind a software rasteriser (Mesa's llvmpipe) runs on its
+// fast paths, into the window's 8-bit BGRA framebuffer: a fill, and an 8-bit
+// SIMD blend of a BGRA texture. A pass drawn twice in a row with nothing
+// changed (the title screen's resting background) is composed once more
+// into a BGRA texture of the viewport's size, and from then on that texture
+// is copied, by the same copy program, until the pass changes.
 //
 // Between a clear and the next draw the framebuffer is known to hold the
 // clear colour. A blended layer pass drawn then (a game's background, the
-// first thing in its frame) is composed over that colour in its shader and
-// written with blending off: the same picture, and for a software
-// rasteriser a copy of the cached pass without blending costs a quarter
-// less.
+// first thing in its frame) starts over that colour: its first layer is
+// composed over it and written with blending off (rows then become plain
+// fills), and a cached pass is copied without blending.
 //
 // Shader sources carry no #version line: versioned() puts it in front, so
 // that a platform with another GLSL dialect changes one line.
 //
-// Sections: [vertex] [layers] [batch] [stats]
+// Sections: [vertex] [batch] [stats]
 #pragma once
 #include <array>
 #include <cstdint>
@@ -47,6 +53,8 @@
 #include <glm/vec4.hpp>
 
 #include "platform/kiln/gfx/GlContext.h"
+#include "platform/kiln/gfx/LayerPass.h"
+#include "platform/kiln/gfx/LayerPlan.h"
 
 namespace kiln::gfx::detail {
 
@@ -63,45 +71,13 @@ struct Vertex {
 };
 static_assert(sizeof(Vertex) == 36, "the vertex layout is fixed by the attribute pointers");
 
-// -- [layers] -------------------------------------------------------------------
-inline constexpr int kMaxLayers = 3;
-
-// One pass of tiled layers, as drawLayers() takes it.
-struct LayerPass {
-    int count = 0;                          // layers, 1..kMaxLayers
-    unsigned textures[kMaxLayers] = {};     // GL names
-    std::uint64_t serials[kMaxLayers] = {}; // which texture made under that name
-    glm::vec4 tints[kMaxLayers] = {};
-    // Window units to tile units, per layer: (x, y) goes to
-    // (m[0] x + m[2] y + m[4], m[1] x + m[3] y + m[5]); the whole part of a
-    // tile unit counts tiles, the fraction is the texture coordinate.
-    float maps[kMaxLayers][6] = {};
-    glm::vec2 corners[4] = {}; // the quad to cover, in window units
-    bool blended = true;       // the kit's alpha blending is on
-    // Set by drawLayers: the framebuffer under the pass holds nothing but
-    // this colour (see [backdrop]).
-    bool overBackdrop = false;
-    glm::vec4 backdrop{0.0f};
-};
-bool operator==(const LayerPass& a, const LayerPass& b);
-
-// What a tiled-layer program is written for (see LayerShader.h).
-struct LayerShape {
-    int count = 0;
-    bool blended = true;
-    bool overBackdrop = false;
-    glm::vec4 backdrop{0.0f};
-    glm::vec4 tints[kMaxLayers] = {};
-    float linear[kMaxLayers][4] = {}; // maps[i][0..3]: the images of x and y
-
-    static LayerShape of(const LayerPass& pass);
-    // Bit for bit, so that a program is never shared between shapes whose
-    // constants print alike.
-    bool operator==(const LayerShape& other) const;
-};
-
 // The GLSL version line for this platform, then the body.
 std::string versioned(const char* body);
+
+// Draws `quads` quads from `firstVertex` (GlPlatform.h's drawQuads); with the
+// start-up trace on, a draw that takes a while (the driver compiling the
+// program's code for the state at hand) gets a line naming the program.
+void drawTraced(const char* program, int quads, int firstVertex);
 
 // -- [batch] --------------------------------------------------------------------
 class Batch {
@@ -125,8 +101,11 @@ public:
     // submitted first so that it never binds a deleted name.
     void textureDeleted(unsigned texture);
 
-    // Submits what is pending, then draws the layers (see [layers]).
+    // Submits what is pending, then draws the layers (see above).
     void drawLayers(const LayerPass& pass);
+    // False: every pass is drawn the general way, as one quad sampling every
+    // layer (the way to compare the others against).
+    void setLayersByContent(bool byContent) { layersByContent_ = byContent; }
 
     void setProjection(const glm::mat4& projection);
     // The framebuffer bound for drawing was just cleared to `colour`;
@@ -179,9 +158,11 @@ private:
 
     glm::mat4 projection_{1.0f};
 
-    ContextTag glContext_{};               // the context the GL objects below belong to
-    static constexpr int kCopyProgram = 6; // copies the composed layers
-    std::array<Program, 7> programs_{};
+    ContextTag glContext_{}; // the context the GL objects below belong to
+    // Program 0 draws shapes, 1..5 textures from 1..16 slots; then:
+    static constexpr int kCopyProgram = 6;  // its texture, nearest and untinted
+    static constexpr int kSolidProgram = 7; // its vertices' colour
+    std::array<Program, 8> programs_{};
     // Tiled-layer programs, one per pass shape (see LayerShader.h).
     struct LayerProgram {
         Program program;
@@ -193,7 +174,6 @@ private:
     std::array<LayerProgram, kLayerPrograms> layerPrograms_{};
     std::uint64_t layerUse_ = 0;
     LayerProgram& layerProgram(const LayerPass& pass); // compiled on first use of its shape
-    int copyOrigin_ = -1;                              // uniform of the copy program: the viewport's corner
 
     // The last pass drawn, and the composed picture of it (see [layers]).
     struct LayerKey {
@@ -208,6 +188,29 @@ private:
     void drawLayerQuad(const LayerPass& pass); // the layer program over the pass's corners
     bool backdropCovers();                     // the bound framebuffer still holds the clear colour
     bool composeLayers(const LayerKey& key);   // into the cache; false when it cannot be had
+    // The pass by its plan, into the bound framebuffer of this viewport size.
+    void drawPlanned(const LayerPass& pass, int viewportWidth, int viewportHeight);
+    void drawGeneral(const LayerPass& pass, int first, int count, bool opaque);
+    void drawRects(const PlanStep& step, const Screen& screen);
+    bool drawCopies(const LayerPass& pass, const PlanStep& step, const Screen& screen); // false: no atlas to be had
+    // Blending for a step: off, or for premultiplied colour.
+    void blendFor(const LayerPass& pass, bool opaque);
+    // Sprites of cells layers, rendered for the views they were drawn in.
+    struct Atlas {
+        AtlasSpec spec;
+        unsigned texture = 0;
+        std::uint64_t lastUse = 0;
+    };
+    static constexpr int kAtlases = 4;
+    std::array<Atlas, kAtlases> atlases_{};
+    std::uint64_t atlasUse_ = 0;
+    int maxTextureSize_ = 0;
+    const Atlas* atlasFor(const AtlasSpec& spec); // made on first use; null when it cannot be
+    bool renderAtlas(Atlas& atlas);
+    void freeAtlas(Atlas& atlas);
+    LayerPlan plan_;              // the plan of the pass being drawn, its vectors kept
+    std::vector<Vertex> scratch_; // the quads of a step
+    bool layersByContent_ = true;
     LayerKey lastLayers_{};
     bool haveLastLayers_ = false;
     bool layersCached_ = false; // layerTexture_ holds lastLayers_

@@ -329,6 +329,7 @@ void drawTiledLayers(std::span<const TiledLayer> layers) {
         map[5] = static_cast<float>(((m.b * tx - m.a * ty) / det - layer.origin.y) / h);
         pass.textures[pass.count] = impl.id;
         pass.serials[pass.count] = impl.serial;
+        pass.sources[pass.count] = {impl.form.get(), impl.width, impl.height};
         pass.tints[pass.count] = layer.tint;
         ++pass.count;
     }

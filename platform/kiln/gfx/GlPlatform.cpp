@@ -44,10 +44,19 @@ void drawQuads(int quads, int firstVertex) {
 
 void texImage(PixelFormat format, int width, int height, const void* pixels) {
     switch (format) {
-        case PixelFormat::Rgba8:
+        case PixelFormat::Rgba8: {
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+#ifdef KILN_GL_ES
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+#else
+            const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+            std::vector<std::uint8_t> bgra(pixels ? bytes : 0);
+            if (pixels) rgbaToBgra({static_cast<const std::uint8_t*>(pixels), bytes}, bgra);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                         pixels ? bgra.data() : nullptr);
+#endif
             break;
+        }
         case PixelFormat::Rgba16: {
 #ifdef KILN_GL_ES
             const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
@@ -77,6 +86,14 @@ void texImage(PixelFormat format, int width, int height, const void* pixels) {
         }
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+void texImageTarget(int width, int height) {
+#ifdef KILN_GL_ES
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+#else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+#endif
 }
 
 void texSubImageAlpha(int width, int height, const std::uint8_t* pixels) {

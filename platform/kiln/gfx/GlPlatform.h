@@ -7,7 +7,13 @@
 //   - glDrawElementsBaseVertex: batches start on whole quads, so the quad
 //     index pattern is entered at the first quad's indices instead;
 //   - 16-bit normalised textures: 16-bit images become half floats;
-//   - texture swizzles (WebGL): alpha images are uploaded as white RGBA.
+//   - texture swizzles (WebGL): alpha images are uploaded as white RGBA;
+//   - the BGRA pixel layout: colour textures go up in RGBA order.
+// On the desktop colour textures go up blue, green, red, alpha with an
+// unsized internal format, so that Mesa keeps them in the order of the
+// window's framebuffer: its software rasteriser copies such a texture 1:1
+// with 8-bit SIMD blending, while an RGBA8 one goes through the general
+// path at several times the cost.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -36,6 +42,10 @@ void drawQuads(int quads, int firstVertex);
 
 // Fills level 0 of the bound 2-D texture with width x height pixels.
 void texImage(PixelFormat format, int width, int height, const void* pixels);
+// Gives level 0 of the bound 2-D texture width x height colour pixels of
+// undefined content, 8 bits a channel, in the framebuffer's layout: a
+// texture to render into and copy from.
+void texImageTarget(int width, int height);
 // Replaces all pixels of the bound Alpha8 texture.
 void texSubImageAlpha(int width, int height, const std::uint8_t* pixels);
 

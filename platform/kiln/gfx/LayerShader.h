@@ -14,7 +14,7 @@
 #pragma once
 #include <string>
 
-#include "platform/kiln/gfx/Batch.h"
+#include "platform/kiln/gfx/LayerPass.h"
 
 namespace kiln::gfx::detail {
 

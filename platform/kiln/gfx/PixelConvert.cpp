@@ -1,4 +1,5 @@
-// PixelConvert: 16-bit channels to half floats, alpha bytes to white RGBA.
+// PixelConvert: 16-bit channels to half floats and to bytes, alpha bytes to
+// white RGBA, RGBA to BGRA.
 #include "platform/kiln/gfx/PixelConvert.h"
 
 #include <cmath>
@@ -29,6 +30,21 @@ void alphaToWhiteRgba(std::span<const std::uint8_t> in, std::span<std::uint8_t> 
         out[4 * i + 1] = 255;
         out[4 * i + 2] = 255;
         out[4 * i + 3] = in[i];
+    }
+}
+
+void unorm16ToUnorm8(std::span<const std::uint16_t> in, std::span<std::uint8_t> out) {
+    // Exact in integers: no channel lies on a tie (65535 is odd).
+    for (std::size_t i = 0; i < in.size() && i < out.size(); ++i)
+        out[i] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(in[i]) * 255u + 32767u) / 65535u);
+}
+
+void rgbaToBgra(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+    for (std::size_t i = 0; i + 3 < in.size() && i + 3 < out.size(); i += 4) {
+        out[i + 0] = in[i + 2];
+        out[i + 1] = in[i + 1];
+        out[i + 2] = in[i + 0];
+        out[i + 3] = in[i + 3];
     }
 }
 

@@ -31,7 +31,8 @@ private:
 
 // Decodes the embedded image resource (id, type) into a texture of the image's
 // own size and alpha: clamp-to-edge, linear filtering, no mipmaps. 8- and
-// 16-bit PNGs are accepted. Throws ResourceLoadExc when the resource is
+// 16-bit PNGs are accepted; both become textures of 8 bits a channel (a white
+// image keeps its alpha alone). Throws ResourceLoadExc when the resource is
 // missing or cannot be decoded. Needs a current OpenGL context.
 Texture loadTextureResource(int id, const char* type);
 

@@ -2,10 +2,12 @@
 // its pixel size and the context it lives in.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "platform/kiln/gfx/GlContext.h"
 #include "platform/kiln/gfx/Texture.h"
+#include "platform/kiln/gfx/TileForm.h"
 
 namespace kiln {
 
@@ -23,6 +25,9 @@ struct Texture::Impl {
     // later gets the same GL name.
     std::uint64_t serial = 0;
     gfx::detail::ContextTag context;
+    // What the picture holds, for drawing it as a tiled layer (TileForm.h);
+    // null for a picture of no use there (and for one made without pixels).
+    std::shared_ptr<const gfx::detail::TileForm> form;
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -41,9 +46,12 @@ enum class PixelFormat {
 };
 
 // A 2-D texture of width x height (rows top first, so v = 0 is the top),
-// clamp-to-edge, linear filtering, one level. Needs a current context;
-// returns an empty handle when there is none or the size is not positive.
-Texture makeTexture(int width, int height, PixelFormat format, const void* pixels);
+// clamp-to-edge, linear filtering, one level, at the precision of `format`.
+// Its form is worked out from the pixels, unless one is given (the form of
+// the image the pixels were reduced from). Needs a current context; returns
+// an empty handle when there is none or the size is not positive.
+Texture makeTexture(int width, int height, PixelFormat format, const void* pixels,
+                    std::shared_ptr<const TileForm> form = nullptr);
 
 } // namespace gfx::detail
 } // namespace kiln

@@ -1,5 +1,6 @@
-// The pixel layouts of GLs without 16-bit normalised textures or swizzles:
-// half floats from 16-bit channels, white RGBA from alpha bytes.
+// The pixel layouts the textures go up in: 16-bit channels as bytes, RGBA as
+// BGRA, and for GLs without 16-bit normalised textures or swizzles half
+// floats from 16-bit channels and white RGBA from alpha bytes.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -12,7 +13,9 @@ namespace {
 
 using kiln::gfx::detail::alphaToWhiteRgba;
 using kiln::gfx::detail::halfFromUnorm16;
+using kiln::gfx::detail::rgbaToBgra;
 using kiln::gfx::detail::unorm16ToHalf;
+using kiln::gfx::detail::unorm16ToUnorm8;
 
 // An IEEE half (no infinities or NaNs are made here) as a double.
 double halfValue(std::uint16_t h) {
@@ -73,6 +76,28 @@ TEST(PixelConvert, AlphaBecomesWhiteWithThatAlpha) {
     std::vector<std::uint8_t> rgba(alpha.size() * 4, 7);
     alphaToWhiteRgba(alpha, rgba);
     EXPECT_EQ(rgba, (std::vector<std::uint8_t>{255, 255, 255, 0, 255, 255, 255, 128, 255, 255, 255, 255}));
+}
+
+// Every 16-bit channel becomes the byte nearest to it, and so the bytes
+// climb with the channel, from 0 to 255.
+TEST(PixelConvert, EverySixteenBitChannelBecomesTheNearestByte) {
+    std::vector<std::uint16_t> in(65536);
+    for (std::uint32_t v = 0; v <= 65535; ++v) in[v] = static_cast<std::uint16_t>(v);
+    std::vector<std::uint8_t> out(in.size());
+    unorm16ToUnorm8(in, out);
+    for (std::uint32_t v = 0; v <= 65535; ++v) {
+        const double exact = v * 255.0 / 65535.0;
+        ASSERT_LE(std::abs(out[v] - exact), 0.5) << v;
+    }
+    EXPECT_EQ(out.front(), 0);
+    EXPECT_EQ(out.back(), 255);
+}
+
+TEST(PixelConvert, RgbaBecomesBgra) {
+    const std::vector<std::uint8_t> rgba = {1, 2, 3, 4, 10, 20, 30, 40};
+    std::vector<std::uint8_t> bgra(rgba.size(), 0);
+    rgbaToBgra(rgba, bgra);
+    EXPECT_EQ(bgra, (std::vector<std::uint8_t>{3, 2, 1, 4, 30, 20, 10, 40}));
 }
 
 } // namespace

@@ -113,6 +113,21 @@ TEST_F(TextureTest, TurnedQuadLandsWhereExpected) {
     EXPECT_EQ(canvas.at(40, 60).g, 255);
 }
 
+// The bound texture's internal format and the bits of its red and alpha.
+struct Layout {
+    GLint format = 0, redBits = 0, alphaBits = 0;
+};
+Layout boundLayout() {
+    Layout l;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &l.format);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE, &l.redBits);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &l.alphaBits);
+    return l;
+}
+
+// A 16-bit image becomes a texture of 8 bits a channel (in the unsized
+// format whose layout the driver takes from the BGRA pixels it is given),
+// with the kit's sampling, and draws its colours to within a level.
 TEST_F(TextureTest, SixteenBitPngLoadsWithItsSizeAndColours) {
     std::vector<std::uint16_t> px;
     for (int i = 0; i < 3 * 5; ++i) px.insert(px.end(), {0xFFFF, 0x8080, 0x0000, 0xFFFF});
@@ -124,14 +139,16 @@ TEST_F(TextureTest, SixteenBitPngLoadsWithItsSizeAndColours) {
     EXPECT_EQ(tex.getWidth(), 3);
     EXPECT_EQ(tex.getHeight(), 5);
     glBindTexture(GL_TEXTURE_2D, tex.glId());
-    GLint format = 0, maxLevel = -1, wrapS = 0, wrapT = 0, minF = 0, magF = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    GLint maxLevel = -1, wrapS = 0, wrapT = 0, minF = 0, magF = 0;
+    const Layout layout = boundLayout();
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &maxLevel);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minF);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magF);
-    EXPECT_EQ(format, GL_RGBA16);
+    EXPECT_EQ(layout.format, GL_RGBA);
+    EXPECT_EQ(layout.redBits, 8);
+    EXPECT_EQ(layout.alphaBits, 8);
     EXPECT_EQ(maxLevel, 0);
     EXPECT_EQ(wrapS, GL_CLAMP_TO_EDGE);
     EXPECT_EQ(wrapT, GL_CLAMP_TO_EDGE);
@@ -150,7 +167,7 @@ TEST_F(TextureTest, SixteenBitPngLoadsWithItsSizeAndColours) {
     EXPECT_EQ(box.bottom - box.top + 1, 5);
 }
 
-TEST_F(TextureTest, EightBitPngBecomesRgba8) {
+TEST_F(TextureTest, EightBitPngBecomesAnEightBitColourTexture) {
     const std::vector<std::uint8_t> png = kiln::test::encodePng8(6, 2, solid(6, 2, 10, 20, 30, 40));
     const kiln::Resource table[] = {{"IMAGE", 201, png.data(), png.size()}};
     kiln::setResourceTable(table);
@@ -158,9 +175,10 @@ TEST_F(TextureTest, EightBitPngBecomesRgba8) {
     EXPECT_EQ(tex.getWidth(), 6);
     EXPECT_EQ(tex.getHeight(), 2);
     glBindTexture(GL_TEXTURE_2D, tex.glId());
-    GLint format = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-    EXPECT_EQ(format, GL_RGBA8);
+    const Layout layout = boundLayout();
+    EXPECT_EQ(layout.format, GL_RGBA);
+    EXPECT_EQ(layout.redBits, 8);
+    EXPECT_EQ(layout.alphaBits, 8);
 }
 
 // More textures than the batch has slots: each quad must still sample its
@@ -410,8 +428,8 @@ TEST_F(TextureTest, TransparentMarginsDrawNothingAndChangeNothing) {
     EXPECT_EQ(gfx::frameStats().drawCalls, 0);
 }
 
-// A white image keeps only its alpha, at its own precision, and still draws
-// white with that alpha; an image with any other colour keeps every channel.
+// A white image keeps only its alpha, in 8 bits, and still draws white with
+// that alpha; an image with any other colour keeps every channel.
 TEST_F(TextureTest, WhiteImagesKeepTheirAlphaAloneAndDrawTheSame) {
     struct Case {
         const char* name;
@@ -419,9 +437,10 @@ TEST_F(TextureTest, WhiteImagesKeepTheirAlphaAloneAndDrawTheSame) {
         std::uint16_t red; // of every texel, in the image's own range
         GLint format;
     };
-    for (const Case& c : {Case{"white, 8 bits", false, 0xff, GL_R8}, Case{"white, 16 bits", true, 0xffff, GL_R16},
-                          Case{"almost white, 8 bits", false, 0xfe, GL_RGBA8},
-                          Case{"almost white, 16 bits", true, 0xfffe, GL_RGBA16}}) {
+    for (const Case& c :
+         {Case{"white, 8 bits", false, 0xff, GL_R8}, Case{"white, 16 bits", true, 0xffff, GL_R8},
+          Case{"almost white, 8 bits", false, 0xfe, GL_RGBA}, Case{"almost white, 16 bits", true, 0xfefe, GL_RGBA},
+          Case{"white once in 8 bits, 16 bits", true, 0xfffe, GL_R8}}) {
         SCOPED_TRACE(c.name);
         // An alpha ramp across the image, one step a texel.
         const int w = 16, h = 2;

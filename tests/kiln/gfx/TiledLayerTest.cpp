@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kiln/core/Resources.h"
+#include "platform/kiln/gfx/Batch.h"
 #include "platform/kiln/gfx/Gfx.h"
 #include "platform/kiln/gfx/Texture.h"
 #include "resources/EmbeddedResources.h"
@@ -26,6 +27,10 @@ namespace {
 class TiledLayerTest : public kiln::test::GlTest {
 protected:
     void SetUpDrawing() override { kiln::setResourceTable(embeddedResources()); }
+    void TearDown() override {
+        gfx::detail::Batch::instance().setLayersByContent(true);
+        GlTest::TearDown();
+    }
 };
 
 // A small texture whose every texel differs from its neighbours in colour
@@ -138,21 +143,32 @@ int litPixels(const Picture& p) {
     return lit;
 }
 
+// What drawing the layers in one pass may differ by from drawing them tile
+// by tile, in a float framebuffer, and the draw calls it takes. The general
+// way samples every layer for each pixel in one draw and rounds nothing;
+// layers drawn by what they hold take a draw each and hold their colours in
+// bytes (the rectangles' colours, the sprites' pixels).
+struct Way {
+    int floatMost = 1;
+    int drawCalls = 1;
+};
+
 // Draws the layers tile by tile and in one pass, and compares the pictures:
 // in a float framebuffer, where blending rounds nothing between the passes,
-// they agree within 1/255 everywhere; in the window's 8-bit framebuffer the
-// tile-by-tile drawing rounds after each layer, so a pixel may differ by
-// 2/255, and only about one channel in a hundred does.
+// they agree within way.floatMost/255 everywhere; in the window's 8-bit
+// framebuffer the tile-by-tile drawing rounds after each layer, so a pixel
+// may differ by 2/255, and only about one channel in a hundred does.
 template <class ThreePass, class OnePass>
-void expectSamePicture(int width, int height, const gfx::ColorA& background, ThreePass threePass, OnePass onePass) {
+void expectSamePicture(int width, int height, const gfx::ColorA& background, ThreePass threePass, OnePass onePass,
+                       Way way = {}) {
     {
         SCOPED_TRACE("float framebuffer");
         const Picture reference = render(width, height, background, true, threePass, Canvas::Format::Float32);
         const Picture drawn = render(width, height, background, true, onePass, Canvas::Format::Float32);
         ASSERT_GT(litPixels(reference), width * height / 4) << "the reference drew no layers";
         const Difference d = compare(drawn, reference, width);
-        EXPECT_LE(d.most, 1) << describe(d);
-        EXPECT_EQ(drawn.drawCalls, 1);
+        EXPECT_LE(d.most, way.floatMost) << describe(d);
+        EXPECT_EQ(drawn.drawCalls, way.drawCalls);
     }
     {
         SCOPED_TRACE("8-bit framebuffer");
@@ -206,36 +222,43 @@ TEST_F(TiledLayerTest, MatchesDrawingEveryTileOfEveryLayerInTurn) {
 
 // The game's background: the stripes and the two diamond layers with their
 // tints, tile scales and scroll offsets, at several camera heights, in the
-// window and at full screen's letterbox scale, over black.
+// window and at full screen's letterbox scale, over black; drawn by what the
+// layers hold (rows, cells) and the general way.
 TEST_F(TiledLayerTest, MatchesTheThreePassBackgroundOfTheGame) {
     const kiln::Texture stripes = kiln::loadTextureResource(130, "IMAGE");
     const kiln::Texture diamonds = kiln::loadTextureResource(128, "IMAGE");
-    struct Case {
-        float cameraY;
-        int width, height;
-        float letterbox;
-    };
-    for (const Case& k : {Case{0.0f, 320, 180, 0.25f}, Case{-127.9f, 320, 180, 0.25f}, Case{-1000.3f, 480, 270, 0.375f},
-                          Case{-77777.0f, 480, 300, 0.375f}}) {
-        SCOPED_TRACE(k.cameraY);
-        // As the game tiles them: the offset is the remainder of the camera's
-        // height times the scroll factor over the tile's height.
-        auto layer = [&](const kiln::Texture& t, gfx::ColorA tint, float scroll, float tileScale) {
-            const float o = std::fmod(k.cameraY * scroll, static_cast<float>(t.getHeight()));
-            return gfx::TiledLayer{&t, tint, {0.0f, -o * tileScale}, tileScale};
+    for (const bool byContent : {true, false}) {
+        SCOPED_TRACE(byContent ? "by what the layers hold" : "the general way");
+        gfx::detail::Batch::instance().setLayersByContent(byContent);
+        const Way way = byContent ? Way{2, 3} : Way{1, 1};
+        struct Case {
+            float cameraY;
+            int width, height;
+            float letterbox;
         };
-        const std::vector<gfx::TiledLayer> layers = {
-            layer(stripes, {0.0f, 1.0f, 127.0f / 255.0f, 0.5f}, 0.2f, 8.0f),
-            layer(diamonds, {1.0f, 213.0f / 255.0f, 0.0f, 1.0f}, 0.5f, 4.0f),
-            layer(diamonds, {0.0f, 17.0f / 255.0f, 1.0f, 1.0f}, 0.6f, 4.0f),
-        };
-        // The virtual screen's centre at the canvas's centre, shrunk.
-        const float margin = (static_cast<float>(k.height) - 720.0f * k.letterbox) / 2.0f;
-        const Placement at{{static_cast<float>(k.width) / 2.0f, margin + 360.0f * k.letterbox}, k.letterbox};
-        expectSamePicture(
-            k.width, k.height, {0, 0, 0, 1}, [&] { drawTileByTile(layers, at, k.width, k.height); },
-            [&] { drawInOnePass(layers, at); });
+        for (const Case& k : {Case{0.0f, 320, 180, 0.25f}, Case{-127.9f, 320, 180, 0.25f},
+                              Case{-1000.3f, 480, 270, 0.375f}, Case{-77777.0f, 480, 300, 0.375f}}) {
+            SCOPED_TRACE(k.cameraY);
+            // As the game tiles them: the offset is the remainder of the camera's
+            // height times the scroll factor over the tile's height.
+            auto layer = [&](const kiln::Texture& t, gfx::ColorA tint, float scroll, float tileScale) {
+                const float o = std::fmod(k.cameraY * scroll, static_cast<float>(t.getHeight()));
+                return gfx::TiledLayer{&t, tint, {0.0f, -o * tileScale}, tileScale};
+            };
+            const std::vector<gfx::TiledLayer> layers = {
+                layer(stripes, {0.0f, 1.0f, 127.0f / 255.0f, 0.5f}, 0.2f, 8.0f),
+                layer(diamonds, {1.0f, 213.0f / 255.0f, 0.0f, 1.0f}, 0.5f, 4.0f),
+                layer(diamonds, {0.0f, 17.0f / 255.0f, 1.0f, 1.0f}, 0.6f, 4.0f),
+            };
+            // The virtual screen's centre at the canvas's centre, shrunk.
+            const float margin = (static_cast<float>(k.height) - 720.0f * k.letterbox) / 2.0f;
+            const Placement at{{static_cast<float>(k.width) / 2.0f, margin + 360.0f * k.letterbox}, k.letterbox};
+            expectSamePicture(
+                k.width, k.height, {0, 0, 0, 1}, [&] { drawTileByTile(layers, at, k.width, k.height); },
+                [&] { drawInOnePass(layers, at); }, way);
+        }
     }
+    gfx::detail::Batch::instance().setLayersByContent(true);
 }
 
 // With blending off, each layer drawn in turn replaces the one before: the
