@@ -71,10 +71,22 @@ void GlTest::TearDown() { kiln::setResourceTable({}); }
 Canvas::Canvas(int width, int height, Format format) : width_(width), height_(height) {
     glGenFramebuffers(1, &fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glGenRenderbuffers(1, &colour_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour_);
-    glRenderbufferStorage(GL_RENDERBUFFER, format == Format::Float32 ? GL_RGBA32F : GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    if (format == Format::Float32) {
+        glGenRenderbuffers(1, &colour_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA32F, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_);
+    } else {
+        // Laid out as the window's framebuffer is (blue, green, red, alpha),
+        // so that the rasteriser takes the paths, and rounds the way, it
+        // takes there.
+        glGenTextures(1, &texture_);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
+    }
     gfx::setViewport(0, 0, width, height);
     gfx::setMatricesWindow(width, height);
     gfx::enableAlphaBlending();
@@ -86,7 +98,8 @@ Canvas::Canvas(int width, int height, Format format) : width_(width), height_(he
 Canvas::~Canvas() {
     gfx::flush();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteRenderbuffers(1, &colour_);
+    if (colour_) glDeleteRenderbuffers(1, &colour_);
+    if (texture_) glDeleteTextures(1, &texture_);
     glDeleteFramebuffers(1, &fbo_);
 }
 

@@ -39,8 +39,9 @@ struct Pixel {
 
 class Canvas {
 public:
-    // Rgba8 as the window's framebuffer; Float32 keeps every blend exact, so
-    // a picture drawn in several passes is not rounded between them.
+    // Rgba8 as the window's framebuffer (8 bits a channel, in its layout);
+    // Float32 keeps every blend exact, so a picture drawn in several passes
+    // is not rounded between them.
     enum class Format { Rgba8, Float32 };
     Canvas(int width, int height, Format format = Format::Rgba8);
     ~Canvas();
@@ -67,7 +68,7 @@ public:
 
 private:
     int width_, height_;
-    unsigned fbo_ = 0, colour_ = 0;
+    unsigned fbo_ = 0, colour_ = 0, texture_ = 0;
     std::vector<std::uint8_t> pixels_;
 };
 
