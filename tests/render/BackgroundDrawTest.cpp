@@ -4,7 +4,10 @@
 // images at their full 16 bits, gave before: over a sweep of camera heights
 // (sub-pixel steps, and the wrap of each layer's scroll) in the window, at
 // full screen and at a letterbox scale where the cells are not a whole
-// number of pixels apart.
+// number of pixels apart. Each layer on its own is within a level of it, so
+// that a rectangle or a sprite's place one off shows; the whole background
+// within two levels, and within a fifth of a level on average; the title
+// screen over it likewise.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "platform/kiln/gfx/Gfx.h"
 #include "platform/kiln/gfx/ImageDecode.h"
 #include "platform/kiln/gfx/TextureImpl.h"
+#include "render/GameScreen.h"
 #include "render/World.h"
 #include "resources/EmbeddedResources.h"
 #include "tests/kiln/gfx/GlFixture.h"
@@ -44,23 +48,55 @@ struct View {
     int width, height;
 };
 
-// The background as the game draws it in a window of this size: cleared to
-// black, letterboxed, the view's centre at the virtual screen's.
-std::vector<std::uint8_t> background(const View& view, const Colony& colony, const render::WorldTextures& textures) {
-    Canvas canvas(view.width, view.height);
-    gfx::clear({0, 0, 0, 1});
+// The letterbox of a window of this size, as the game works it out.
+struct Letterbox {
+    float scale;
+    glm::vec2 margin;
+};
+Letterbox letterboxOf(const View& view) {
     const float ry = static_cast<float>(view.height / 720.0), rx = static_cast<float>(view.width / 1280.0);
     const float s = rx > ry ? ry : rx;
-    const float mx = static_cast<float>(view.width - std::trunc(1280.0 * s));
-    const float my = static_cast<float>(view.height - std::trunc(720.0 * s));
+    return {s,
+            {static_cast<float>(view.width - std::trunc(1280.0 * s)),
+             static_cast<float>(view.height - std::trunc(720.0 * s))}};
+}
+
+struct Picture {
+    std::vector<std::uint8_t> rgba;
+    int drawCalls = 0;
+};
+
+// What `draw` draws in a window of this size, cleared to black, under the
+// letterbox with the view's centre at the virtual screen's.
+template <class Draw>
+Picture inView(const View& view, Draw draw) {
+    Canvas canvas(view.width, view.height);
+    gfx::clear({0, 0, 0, 1});
+    const Letterbox box = letterboxOf(view);
     gfx::pushModelView();
-    gfx::translate(mx / 2.0f, my / 2.0f);
-    gfx::scale(s, s);
+    gfx::translate(box.margin.x / 2.0f, box.margin.y / 2.0f);
+    gfx::scale(box.scale, box.scale);
     gfx::translate(640.0f, 360.0f);
-    render::drawBackground(colony, textures);
+    gfx::resetFrameStats();
+    draw();
+    gfx::flush();
+    const int calls = gfx::frameStats().drawCalls;
     gfx::popModelView();
     canvas.read();
-    return canvas.rgba();
+    return {canvas.rgba(), calls};
+}
+
+// One of the background's three layers, as drawBackground tints and
+// scrolls it.
+gfx::TiledLayer layerOf(int layer, const Colony& colony, const render::WorldTextures& t) {
+    switch (layer) {
+        case 0:
+            return render::backgroundLayer(colony, t.stripeTexture, {0.0f, 1.0f, 127.0f / 255.0f, 0.5f}, 0.2f, 8.0f);
+        case 1:
+            return render::backgroundLayer(colony, t.diamondTexture, {1.0f, 213.0f / 255.0f, 0.0f, 1.0f}, 0.5f, 4.0f);
+        default:
+            return render::backgroundLayer(colony, t.diamondTexture, {0.0f, 17.0f / 255.0f, 1.0f, 1.0f}, 0.6f, 4.0f);
+    }
 }
 
 struct Difference {
@@ -106,16 +142,19 @@ protected:
         gfx::detail::Batch::instance().setLayersByContent(true);
         GlTest::TearDown();
     }
-    // The picture now, and as the one-pass drawing gave it.
-    std::vector<std::uint8_t> now(const View& v) {
+    // The picture drawn now (from the textures as the game loads them), and
+    // as the one-pass drawing gave it (from the images at 16 bits).
+    template <class Draw>
+    Picture now(const View& v, Draw draw) {
         gfx::detail::Batch::instance().setLayersByContent(true);
-        return background(v, colony, textures);
+        return inView(v, [&] { draw(textures); });
     }
-    std::vector<std::uint8_t> onePass(const View& v) {
+    template <class Draw>
+    Picture onePass(const View& v, Draw draw) {
         gfx::detail::Batch::instance().setLayersByContent(false);
-        auto picture = background(v, colony, before);
+        Picture p = inView(v, [&] { draw(before); });
         gfx::detail::Batch::instance().setLayersByContent(true);
-        return picture;
+        return p;
     }
     render::WorldTextures textures, before;
     Colony colony;
@@ -131,22 +170,88 @@ const View kViews[] = {{1280, 720}, {1920, 1080}, {1366, 768}};
 
 } // namespace
 
+// Each layer alone: the stripes as rectangles, a diamond layer as sprite
+// copies (one draw each, where the one-pass drawing took one too), within a
+// level of the one-pass drawing everywhere.
+TEST_F(BackgroundDraw, EachLayerIsWithinALevelOfTheOnePassDrawing) {
+    for (const View& view : kViews) {
+        for (const float y : kHeights) {
+            colony.camera = {0.0f, y};
+            for (int layer = 0; layer < 3; ++layer) {
+                SCOPED_TRACE(testing::Message()
+                             << view.width << "x" << view.height << ", camera " << y << ", layer " << layer);
+                auto draw = [&](const render::WorldTextures& t) {
+                    const gfx::TiledLayer one = layerOf(layer, colony, t);
+                    gfx::drawTiledLayers({&one, 1});
+                };
+                const Picture drawn = now(view, draw), expected = onePass(view, draw);
+                const Difference d = difference(drawn.rgba, expected.rgba, view.width);
+                EXPECT_LE(d.most, 1) << "at " << d.atX << "," << d.atY;
+                EXPECT_EQ(drawn.drawCalls, 1);
+            }
+        }
+    }
+}
+
+// The whole background: three draws (the rectangles, then each diamond
+// layer's copies) where the one-pass drawing took one.
 TEST_F(BackgroundDraw, IsThePictureOfTheOnePassDrawing) {
     for (const View& view : kViews) {
         for (const float y : kHeights) {
             SCOPED_TRACE(testing::Message() << view.width << "x" << view.height << ", camera " << y);
             colony.camera = {0.0f, y};
-            const auto drawn = now(view);
-            const auto expected = onePass(view);
-            const Difference d = difference(drawn, expected, view.width);
+            auto draw = [&](const render::WorldTextures& t) { render::drawBackground(colony, t); };
+            const Picture drawn = now(view, draw), expected = onePass(view, draw);
+            EXPECT_EQ(drawn.drawCalls, 3) << "a layer was drawn the general way";
+            EXPECT_EQ(expected.drawCalls, 1);
+            const Difference d = difference(drawn.rgba, expected.rgba, view.width);
             EXPECT_LE(d.most, 2) << "at " << d.atX << "," << d.atY;
             EXPECT_LT(d.mean, 0.2);
             if (d.most > 2 || d.mean >= 0.2) {
                 const std::string name = "background-" + std::to_string(view.width) + "-" +
                                          std::to_string(static_cast<int>(std::lround(-y * 100.0f)));
-                save(name + "-now.png", view, drawn);
-                save(name + "-before.png", view, expected);
+                save(name + "-now.png", view, drawn.rgba);
+                save(name + "-before.png", view, expected.rgba);
             }
+        }
+    }
+}
+
+// The title screen, in every frame of the title and as it slides away,
+// over the still background (drawn, then composed and copied from the
+// cache) and over a moving one: its images now go up in 8 bits.
+TEST_F(BackgroundDraw, TheTitleScreenIsUnchanged) {
+    struct Images {
+        kiln::Texture title1, title2, arrow, score, credits;
+    };
+    const Images loaded{kiln::loadTextureResource(131, "IMAGE"), kiln::loadTextureResource(132, "IMAGE"),
+                        kiln::loadTextureResource(134, "IMAGE"), kiln::loadTextureResource(135, "IMAGE"),
+                        kiln::loadTextureResource(136, "IMAGE")};
+    const Images full{fullPrecision(131), fullPrecision(132), fullPrecision(134), fullPrecision(135),
+                      fullPrecision(136)};
+    const kiln::Font big = kiln::loadFontResource(133, "TTF", 80), small = kiln::loadFontResource(133, "TTF", 40);
+    auto frame = [&](const View& view, const render::WorldTextures& world, const Images& images) {
+        const Letterbox box = letterboxOf(view);
+        const render::TitleScreen title{colony.camera.y, 1.3f,          4321,         765,
+                                        images.title1,   images.title2, images.arrow, images.score,
+                                        images.credits,  big,           small};
+        Canvas canvas(view.width, view.height);
+        render::drawGameScreen({box.scale, box.margin, colony, world, nullptr, false, 0.0f, big, small, title});
+        canvas.read();
+        return canvas.rgba();
+    };
+    for (const View& view : kViews) {
+        for (const float y : {0.0f, 0.0f, 0.0f, -12.3f, -40.0f}) {
+            SCOPED_TRACE(testing::Message() << view.width << "x" << view.height << ", camera " << y);
+            colony.camera = {0.0f, y};
+            gfx::detail::Batch::instance().setLayersByContent(true);
+            const auto drawn = frame(view, textures, loaded);
+            gfx::detail::Batch::instance().setLayersByContent(false);
+            const auto expected = frame(view, before, full);
+            gfx::detail::Batch::instance().setLayersByContent(true);
+            const Difference d = difference(drawn, expected, view.width);
+            EXPECT_LE(d.most, 2) << "at " << d.atX << "," << d.atY;
+            EXPECT_LT(d.mean, 0.2);
         }
     }
 }
