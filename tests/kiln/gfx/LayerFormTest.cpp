@@ -56,7 +56,11 @@ struct FormCase {
 TEST(TileForm, TellsRowsCellsAndTheRest) {
     const FormCase cases[] = {
         {"stripes across", 16, 12, [](int, int y) { return white(y % 5 == 0 ? 60 : 0); }, Kind::Rows, 0, 0},
-        {"one flat colour", 4, 4, [](int, int) { return Texel{10, 20, 30, 40}; }, Kind::Rows, 0, 0},
+        {"one flat colour", 4, 4,
+         [](int, int) {
+             return Texel{10, 20, 30, 40};
+         },
+         Kind::Rows, 0, 0},
         {"a grid of dots", 32, 16, dots, Kind::Cells, 8, 8},
         {"one dot, no grid", 9, 9, [](int x, int y) { return white(x == 4 && y == 4 ? 255 : 0); }, Kind::Cells, 9, 9},
         {"stripes down", 12, 12, [](int x, int) { return white(x % 3 == 0 ? 60 : 0); }, Kind::General, 0, 0},
@@ -108,7 +112,8 @@ TEST(TileForm, ACellKeepsItsInkWithTheRingFilteringBlendsIn) {
 TEST(TileForm, SixteenBitRowsKeepTheirPrecision) {
     std::vector<std::uint16_t> px;
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 3; ++x) px.insert(px.end(), {65535, 65535, 65535, static_cast<std::uint16_t>(y ? 3277 : 0)});
+        for (int x = 0; x < 3; ++x)
+            px.insert(px.end(), {65535, 65535, 65535, static_cast<std::uint16_t>(y ? 3277 : 0)});
     const TileForm form = kiln::gfx::detail::tileFormOf(3, 4, px.data());
     ASSERT_EQ(form.kind, Kind::Rows);
     EXPECT_FLOAT_EQ(form.rows[1].a, 3277.0f / 65535.0f);
@@ -257,8 +262,10 @@ TEST(LayerPlan, EveryCellIsCopiedAtItsNearestSubPixelPlace) {
         const AtlasSpec& a = s.atlas;
         EXPECT_GE(a.phasesX, 3);
         EXPECT_GE(a.phasesY, 3);
-        if (c.whole) EXPECT_EQ(a.placeCountX, 1);
-        else EXPECT_GT(a.placeCountX, 1);
+        if (c.whole)
+            EXPECT_EQ(a.placeCountX, 1);
+        else
+            EXPECT_GT(a.placeCountX, 1);
         for (const auto& copy : s.copies) {
             EXPECT_GE(a.spriteOf(copy.placeX, copy.placeY), 0);
             if (copy.cutX != 0 || copy.cutY != 0) continue;
@@ -268,8 +275,10 @@ TEST(LayerPlan, EveryCellIsCopiedAtItsNearestSubPixelPlace) {
             const double inkX = c.x0 + 2 * c.scale, inkY = c.y0 + 2 * c.scale;
             const double kx = std::round((copy.x0 - inkX) / pitch), ky = std::round((copy.y0 - inkY) / pitch);
             const double exactX = inkX + kx * pitch, exactY = inkY + ky * pitch;
-            EXPECT_LE(std::fabs(copy.x0 + static_cast<double>(copy.placeX) / a.phasesX - exactX), 0.5 / a.phasesX + 1e-6);
-            EXPECT_LE(std::fabs(copy.y0 + static_cast<double>(copy.placeY) / a.phasesY - exactY), 0.5 / a.phasesY + 1e-6);
+            EXPECT_LE(std::fabs(copy.x0 + static_cast<double>(copy.placeX) / a.phasesX - exactX),
+                      0.5 / a.phasesX + 1e-6);
+            EXPECT_LE(std::fabs(copy.y0 + static_cast<double>(copy.placeY) / a.phasesY - exactY),
+                      0.5 / a.phasesY + 1e-6);
         }
         for (int ky = -5; ky < 10; ++ky)
             for (int kx = -5; kx < 20; ++kx) {
@@ -321,9 +330,9 @@ TEST(LayerPlan, GeneralLayersNextToEachOtherShareAStep) {
         std::copy(p.maps[0], p.maps[0] + 6, p.maps[i]);
         p.tints[i] = p.tints[0];
     }
-    p.sources[0] = {nullptr, 32, 16};  // general
-    p.sources[1] = {nullptr, 32, 16};  // general
-    p.sources[2] = {&rows, 32, 16};    // rows
+    p.sources[0] = {nullptr, 32, 16}; // general
+    p.sources[1] = {nullptr, 32, 16}; // general
+    p.sources[2] = {&rows, 32, 16};   // rows
     LayerPlan plan;
     kiln::gfx::detail::planLayers(p, pixelScreen(64, 64), true, 4096, plan);
     ASSERT_EQ(plan.count, 2);
@@ -346,8 +355,8 @@ TEST(SpriteAtlas, EachPlaceIsTheSameInkMovedByOnePlace) {
     const std::vector<std::uint8_t> cones = picture(32, 32, [](int x, int y) {
         return white(std::max(0, 160 - 30 * (std::abs(x % 16 - 8) + std::abs(y % 16 - 8))));
     });
-    OneLayer l = oneLayer(kiln::gfx::detail::tileFormOf(32, 32, cones.data()), 32, 32, 8.0, 0.0, 0.0,
-                          {1.0f, 0.5f, 0.25f, 1.0f});
+    OneLayer l =
+        oneLayer(kiln::gfx::detail::tileFormOf(32, 32, cones.data()), 32, 32, 8.0, 0.0, 0.0, {1.0f, 0.5f, 0.25f, 1.0f});
     ASSERT_EQ(l.form.kind, Kind::Cells);
     AtlasSpec a;
     LayerPlan plan;
@@ -368,9 +377,10 @@ TEST(SpriteAtlas, EachPlaceIsTheSameInkMovedByOnePlace) {
         Ink ink;
         for (int y = 0; y < a.spriteHeight; ++y)
             for (int x = 0; x < a.spriteWidth; ++x) {
-                const std::size_t at = (static_cast<std::size_t>(a.spriteV(sprite) + y) * static_cast<std::size_t>(a.width()) +
-                                        static_cast<std::size_t>(a.spriteU(sprite) + x)) *
-                                       4;
+                const std::size_t at =
+                    (static_cast<std::size_t>(a.spriteV(sprite) + y) * static_cast<std::size_t>(a.width()) +
+                     static_cast<std::size_t>(a.spriteU(sprite) + x)) *
+                    4;
                 const double alpha = rgba[at + 3];
                 // Premultiplied by the tint: red is the alpha, green half of it.
                 EXPECT_NEAR(rgba[at + 0], alpha, 1.0);
