@@ -43,6 +43,7 @@
 // Sections: [vertex] [batch] [stats]
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -200,13 +201,16 @@ private:
         AtlasSpec spec;
         unsigned texture = 0;
         std::uint64_t lastUse = 0;
+        std::bitset<kMaxPhases * kMaxPhases> made; // the sprites worked out and uploaded so far
     };
     static constexpr int kAtlases = 4;
     std::array<Atlas, kAtlases> atlases_{};
     std::uint64_t atlasUse_ = 0;
     int maxTextureSize_ = 0;
-    const Atlas* atlasFor(const AtlasSpec& spec); // made on first use; null when it cannot be
-    bool renderAtlas(Atlas& atlas);
+    Atlas* atlasFor(const AtlasSpec& spec); // made on first use; null when it cannot be
+    bool makeAtlas(Atlas& atlas);           // its texture, no sprites yet
+    void makeSprite(Atlas& atlas, int sprite);
+    std::vector<std::uint8_t> spritePixels_;
     void freeAtlas(Atlas& atlas);
     LayerPlan plan_;              // the plan of the pass being drawn, its vectors kept
     std::vector<Vertex> scratch_; // the quads of a step

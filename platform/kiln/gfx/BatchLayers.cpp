@@ -208,8 +208,15 @@ void Batch::drawRects(const PlanStep& step, const Screen& screen) {
 
 bool Batch::drawCopies(const LayerPass& pass, const PlanStep& step, const Screen& screen) {
     if (step.copies.empty()) return true;
-    const Atlas* atlas = atlasFor(step.atlas); // rendering it sets blending of its own
+    Atlas* atlas = atlasFor(step.atlas);
     if (!atlas) return false;
+    // Each sprite is worked out the first time a copy needs it: a still
+    // view needs one place down, a scrolling one fills them in as it goes.
+    for (const SpriteCopy& c : step.copies) {
+        const int sprite = atlas->spec.spriteOf(c.placeX, c.placeY);
+        if (sprite < 0) return false; // cannot happen: atlasFor holds every place asked for
+        if (!atlas->made.test(static_cast<std::size_t>(sprite))) makeSprite(*atlas, sprite);
+    }
     blendFor(pass, false);
     const AtlasSpec& a = atlas->spec;
     const float aw = static_cast<float>(a.width()), ah = static_cast<float>(a.height());
@@ -266,7 +273,7 @@ void Batch::freeAtlas(Atlas& a) {
     a = Atlas{};
 }
 
-const Batch::Atlas* Batch::atlasFor(const AtlasSpec& wanted) {
+Batch::Atlas* Batch::atlasFor(const AtlasSpec& wanted) {
     ++atlasUse_;
     bool moved = false; // the same sprites are here, at other places across
     for (Atlas& a : atlases_) {
@@ -300,22 +307,19 @@ const Batch::Atlas* Batch::atlasFor(const AtlasSpec& wanted) {
     freeAtlas(*slot);
     slot->spec = spec;
     slot->lastUse = atlasUse_;
-    if (!renderAtlas(*slot)) {
+    if (!makeAtlas(*slot)) {
         freeAtlas(*slot);
         return nullptr;
     }
     return slot;
 }
 
-// The sprites worked out on the CPU (SpriteAtlas.h) and uploaded, nearest,
-// in the layout the copies read fastest.
-bool Batch::renderAtlas(Atlas& atlas) {
-    const auto t0 = std::chrono::steady_clock::now();
+// An atlas texture, sampled nearest, in the layout the copies read fastest;
+// its sprites come later.
+bool Batch::makeAtlas(Atlas& atlas) {
     const AtlasSpec& a = atlas.spec;
     const int w = a.width(), h = a.height();
     if (w <= 0 || h <= 0 || a.form == nullptr) return false;
-    std::vector<std::uint8_t> pixels;
-    renderSprites(a, *a.form, pixels);
     glGenTextures(1, &atlas.texture);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas.texture);
@@ -324,16 +328,33 @@ bool Batch::renderAtlas(Atlas& atlas) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    // Rows top first: the atlas's top row is the texture's first.
-    texImage(PixelFormat::Rgba8, w, h, pixels.data());
+    texImageTarget(w, h);
+    atlas.made.reset();
     if (startupTraceOn()) {
         char line[128];
-        std::snprintf(line, sizeof line, "sprite atlas made: %dx%d, %d sprites of %dx%d, %ld bytes: %.1f ms", w, h,
-                      a.sprites(), a.spriteWidth, a.spriteHeight, a.bytes(),
-                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        std::snprintf(line, sizeof line, "sprite atlas made: %dx%d, %d sprites of %dx%d, %ld bytes", w, h, a.sprites(),
+                      a.spriteWidth, a.spriteHeight, a.bytes());
         startupMark(line);
     }
     return true;
+}
+
+// One sprite worked out on the CPU (SpriteAtlas.h) and put in its place;
+// the atlas's top row is the texture's first.
+void Batch::makeSprite(Atlas& atlas, int sprite) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const AtlasSpec& a = atlas.spec;
+    renderSprite(a, *a.form, sprite, spritePixels_);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlas.texture);
+    texSubImageRgba(a.spriteU(sprite), a.spriteV(sprite), a.spriteWidth, a.spriteHeight, spritePixels_.data());
+    atlas.made.set(static_cast<std::size_t>(sprite));
+    if (startupTraceOn()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "sprite %d of %d made: %.2f ms", sprite, a.sprites(),
+                      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        startupMark(line);
+    }
 }
 
 // -- [cache] --------------------------------------------------------------------

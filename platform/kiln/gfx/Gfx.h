@@ -93,16 +93,20 @@ struct TiledLayer {
 };
 inline constexpr int kMaxTiledLayers = 3;
 // Draws up to kMaxTiledLayers layers, each over the ones before it, across
-// the whole viewport in one pass, so every pixel is written once whatever
-// the number of layers. The picture is the one that drawing each layer's
-// tiles with draw(), layer after layer, would give, within rounding: with
-// blending on, the layers are composed over one another first and the
-// result is blended once; with blending off, the last layer is written.
-// Layers past kMaxTiledLayers are left out. The current colour is not used
-// or changed. A pass drawn again with nothing changed (textures, tints,
-// placement, matrices, viewport) is composed once into a texture of the
-// viewport's size, 8 bits a channel, and then copied, one fetch a pixel:
-// over black the same picture, over colours within 2/255 of it.
+// the whole viewport. The picture is the one that drawing each layer's tiles
+// with draw(), layer after layer, would give, within rounding (2/255).
+// Each layer is drawn by what its picture holds (worked out when the
+// texture is made): a picture whose rows are each one colour as rectangles
+// of one colour, a grid of sparse cells as copies of one sprite (rendered
+// at the sub-pixel places the view needs, kept while the view's scale
+// stays); both run on a software rasteriser's fast paths. Other layers, and
+// layers the view turns or mirrors, are composed in one pass that samples
+// each of them for every pixel. With blending off, the last layer is
+// written. Layers past kMaxTiledLayers are left out. The current colour is
+// not used or changed. A pass drawn again with nothing changed (textures,
+// tints, placement, matrices, viewport) is composed once into a texture of
+// the viewport's size, 8 bits a channel, and then copied: over black the
+// same picture, over colours within 2/255 of it.
 void drawTiledLayers(std::span<const TiledLayer> layers);
 
 // -- Text --------------------------------------------------------------------

@@ -96,6 +96,18 @@ void texImageTarget(int width, int height) {
 #endif
 }
 
+void texSubImageRgba(int x, int y, int width, int height, const std::uint8_t* pixels) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+#ifdef KILN_GL_ES
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+#else
+    const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    std::vector<std::uint8_t> bgra(bytes);
+    rgbaToBgra({pixels, bytes}, bgra);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+#endif
+}
+
 void texSubImageAlpha(int width, int height, const std::uint8_t* pixels) {
 #ifdef KILN_GL_ES
     const std::vector<std::uint8_t> rgba = whiteWithAlpha(width, height, pixels);

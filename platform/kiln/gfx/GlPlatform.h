@@ -42,6 +42,9 @@ void drawQuads(int quads, int firstVertex);
 
 // Fills level 0 of the bound 2-D texture with width x height pixels.
 void texImage(PixelFormat format, int width, int height, const void* pixels);
+// Replaces a width x height rectangle of level 0 of the bound 2-D texture,
+// from (x, y), with RGBA8 pixels (rows in the order of the texture's).
+void texSubImageRgba(int x, int y, int width, int height, const std::uint8_t* pixels);
 // Gives level 0 of the bound 2-D texture width x height colour pixels of
 // undefined content, 8 bits a channel, in the framebuffer's layout: a
 // texture to render into and copy from.

@@ -21,7 +21,7 @@
 // Pixels here are the viewport's, counted from its top-left corner, the
 // screen's way up (whatever the projection's).
 //
-// Sections: [screen] [plan] [rows] [cells]
+// Sections: [screen] [plan]
 #pragma once
 #include <array>
 #include <cstdint>

@@ -34,9 +34,9 @@ void alphaToWhiteRgba(std::span<const std::uint8_t> in, std::span<std::uint8_t> 
 }
 
 void unorm16ToUnorm8(std::span<const std::uint16_t> in, std::span<std::uint8_t> out) {
-    // Exact in integers: no channel lies on a tie (65535 is odd).
+    // v * 255 / 65535 is v / 257; no channel lies on a tie (257 is odd).
     for (std::size_t i = 0; i < in.size() && i < out.size(); ++i)
-        out[i] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(in[i]) * 255u + 32767u) / 65535u);
+        out[i] = static_cast<std::uint8_t>((static_cast<std::uint32_t>(in[i]) + 128u) / 257u);
 }
 
 void rgbaToBgra(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {

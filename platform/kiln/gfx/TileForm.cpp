@@ -85,7 +85,10 @@ TileForm formOf(int width, int height, const Channel* rgba) {
         return form;
     }
 
+    // A grid of at least two cells: a picture that does not repeat (an image
+    // drawn once, a tile of one motif) is not worth a sprite the size of it.
     const int cw = periodOf(p, true), ch = periodOf(p, false);
+    if (cw == width && ch == height) return form;
     int x0 = cw, y0 = ch, x1 = -1, y1 = -1;
     for (int y = 0; y < ch; ++y)
         for (int x = 0; x < cw; ++x) {

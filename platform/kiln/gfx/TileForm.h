@@ -4,11 +4,11 @@
 //   Rows   every row of the picture is one colour (horizontal stripes): the
 //          layer is a function of the screen row alone, and is drawn as
 //          rectangles of one colour each;
-//   Cells  the picture is a grid of equal cells whose ink (the texels of
-//          alpha above 0 and the ring of one texel around them that linear
-//          filtering blends in) keeps clear of the cell's edges (sparse
-//          diamonds on transparency): one small sprite, rendered from the
-//          cell's texels, is copied to every cell;
+//   Cells  the picture is a grid of two or more equal cells whose ink (the
+//          texels of alpha above 0 and the ring of one texel around them that
+//          linear filtering blends in) keeps clear of the cell's edges
+//          (sparse diamonds on transparency): one small sprite, rendered from
+//          the cell's texels, is copied to every cell;
 //   General anything else: the layer's texture is sampled for every pixel.
 // Worked out once, from the pixels, when the texture is made; pure
 // arithmetic, no GL.

@@ -62,7 +62,9 @@ TEST(TileForm, TellsRowsCellsAndTheRest) {
          },
          Kind::Rows, 0, 0},
         {"a grid of dots", 32, 16, dots, Kind::Cells, 8, 8},
-        {"one dot, no grid", 9, 9, [](int x, int y) { return white(x == 4 && y == 4 ? 255 : 0); }, Kind::Cells, 9, 9},
+        {"one dot, no grid", 9, 9, [](int x, int y) { return white(x == 4 && y == 4 ? 255 : 0); }, Kind::General, 0, 0},
+        {"two dots across", 18, 9, [](int x, int y) { return white(x % 9 == 4 && y == 4 ? 255 : 0); }, Kind::Cells, 9,
+         9},
         {"stripes down", 12, 12, [](int x, int) { return white(x % 3 == 0 ? 60 : 0); }, Kind::General, 0, 0},
         {"dots reaching the cell's edge", 16, 16,
          [](int x, int y) { return white(x % 8 == 7 && y % 8 == 3 ? 100 : 0); }, Kind::General, 0, 0},
@@ -366,21 +368,19 @@ TEST(SpriteAtlas, EachPlaceIsTheSameInkMovedByOnePlace) {
     EXPECT_EQ(a.phasesX, 4);
     EXPECT_EQ(a.phasesY, 4);
     ASSERT_GT(a.columns, 0);
-    std::vector<std::uint8_t> rgba;
-    kiln::gfx::detail::renderSprites(a, l.form, rgba);
-    ASSERT_EQ(rgba.size(), static_cast<std::size_t>(a.width()) * static_cast<std::size_t>(a.height()) * 4);
     struct Ink {
         double sum = 0, x = 0, y = 0;
     };
     auto inkOf = [&](int placeX, int placeY) {
-        const int sprite = a.spriteOf(placeX, placeY);
+        std::vector<std::uint8_t> rgba;
+        kiln::gfx::detail::renderSprite(a, l.form, a.spriteOf(placeX, placeY), rgba);
+        EXPECT_EQ(rgba.size(), static_cast<std::size_t>(a.spriteWidth) * static_cast<std::size_t>(a.spriteHeight) * 4);
         Ink ink;
         for (int y = 0; y < a.spriteHeight; ++y)
             for (int x = 0; x < a.spriteWidth; ++x) {
-                const std::size_t at =
-                    (static_cast<std::size_t>(a.spriteV(sprite) + y) * static_cast<std::size_t>(a.width()) +
-                     static_cast<std::size_t>(a.spriteU(sprite) + x)) *
-                    4;
+                const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(a.spriteWidth) +
+                                        static_cast<std::size_t>(x)) *
+                                       4;
                 const double alpha = rgba[at + 3];
                 // Premultiplied by the tint: red is the alpha, green half of it.
                 EXPECT_NEAR(rgba[at + 0], alpha, 1.0);
