@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sim/PortableMath.h"
+#include "platform/kiln/core/PortableMath.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr float kDegreesToRadians = 0.017453292f;
 // Ease-out quartic of growth: q = 1 - (growth - 1)^4.
 float easeOut(float growth) {
     const float t = growth - 1.0f;
-    return 1.0f - sim::portablePow(t, 4);
+    return 1.0f - static_cast<float>(kiln::portable::pow(t, 4));
 }
 
 } // namespace

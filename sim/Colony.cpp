@@ -8,9 +8,9 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/kiln/core/PortableMath.h"
 #include "platform/kiln/core/Random.h"
 #include "platform/kiln/core/Ticks.h"
-#include "sim/PortableMath.h"
 
 namespace {
 
@@ -133,8 +133,8 @@ bool Colony::slip(Cell* cell) {
         daughter->growth = std::clamp(cell->growth * 0.5f, 0.0f, 1.0f);
         daughter->updateRadii();
 
-        const float c = sim::portableCos(turn[i]);
-        const float s = sim::portableSin(turn[i]);
+        const float c = static_cast<float>(kiln::portable::cos(turn[i]));
+        const float s = static_cast<float>(kiln::portable::sin(turn[i]));
         daughter->direction = glm::vec2(d.x * c - d.y * s, d.x * s + d.y * c);
 
         const float offset = daughter->radius + 1.0f;

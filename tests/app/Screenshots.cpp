@@ -6,7 +6,17 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/kiln/png/PngWrite.h"
 #include "tests/app/GameHarness.h"
+
+namespace {
+
+bool save(const harness::Game& g, const std::string& path) {
+    const glm::ivec2 size = g.driver->size();
+    return kiln::writePng(path, size.x, size.y, g.driver->readPixels());
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : ".";
@@ -15,7 +25,7 @@ int main(int argc, char** argv) {
     g.driver->frames(20);
     g.driver->mouseMove(1000, 600);
     g.driver->frame();
-    if (!g.driver->savePng(folder + "/title.png")) {
+    if (!save(g, folder + "/title.png")) {
         std::fprintf(stderr, "could not write %s/title.png\n", folder.c_str());
         return 1;
     }
@@ -31,7 +41,7 @@ int main(int argc, char** argv) {
     if (Cell* c = g.readyCell()) g.hover(c->position + glm::vec2(2, 2));
     g.driver->frame();
     if (a.state != GameState::Playing) std::fprintf(stderr, "note: the round ended before the picture\n");
-    if (!g.driver->savePng(folder + "/round.png")) {
+    if (!save(g, folder + "/round.png")) {
         std::fprintf(stderr, "could not write %s/round.png\n", folder.c_str());
         return 1;
     }

@@ -8,6 +8,7 @@
 #   platform/kiln/core  itself                  no SDL, no OpenGL
 #   platform/kiln/gfx   kit core                OpenGL through epoxy
 #   platform/kiln/app   the whole kit           SDL and OpenGL
+#   platform/kiln/png   itself                  zlib; no SDL, no OpenGL (tools and tests only)
 #   platform/chime      itself                  SDL (its output device), libvorbis (the music's
 #                                               decoder), no stb
 #   sim                 kit core                no SDL, no OpenGL, no stb
@@ -82,6 +83,7 @@ set(windowing SDL epoxy/ GL/)
 check_layer(platform/kiln/core ALLOWED platform/kiln/core/ FORBIDDEN ${windowing} stb)
 check_layer(platform/kiln/gfx ALLOWED platform/kiln/core/ platform/kiln/gfx/)
 check_layer(platform/kiln/app ALLOWED platform/kiln/)
+check_layer(platform/kiln/png ALLOWED platform/kiln/png/ FORBIDDEN ${windowing} stb)
 check_layer(platform/chime ALLOWED platform/chime/ FORBIDDEN epoxy/ GL/ stb)
 check_layer(sim ALLOWED sim/ platform/kiln/core/ FORBIDDEN ${windowing} stb)
 check_layer(render ALLOWED render/ sim/ platform/kiln/core/ platform/kiln/gfx/ FORBIDDEN ${windowing} stb)

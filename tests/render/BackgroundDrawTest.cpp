@@ -23,11 +23,11 @@
 #include "platform/kiln/gfx/Gfx.h"
 #include "platform/kiln/gfx/ImageDecode.h"
 #include "platform/kiln/gfx/TextureImpl.h"
+#include "platform/kiln/png/PngWrite.h"
 #include "render/GameScreen.h"
 #include "render/World.h"
 #include "resources/EmbeddedResources.h"
 #include "tests/kiln/gfx/GlFixture.h"
-#include "tests/kiln/gfx/PngWrite.h"
 
 namespace gfx = kiln::gfx;
 using kiln::test::Canvas;
@@ -126,7 +126,7 @@ Difference difference(const std::vector<std::uint8_t>& a, const std::vector<std:
 void save(const std::string& name, const View& view, const std::vector<std::uint8_t>& rgba) {
     const std::filesystem::path dir = QB_TEST_OUTPUT_DIR;
     std::filesystem::create_directories(dir);
-    kiln::test::writeFile((dir / name).string(), kiln::test::encodePng8(view.width, view.height, rgba));
+    kiln::writePng((dir / name).string(), view.width, view.height, rgba);
 }
 
 class BackgroundDraw : public kiln::test::GlTest {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "tools/artgen/DetMath.h"
+#include "platform/kiln/core/PortableMath.h"
 
 namespace artgen {
 
@@ -15,7 +15,7 @@ Canvas::Canvas(int width, int height)
 
 void Canvas::over(int x, int y, Rgb c, double a) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    a = dm::clamp01(a);
+    a = kiln::portable::clamp01(a);
     if (a <= 0) return;
     const std::size_t i = idx(x, y);
     const double k = 1.0 - a;
@@ -42,7 +42,7 @@ Rgb Canvas::colour(int x, int y) const {
 
 std::vector<std::uint16_t> Canvas::quantise(int bits, double alphaLimit) const {
     const double maxv = bits == 16 ? 65535.0 : 255.0;
-    const double alphaCap = std::floor(dm::clamp01(alphaLimit) * maxv + 1e-9);
+    const double alphaCap = std::floor(kiln::portable::clamp01(alphaLimit) * maxv + 1e-9);
     const std::size_t n = std::size_t(width_) * std::size_t(height_);
 
     // Straight colour where something is drawn; the rest is filled in from
@@ -53,7 +53,7 @@ std::vector<std::uint16_t> Canvas::quantise(int bits, double alphaLimit) const {
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) {
             const std::size_t i = idx(x, y);
-            double q = dm::roundHalfAway(dm::clamp01(a_[i]) * maxv);
+            double q = kiln::portable::roundHalfAway(kiln::portable::clamp01(a_[i]) * maxv);
             if (q > alphaCap) q = alphaCap;
             alphaQ[i] = std::uint16_t(q);
             if (a_[i] > 1e-7) {
@@ -101,9 +101,9 @@ std::vector<std::uint16_t> Canvas::quantise(int bits, double alphaLimit) const {
 
     std::vector<std::uint16_t> out(n * 4);
     for (std::size_t i = 0; i < n; ++i) {
-        out[4 * i + 0] = std::uint16_t(dm::roundHalfAway(dm::clamp01(col[i].r) * maxv));
-        out[4 * i + 1] = std::uint16_t(dm::roundHalfAway(dm::clamp01(col[i].g) * maxv));
-        out[4 * i + 2] = std::uint16_t(dm::roundHalfAway(dm::clamp01(col[i].b) * maxv));
+        out[4 * i + 0] = std::uint16_t(kiln::portable::roundHalfAway(kiln::portable::clamp01(col[i].r) * maxv));
+        out[4 * i + 1] = std::uint16_t(kiln::portable::roundHalfAway(kiln::portable::clamp01(col[i].g) * maxv));
+        out[4 * i + 2] = std::uint16_t(kiln::portable::roundHalfAway(kiln::portable::clamp01(col[i].b) * maxv));
         out[4 * i + 3] = alphaQ[i];
     }
     return out;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/artgen/Artwork.h"
-#include "tools/artgen/DetMath.h"
+#include "platform/kiln/core/PortableMath.h"
 #include "tools/artgen/Shapes.h"
 
 namespace artgen {
@@ -43,9 +43,11 @@ void ring(Canvas& c, Vec2 centre, double r, double width, Rgb colour, double a, 
 void spikeBall(Canvas& c, Vec2 centre, double r, int rays, double soft) {
     std::vector<std::vector<Vec2>> tris;
     for (int i = 0; i < rays; ++i) {
-        const double a = dm::kTwoPi * i / rays + 0.2;
-        auto polar = [&](double rr, double aa) { return centre + Vec2{rr * dm::cos(aa), rr * dm::sin(aa)}; };
-        const double half = dm::kPi / rays * 0.8;
+        const double a = kiln::portable::kTwoPi * i / rays + 0.2;
+        auto polar = [&](double rr, double aa) {
+            return centre + Vec2{rr * kiln::portable::cos(aa), rr * kiln::portable::sin(aa)};
+        };
+        const double half = kiln::portable::kPi / rays * 0.8;
         tris.push_back({polar(r * 0.45, a - half), polar(r, a), polar(r * 0.45, a + half)});
     }
     for (int y = 0; y < c.height(); ++y)
@@ -92,9 +94,11 @@ void crispBall(Canvas& c, Vec2 centre, double r, int rays, double rim) {
     std::vector<std::vector<Vec2>> tris;
     for (int i = 0; i < rays; ++i) {
         // Four rays stand upright and level, on the pixel grid.
-        const double a = dm::kTwoPi * i / rays + (rays == 4 ? 0.0 : dm::kPi / 4.0);
-        auto polar = [&](double rr, double aa) { return centre + Vec2{rr * dm::cos(aa), rr * dm::sin(aa)}; };
-        const double half = dm::kPi / rays * (rays == 4 ? 0.5 : 0.75);
+        const double a = kiln::portable::kTwoPi * i / rays + (rays == 4 ? 0.0 : kiln::portable::kPi / 4.0);
+        auto polar = [&](double rr, double aa) {
+            return centre + Vec2{rr * kiln::portable::cos(aa), rr * kiln::portable::sin(aa)};
+        };
+        const double half = kiln::portable::kPi / rays * (rays == 4 ? 0.5 : 0.75);
         tris.push_back({polar(r * 0.4, a - half), polar(r, a), polar(r * 0.4, a + half)});
     }
     for (int y = 0; y < c.height(); ++y)
@@ -115,7 +119,7 @@ void crispCell(Canvas& c, const IconCell& cell, const SmallLayout& l) {
     const Rgb cyan{0.0, 1.0, 0.9}, yellow{1.0, 0.95, 0.0}, lime{0.62, 1.0, 0.42}, white{1.0, 1.0, 1.0};
     const Rgb outline{0.04, 0.24, 0.32}; // dark, yet not black: a filtered edge stays coloured
     const Vec2 centre{cell.x, cell.y};
-    const Vec2 side{-l.sideShift * dm::sin(cell.spin), l.sideShift * dm::cos(cell.spin)};
+    const Vec2 side{-l.sideShift * kiln::portable::sin(cell.spin), l.sideShift * kiln::portable::cos(cell.spin)};
     const Vec2 a = centre + side, b = centre - side;
     for (int y = 0; y < c.height(); ++y)
         for (int x = 0; x < c.width(); ++x) {
@@ -154,7 +158,7 @@ Artwork makeIcon(int size) {
         const Vec2 centre{cell.x * s, cell.y * s};
         const double r = cell.r * s;
         const double off = r * 0.26;
-        const Vec2 side{-off * dm::sin(cell.spin), off * dm::cos(cell.spin)};
+        const Vec2 side{-off * kiln::portable::sin(cell.spin), off * kiln::portable::cos(cell.spin)};
         disc(c, centre + side, r, cyan, 0.62, soft);
         disc(c, centre - side, r, yellow, 0.55, soft);
         disc(c, centre, r * 0.55, white, 0.85, soft);

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tools/artgen/DetMath.h"
+#include "platform/kiln/core/PortableMath.h"
 #include "tools/artgen/Noise.h"
 #include "tools/artgen/Shapes.h"
 
@@ -212,7 +212,7 @@ Path brushPath(const Stroke& stroke, const LetteringStyle& style, std::uint32_t 
         const Vec2 a = path.samples[i == 0 ? 0 : i - 1].p, b = path.samples[i + 1 < n ? i + 1 : n - 1].p;
         const Vec2 d = b - a;
         const double len = length(d);
-        if (len > 0) pressure[i] = dm::smoothstep(-0.25, 0.85, d.y / len);
+        if (len > 0) pressure[i] = kiln::portable::smoothstep(-0.25, 0.85, d.y / len);
     }
     const int window = int(3.0 / 0.4); // samples lie 0.4 units apart: smooth over 3 units either way
     std::vector<double> smooth(n);
@@ -236,8 +236,8 @@ Path brushPath(const Stroke& stroke, const LetteringStyle& style, std::uint32_t 
         } else {
             width = style.thin + (style.thick - style.thin) * smooth[i];
             // The brush lands softly and lifts off thinner.
-            const double in = dm::smoothstep(0.0, 5.0 * scale, sm.s);
-            const double out = dm::smoothstep(0.0, 9.0 * scale, L - sm.s);
+            const double in = kiln::portable::smoothstep(0.0, 5.0 * scale, sm.s);
+            const double out = kiln::portable::smoothstep(0.0, 9.0 * scale, L - sm.s);
             width *= (0.55 + 0.45 * in) * (0.4 + 0.6 * out);
             width *= stroke.weight * (1.0 + 0.12 * wobble1(seed + 7u, sm.s / (11.0 * scale)));
         }
@@ -392,13 +392,13 @@ void paintWord(Canvas& canvas, const std::string& text, const LetteringStyle& st
             // brush runs out of paint near the end.
             const double streak =
                 0.5 + 0.5 * noise2(style.seed + 77u, fill.across[k] * 3.2 + 10.0, fill.along[k] * 2.5);
-            const double dryness = style.dryBrush * dm::smoothstep(0.55, 1.0, fill.along[k]);
-            const double paint =
-                1.0 - dryness * dm::smoothstep(0.35, 0.8, streak) - 0.08 * dm::smoothstep(0.4, 0.9, streak);
-            const double t = dm::clamp01((y + 0.5 - offY) / std::max(1.0, (maxY - minY) * scale));
-            const Rgb c{dm::mix(style.fillTop.r, style.fillBottom.r, t),
-                        dm::mix(style.fillTop.g, style.fillBottom.g, t),
-                        dm::mix(style.fillTop.b, style.fillBottom.b, t)};
+            const double dryness = style.dryBrush * kiln::portable::smoothstep(0.55, 1.0, fill.along[k]);
+            const double paint = 1.0 - dryness * kiln::portable::smoothstep(0.35, 0.8, streak) -
+                                 0.08 * kiln::portable::smoothstep(0.4, 0.9, streak);
+            const double t = kiln::portable::clamp01((y + 0.5 - offY) / std::max(1.0, (maxY - minY) * scale));
+            const Rgb c{kiln::portable::mix(style.fillTop.r, style.fillBottom.r, t),
+                        kiln::portable::mix(style.fillTop.g, style.fillBottom.g, t),
+                        kiln::portable::mix(style.fillTop.b, style.fillBottom.b, t)};
             // The rim light: just inside edges that face up and to the left.
             auto fd = [&](int xx, int yy) {
                 xx = std::clamp(xx, 0, canvas.width() - 1);
@@ -409,11 +409,13 @@ void paintWord(Canvas& canvas, const std::string& text, const LetteringStyle& st
             const double glen = length(grad);
             const double facing = glen > 0 ? dot(grad * (1.0 / glen), Vec2{-0.6, -0.8}) : 0.0;
             const double inner = -fill.d[k];
-            const double band = dm::smoothstep(0.6, 1.6, inner) *
-                                (1.0 - dm::smoothstep(style.shineDepth * 0.6, style.shineDepth, inner));
-            const double wide = dm::smoothstep(style.shineDepth * 1.7, style.shineDepth * 2.5, fill.radius[k]);
-            const double light = style.shine * band * wide * dm::smoothstep(0.25, 0.85, facing);
-            const Rgb lit{dm::mix(c.r, 1.0, light), dm::mix(c.g, 1.0, light), dm::mix(c.b, 1.0, light)};
+            const double band = kiln::portable::smoothstep(0.6, 1.6, inner) *
+                                (1.0 - kiln::portable::smoothstep(style.shineDepth * 0.6, style.shineDepth, inner));
+            const double wide =
+                kiln::portable::smoothstep(style.shineDepth * 1.7, style.shineDepth * 2.5, fill.radius[k]);
+            const double light = style.shine * band * wide * kiln::portable::smoothstep(0.25, 0.85, facing);
+            const Rgb lit{kiln::portable::mix(c.r, 1.0, light), kiln::portable::mix(c.g, 1.0, light),
+                          kiln::portable::mix(c.b, 1.0, light)};
             canvas.over(x, y, lit, cf * paint);
         }
 }

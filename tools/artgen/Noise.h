@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cmath>
 
-#include "tools/artgen/DetMath.h"
+#include "platform/kiln/core/PortableMath.h"
 
 namespace artgen {
 
@@ -48,7 +48,7 @@ inline double noise2(std::uint32_t seed, double x, double y) {
     const double a = hashSigned(seed, ix, iy), b = hashSigned(seed, ix + 1, iy);
     const double c = hashSigned(seed, ix, iy + 1), d = hashSigned(seed, ix + 1, iy + 1);
     const double sx = ux * ux * (3.0 - 2.0 * ux), sy = uy * uy * (3.0 - 2.0 * uy);
-    return dm::mix(dm::mix(a, b, sx), dm::mix(c, d, sx), sy);
+    return kiln::portable::mix(kiln::portable::mix(a, b, sx), kiln::portable::mix(c, d, sx), sy);
 }
 
 // Two octaves of 1-D noise, for hand wobble.

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "tools/artgen/Artwork.h"
-#include "tools/artgen/DetMath.h"
+#include "platform/kiln/core/PortableMath.h"
 #include "tools/artgen/Noise.h"
 #include "tools/artgen/Shapes.h"
 
@@ -25,7 +25,7 @@ Artwork makeDiamonds() {
             if (outer <= 0) continue;
             const double inner = coverage(d + rim, 1.2);
             // Fill 0.055, rim 0.10, and a gentle glow towards the centre.
-            const double glow = 0.02 * dm::clamp01(1.0 - length({lx, ly}) / halfDiagonal);
+            const double glow = 0.02 * kiln::portable::clamp01(1.0 - length({lx, ly}) / halfDiagonal);
             const double a = outer * (0.10 - inner * (0.045 - glow));
             canvas.over(x, y, {1, 1, 1}, a);
         }
@@ -37,7 +37,7 @@ Artwork makeDiamonds() {
 Artwork makeStripes() {
     const int size = 256;
     // 0.05 to the nearest step of a 16-bit channel.
-    const double opacity = dm::roundHalfAway(0.05 * 65535.0) / 65535.0;
+    const double opacity = kiln::portable::roundHalfAway(0.05 * 65535.0) / 65535.0;
     Canvas canvas(size, size);
     static const int widths[] = {1, 2, 3, 5, 8, 12, 18};
     int y = 0, n = 0;
@@ -68,11 +68,13 @@ struct SpikeBallShape {
         const int count = 8; // pairs of rays; a multiple of two, so the ball looks the same turned by 90 degrees
         for (int i = 0; i < 2 * count; ++i) {
             const bool longRay = i % 2 == 0;
-            const double angle = dm::kTwoPi * i / (2.0 * count);
+            const double angle = kiln::portable::kTwoPi * i / (2.0 * count);
             const double tip = longRay ? 123.0 : 94.0;
             const double halfBase = longRay ? 0.2 : 0.15; // radians
             const double base = disc - 6.0;
-            auto polar = [&](double r, double a) { return centre + Vec2{r * dm::cos(a), r * dm::sin(a)}; };
+            auto polar = [&](double r, double a) {
+                return centre + Vec2{r * kiln::portable::cos(a), r * kiln::portable::sin(a)};
+            };
             rays.push_back({polar(base, angle - halfBase), polar(tip, angle), polar(base, angle + halfBase)});
         }
     }
@@ -98,11 +100,11 @@ Artwork makeSpikeBall() {
             if (cov <= 0) continue;
             const double r = length(p - ball.centre);
             const double discPart = coverage(r - ball.disc, 1.5);
-            const double discAlpha = 0.21 + 0.09 * dm::smoothstep(ball.disc - 16.0, ball.disc - 2.0, r);
-            const double rayAlpha = 0.27 - 0.13 * dm::clamp01((r - ball.disc) / (123.0 - ball.disc));
+            const double discAlpha = 0.21 + 0.09 * kiln::portable::smoothstep(ball.disc - 16.0, ball.disc - 2.0, r);
+            const double rayAlpha = 0.27 - 0.13 * kiln::portable::clamp01((r - ball.disc) / (123.0 - ball.disc));
             double a = discPart * discAlpha + (1.0 - discPart) * rayAlpha;
             // The groove just outside the disc.
-            const double groove = dm::exp(-((r - ball.disc - 2.5) * (r - ball.disc - 2.5)) / 2.2);
+            const double groove = kiln::portable::exp(-((r - ball.disc - 2.5) * (r - ball.disc - 2.5)) / 2.2);
             a *= 1.0 - 0.55 * groove;
             canvas.over(x, y, {1, 1, 1}, a * cov);
         }
@@ -143,16 +145,16 @@ Artwork makeArrow() {
             // closing in to the point over the head.
             const double edge = p.x < shaftEnd ? 5.0 : 5.0 * std::max(0.0, (tipX - p.x) / (tipX - shaftEnd));
             const double dy = p.y - midY;
-            const double toMagenta = dm::clamp01(0.5 - (dy + edge) / 1.2);
-            const double toOrange = dm::clamp01(0.5 + (dy - edge) / 1.2);
+            const double toMagenta = kiln::portable::clamp01(0.5 - (dy + edge) / 1.2);
+            const double toOrange = kiln::portable::clamp01(0.5 + (dy - edge) / 1.2);
             const double mid = 1.0 - toMagenta - toOrange;
             const Rgb c{magenta.r * toMagenta + cyan.r * mid + orange.r * toOrange,
                         magenta.g * toMagenta + cyan.g * mid + orange.g * toOrange,
                         magenta.b * toMagenta + cyan.b * mid + orange.b * toOrange};
-            const double fade = 0.42 + 0.24 * dm::smoothstep(4.0, 110.0, p.x);
+            const double fade = 0.42 + 0.24 * kiln::portable::smoothstep(4.0, 110.0, p.x);
             // Brush streaks along the arrow, as if each band were one stroke.
             const double streak = 0.5 + 0.5 * noise2(0xa771u, p.y * 0.55, p.x / 45.0);
-            const double paint = 1.0 - 0.16 * dm::smoothstep(0.45, 0.85, streak);
+            const double paint = 1.0 - 0.16 * kiln::portable::smoothstep(0.45, 0.85, streak);
             canvas.over(x, y, c, cov * fade * paint);
         }
     return {"arrow.png", 16, 0.66, std::move(canvas)};

@@ -5,9 +5,10 @@
 
 #include <cmath>
 #include <map>
+#include <stdexcept>
 
-#include "tools/artgen/DetMath.h"
-#include "tools/artgen/Png.h"
+#include "platform/kiln/core/PortableMath.h"
+#include "platform/kiln/png/PngWrite.h"
 #include "tools/artgen/Shapes.h"
 
 namespace artgen {
@@ -33,9 +34,9 @@ struct Texture {
         };
         for (int c = 0; c < 4; ++c) {
             const int xi = int(fx), yi = int(fy);
-            const double top = dm::mix(at(xi, yi, c), at(xi + 1, yi, c), tx);
-            const double bot = dm::mix(at(xi, yi + 1, c), at(xi + 1, yi + 1, c), tx);
-            out[c] = dm::mix(top, bot, ty);
+            const double top = kiln::portable::mix(at(xi, yi, c), at(xi + 1, yi, c), tx);
+            const double bot = kiln::portable::mix(at(xi, yi + 1, c), at(xi + 1, yi + 1, c), tx);
+            out[c] = kiln::portable::mix(top, bot, ty);
         }
     }
 };
@@ -77,7 +78,8 @@ struct Frame {
         x = (x - viewX) * zoom;
         y = (y - viewY) * zoom;
         k *= zoom;
-        const double rad = deg * dm::kPi / 180.0, c = dm::cos(rad), s = dm::sin(rad);
+        const double rad = deg * kiln::portable::kPi / 180.0, c = kiln::portable::cos(rad),
+                     s = kiln::portable::sin(rad);
         // forward: d = (x, y) + R * k * p ; inverse: p = R^T (d - (x, y)) / k
         const double inv[6] = {c / k, s / k, -(c * x + s * y) / k, -s / k, c / k, (s * x - c * y) / k};
         double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
@@ -95,10 +97,11 @@ struct Frame {
         std::vector<std::uint16_t> q(std::size_t(w) * h * 4);
         for (std::size_t i = 0; i < std::size_t(w) * h; ++i) {
             for (int c = 0; c < 3; ++c)
-                q[i * 4 + c] = std::uint16_t(dm::roundHalfAway(dm::clamp01(rgb[i * 3 + c]) * 255));
+                q[i * 4 + c] =
+                    std::uint16_t(kiln::portable::roundHalfAway(kiln::portable::clamp01(rgb[i * 3 + c]) * 255));
             q[i * 4 + 3] = 255;
         }
-        writeFile(path, encodePng(w, h, 8, q));
+        if (!kiln::writeFile(path, kiln::encodePng(w, h, 8, q))) throw std::runtime_error("cannot write " + path);
     }
 };
 
@@ -127,15 +130,16 @@ void background(Frame& f, const Texture& stripes, const Texture& diamonds, doubl
 void spike(Frame& f, const Texture& ball, double x, double y, double angA, double angB, double age) {
     const double faint[4] = {1, 0, 0, 0.5};
     auto centred = [&](double px, double py, double deg, double k, const double tint[4]) {
-        const double rad = deg * dm::kPi / 180.0, c = dm::cos(rad), s = dm::sin(rad);
+        const double rad = deg * kiln::portable::kPi / 180.0, c = kiln::portable::cos(rad),
+                     s = kiln::portable::sin(rad);
         const double hx = -(ball.w / 2) * k, hy = -(ball.h / 2) * k;
         f.place(ball, px + c * hx - s * hy, py + s * hx + c * hy, k, deg, tint);
     };
     centred(x - 8, y - 8, angA, 1, faint);
     centred(x + 8, y + 8, angB, 1, faint);
-    const double p = (dm::cos(2 * age) + 1) * 0.5;
+    const double p = (kiln::portable::cos(2 * age) + 1) * 0.5;
     const double pulse[4] = {1, 0.5 * p, 0.5 * p, 1};
-    centred(x + 8, y + 8, 30, (dm::cos(4 * age) + 10) * 0.5 / 10, pulse);
+    centred(x + 8, y + 8, 30, (kiln::portable::cos(4 * age) + 10) * 0.5 / 10, pulse);
 }
 
 // The highest opacity of each image, to show it at full strength.

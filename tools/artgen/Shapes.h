@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tools/artgen/DetMath.h"
+#include "platform/kiln/core/PortableMath.h"
 
 namespace artgen {
 
@@ -18,13 +18,13 @@ inline double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 inline double cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
 inline double length(Vec2 a) { return std::sqrt(dot(a, a)); }
 inline Vec2 rotate(Vec2 a, double rad) {
-    const double c = dm::cos(rad), s = dm::sin(rad);
+    const double c = kiln::portable::cos(rad), s = kiln::portable::sin(rad);
     return {a.x * c - a.y * s, a.x * s + a.y * c};
 }
 
 // Coverage of a pixel whose centre lies at signed distance d (in pixels)
 // from an edge, with an edge about `soft` pixels wide.
-inline double coverage(double d, double soft = 1.0) { return dm::clamp01(0.5 - d / soft); }
+inline double coverage(double d, double soft = 1.0) { return kiln::portable::clamp01(0.5 - d / soft); }
 
 inline double sdCircle(Vec2 p, Vec2 c, double r) { return length(p - c) - r; }
 
@@ -33,7 +33,7 @@ inline double distSegment(Vec2 p, Vec2 a, Vec2 b, double* tOut = nullptr) {
     const Vec2 ab = b - a, ap = p - a;
     const double len2 = dot(ab, ab);
     double t = len2 > 0 ? dot(ap, ab) / len2 : 0.0;
-    t = dm::clamp01(t);
+    t = kiln::portable::clamp01(t);
     if (tOut) *tOut = t;
     return length(ap - ab * t);
 }

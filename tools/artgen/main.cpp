@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
+#include "platform/kiln/png/PngWrite.h"
 #include "tools/artgen/Artwork.h"
-#include "tools/artgen/Png.h"
 #include "tools/artgen/Preview.h"
 
 int main(int argc, char** argv) {
@@ -32,8 +33,9 @@ int main(int argc, char** argv) {
         fs::create_directories(out / "icons");
         for (const auto& art : all) {
             const auto samples = art.canvas.quantise(art.bits, art.alphaLimit);
-            artgen::writeFile((out / art.file).string(),
-                              artgen::encodePng(art.canvas.width(), art.canvas.height(), art.bits, samples));
+            const std::string path = (out / art.file).string();
+            if (!kiln::writeFile(path, kiln::encodePng(art.canvas.width(), art.canvas.height(), art.bits, samples)))
+                throw std::runtime_error("cannot write " + path);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "quembrite-artgen: %s\n", e.what());

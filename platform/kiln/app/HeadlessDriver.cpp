@@ -12,8 +12,6 @@
 #include "platform/kiln/gfx/GlPlatform.h"
 #include "platform/kiln/gfx/Gfx.h"
 
-#include "platform/kiln/app/PngWrite.h"
-
 namespace kiln {
 namespace {
 
@@ -239,12 +237,6 @@ glm::u8vec4 HeadlessDriver::pixel(int x, int y) const {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(x, size_.y - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p[0]);
     return p;
-}
-
-bool HeadlessDriver::savePng(const std::string& path) const {
-    const std::vector<std::uint8_t> rows = readPixels();
-    if (rows.empty()) return false;
-    return writePng(path, size_.x, size_.y, rows);
 }
 
 } // namespace kiln

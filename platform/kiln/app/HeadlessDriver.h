@@ -16,7 +16,7 @@
 //                driver is chosen by setting SDL_VIDEODRIVER=offscreen unless
 //                it is already set) with an OpenGL 3.3 core context (EGL and
 //                Mesa here); the App draws into an offscreen framebuffer of
-//                the client size, which readPixels/savePng read. The context
+//                the client size, which readPixels and pixel read. The context
 //                is made once per process and shared by every driver, so
 //                drivers may come and go within one test program.
 //                false: no SDL, no OpenGL at all; draw still runs (the hook
@@ -111,10 +111,9 @@ public:
     // The client area as drawn by the last frame: width * height RGBA8 pixels,
     // rows top-down. Needs gl; empty at 0 by 0.
     std::vector<std::uint8_t> readPixels() const;
-    // One pixel of readPixels, (x, y) from the top left.
+    // One pixel of readPixels, (x, y) from the top left. (kiln::writePng,
+    // platform/kiln/png, saves readPixels as a file.)
     glm::u8vec4 pixel(int x, int y) const;
-    // Writes readPixels as a PNG file; false when it cannot.
-    bool savePng(const std::string& path) const;
 
     // -- AppBackend (the App's window services) ----------------------------------
     const Settings& settings() const override { return settings_; }

@@ -11,6 +11,7 @@
 #include <epoxy/gl.h>
 
 #include "platform/kiln/app/HeadlessDriver.h"
+#include "platform/kiln/png/PngWrite.h"
 
 #include <stb_image.h>
 
@@ -311,10 +312,10 @@ TEST(HeadlessGl, ReadsBackWhatTheAppDrewTopDown) {
 
     driver.resizeTo(0, 0);
     EXPECT_TRUE(driver.readPixels().empty());
-    EXPECT_FALSE(driver.savePng(testing::TempDir() + "/never.png"));
 }
 
-TEST(HeadlessGl, SavesWhatItReads) {
+// What it reads, saved by the kit's PNG writer, is the picture top down.
+TEST(HeadlessGl, WhatItReadsSavesAsThePicture) {
     RecordingApp app;
     app.useGl = true;
     app.clearColour = {0.0f, 0.5f, 0.0f, 1.0f};
@@ -323,7 +324,7 @@ TEST(HeadlessGl, SavesWhatItReads) {
     driver.resizeTo(64, 32);
     driver.frame();
     const std::string path = testing::TempDir() + "/kiln_headless_capture.png";
-    ASSERT_TRUE(driver.savePng(path));
+    ASSERT_TRUE(kiln::writePng(path, 64, 32, driver.readPixels()));
     int w = 0, h = 0, n = 0;
     unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
     ASSERT_NE(data, nullptr);

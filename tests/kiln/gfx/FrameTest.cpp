@@ -11,7 +11,7 @@
 #include "examples/showcase/ShowcaseFrame.h"
 #include "resources/EmbeddedResources.h"
 #include "tests/kiln/gfx/GlFixture.h"
-#include "tests/kiln/gfx/PngWrite.h"
+#include "platform/kiln/png/PngWrite.h"
 
 namespace gfx = kiln::gfx;
 using kiln::test::Canvas;
@@ -55,8 +55,8 @@ TEST_F(FrameTest, GameFrameTakesAtMostTwelveDrawCalls) {
 
     const std::filesystem::path dir = QB_TEST_OUTPUT_DIR;
     std::filesystem::create_directories(dir);
-    ASSERT_TRUE(kiln::test::writeFile((dir / "kit-gfx-frame.png").string(),
-                                      kiln::test::encodePng8(canvas.width(), canvas.height(), canvas.rgba())));
+    ASSERT_TRUE(kiln::writeFile((dir / "kit-gfx-frame.png").string(),
+                                kiln::encodePng(canvas.width(), canvas.height(), canvas.rgba())));
 
     // The frame is cleared to opaque black and covered with coloured layers:
     // no pixel stays transparent and the picture is not one flat colour.

@@ -9,7 +9,7 @@
 
 #include "platform/kiln/core/Resources.h"
 #include "platform/kiln/gfx/ImageDecode.h"
-#include "tests/kiln/gfx/PngWrite.h"
+#include "platform/kiln/png/PngWrite.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::vector<std::uint8_t> png8(int w, int h, std::uint8_t r, std::uint8_t g, std
         px[i + 2] = b;
         px[i + 3] = 255;
     }
-    return kiln::test::encodePng8(w, h, px);
+    return kiln::encodePng(w, h, px);
 }
 
 std::vector<std::uint8_t> png16(int w, int h, std::uint16_t r) {
@@ -36,7 +36,7 @@ std::vector<std::uint8_t> png16(int w, int h, std::uint16_t r) {
         px[i + 2] = 2;
         px[i + 3] = 65535;
     }
-    return kiln::test::encodePng16(w, h, px);
+    return kiln::encodePng(w, h, 16, px);
 }
 
 std::size_t pixelBytes(const DecodedImage& d) {
@@ -87,7 +87,8 @@ TEST_F(ImageDecodeTest, EveryImageOfATableComesBackWithItsOwnPixelsInAnyOrder) {
 
 TEST_F(ImageDecodeTest, BytesChangedAfterTheDecodingStartedAreDecodedAgain) {
     std::vector<std::uint8_t> first = png8(4, 4, 255, 0, 0);
-    std::vector<std::uint8_t> second = png8(4, 4, 0, 255, 0);
+    // Green and the blue below deflate to files of one length (checked).
+    std::vector<std::uint8_t> second = png8(4, 4, 0, 255, 1);
     const kiln::Resource table[] = {{"IMAGE", 1, first.data(), first.size()},
                                     {"IMAGE", 2, second.data(), second.size()}};
     kiln::setResourceTable(table);

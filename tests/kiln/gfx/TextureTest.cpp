@@ -19,7 +19,7 @@
 #include "platform/kiln/gfx/Texture.h"
 #include "resources/EmbeddedResources.h"
 #include "tests/kiln/gfx/GlFixture.h"
-#include "tests/kiln/gfx/PngWrite.h"
+#include "platform/kiln/png/PngWrite.h"
 
 namespace gfx = kiln::gfx;
 using kiln::test::Canvas;
@@ -131,7 +131,7 @@ Layout boundLayout() {
 TEST_F(TextureTest, SixteenBitPngLoadsWithItsSizeAndColours) {
     std::vector<std::uint16_t> px;
     for (int i = 0; i < 3 * 5; ++i) px.insert(px.end(), {0xFFFF, 0x8080, 0x0000, 0xFFFF});
-    const std::vector<std::uint8_t> png = kiln::test::encodePng16(3, 5, px);
+    const std::vector<std::uint8_t> png = kiln::encodePng(3, 5, 16, px);
     const kiln::Resource table[] = {{"IMAGE", 200, png.data(), png.size()}};
     kiln::setResourceTable(table);
     const kiln::Texture tex = kiln::loadTextureResource(200, "IMAGE");
@@ -168,7 +168,7 @@ TEST_F(TextureTest, SixteenBitPngLoadsWithItsSizeAndColours) {
 }
 
 TEST_F(TextureTest, EightBitPngBecomesAnEightBitColourTexture) {
-    const std::vector<std::uint8_t> png = kiln::test::encodePng8(6, 2, solid(6, 2, 10, 20, 30, 40));
+    const std::vector<std::uint8_t> png = kiln::encodePng(6, 2, solid(6, 2, 10, 20, 30, 40));
     const kiln::Resource table[] = {{"IMAGE", 201, png.data(), png.size()}};
     kiln::setResourceTable(table);
     const kiln::Texture tex = kiln::loadTextureResource(201, "IMAGE");
@@ -212,7 +212,7 @@ struct FailureCase {
 class TextureFailureTest : public TextureTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(TextureFailureTest, RaisesTheResourceLoadErrorWithItsMessage) {
-    static const std::vector<std::uint8_t> png = kiln::test::encodePng8(2, 2, solid(2, 2, 1, 2, 3, 4));
+    static const std::vector<std::uint8_t> png = kiln::encodePng(2, 2, solid(2, 2, 1, 2, 3, 4));
     static const std::vector<std::uint8_t> garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
     static std::vector<std::uint8_t> truncated(png.begin(), png.begin() + 40);
     const kiln::Resource table[] = {
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(TextureTest, FontLoaderRejectsMissingAndInvalidData) {
-    const std::vector<std::uint8_t> png = kiln::test::encodePng8(2, 2, solid(2, 2, 1, 2, 3, 4));
+    const std::vector<std::uint8_t> png = kiln::encodePng(2, 2, solid(2, 2, 1, 2, 3, 4));
     std::vector<std::uint8_t> font = readFile(std::string(QB_SOURCE_DIR) + "/resources/font.ttf");
     ASSERT_GT(font.size(), 1000u);
     std::vector<std::uint8_t> cut(font.begin(), font.begin() + static_cast<long>(font.size() / 3));
@@ -449,13 +449,13 @@ TEST_F(TextureTest, WhiteImagesKeepTheirAlphaAloneAndDrawTheSame) {
             std::vector<std::uint16_t> px;
             for (int i = 0; i < w * h; ++i)
                 px.insert(px.end(), {c.red, 0xffff, 0xffff, static_cast<std::uint16_t>((i % w) * 4369)});
-            png = kiln::test::encodePng16(w, h, px);
+            png = kiln::encodePng(w, h, 16, px);
         } else {
             std::vector<std::uint8_t> px;
             for (int i = 0; i < w * h; ++i)
                 px.insert(px.end(),
                           {static_cast<std::uint8_t>(c.red), 0xff, 0xff, static_cast<std::uint8_t>((i % w) * 17)});
-            png = kiln::test::encodePng8(w, h, px);
+            png = kiln::encodePng(w, h, px);
         }
         const kiln::Resource table[] = {{"IMAGE", 202, png.data(), png.size()}};
         kiln::setResourceTable(table);

@@ -1,5 +1,5 @@
-// The art generator: its PNG encoder and quantisation, its own maths, and
-// that running it reproduces the committed images byte for byte.
+// The art generator: its quantisation, and that running it reproduces the
+// committed images byte for byte.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -12,45 +12,10 @@
 
 #include "tests/tools/artgen/ArtImage.h"
 #include "tools/artgen/Canvas.h"
-#include "tools/artgen/DetMath.h"
-#include "tools/artgen/Noise.h"
-#include "tools/artgen/Png.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-TEST(PngEncoder, RoundTripsThroughStbImageAtBothDepths) {
-    // Odd sizes and noisy samples make every row filter win somewhere.
-    struct Case {
-        int w, h, bits;
-    };
-    for (const Case c : {Case{7, 5, 8}, Case{13, 9, 16}, Case{1, 1, 8}, Case{64, 3, 16}}) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "@" << c.bits);
-        const int maxv = c.bits == 16 ? 65535 : 255;
-        std::vector<std::uint16_t> px(std::size_t(c.w) * c.h * 4);
-        for (std::size_t i = 0; i < px.size(); ++i) {
-            const bool smooth = (i / 4 / std::size_t(c.w)) % 2 == 0; // smooth rows favour prediction
-            px[i] = std::uint16_t(smooth ? (i * 37) % (maxv + 1) : artgen::hash32(std::uint32_t(i)) % (maxv + 1));
-        }
-        const auto file = artgen::encodePng(c.w, c.h, c.bits, px);
-        const auto header = arttest::readHeader(file);
-        EXPECT_EQ(header.width, c.w);
-        EXPECT_EQ(header.bitDepth, c.bits);
-        EXPECT_EQ(header.colourType, 6);
-        const auto img = arttest::decode(file);
-        ASSERT_EQ(img.width, c.w);
-        ASSERT_EQ(img.maxValue, maxv);
-        EXPECT_EQ(img.samples, px);
-    }
-}
-
-TEST(PngEncoder, RefusesShapesItCannotWrite) {
-    const std::vector<std::uint16_t> four(4, 0);
-    EXPECT_THROW(artgen::encodePng(0, 1, 8, {}), std::invalid_argument);
-    EXPECT_THROW(artgen::encodePng(1, 1, 12, four), std::invalid_argument);
-    EXPECT_THROW(artgen::encodePng(2, 1, 8, four), std::invalid_argument);
-}
 
 TEST(Quantise, CapsOpacityAndKeepsStraightColour) {
     struct Case {
@@ -85,25 +50,6 @@ TEST(Quantise, GivesEmptyPixelsTheColourOfTheNearestArtwork) {
     EXPECT_EQ(px(0, 0, 3), 0);
     // Half way both are near: a mix, never black.
     EXPECT_GT(px(4, 2, 0) + px(4, 2, 2), 200);
-}
-
-TEST(DetMath, AgreesWithTheLibraryToNearlyFullPrecision) {
-    for (double x : {0.0, 1e-9, 0.3, -0.7, 1.0, 1.5707963, 2.5, -3.14159, 3.9, 6.3, -10.0, 100.0, 1000.5}) {
-        SCOPED_TRACE(x);
-        EXPECT_NEAR(artgen::dm::sin(x), std::sin(x), 1e-12);
-        EXPECT_NEAR(artgen::dm::cos(x), std::cos(x), 1e-12);
-        EXPECT_NEAR(artgen::dm::atan(x), std::atan(x), 1e-12);
-        EXPECT_NEAR(artgen::dm::exp(-std::fabs(x) / 10), std::exp(-std::fabs(x) / 10), 1e-12);
-    }
-    for (auto [y, x] : {std::pair{1.0, 1.0},
-                        {1.0, -1.0},
-                        {-1.0, -1.0},
-                        {-1.0, 1.0},
-                        {0.0, -2.0},
-                        {3.0, 0.0},
-                        {-3.0, 0.0},
-                        {0.2, 5.0}})
-        EXPECT_NEAR(artgen::dm::atan2(y, x), std::atan2(y, x), 1e-12) << y << "," << x;
 }
 
 int run(const std::string& command) {

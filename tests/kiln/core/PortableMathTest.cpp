@@ -1,18 +1,22 @@
-// The simulation's own sine, cosine and power: the values every build must
-// give, bit for bit, and their agreement with a wider reference.
+// The kit's portable maths: the float values the simulation takes from it,
+// bit for bit as every build must give them, their agreement with a wider
+// reference, and the double values the art generator takes, near the C
+// library's.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include <gtest/gtest.h>
 
-#include "sim/PortableMath.h"
+#include "platform/kiln/core/PortableMath.h"
 
 namespace {
 
-using sim::portableCos;
-using sim::portablePow;
-using sim::portableSin;
+// What the simulation computes: the double result rounded once to float.
+float portableSin(float x) { return static_cast<float>(kiln::portable::sin(x)); }
+float portableCos(float x) { return static_cast<float>(kiln::portable::cos(x)); }
+float portablePow(float base, int n) { return static_cast<float>(kiln::portable::pow(base, n)); }
 
 std::uint32_t bitsOf(float f) {
     std::uint32_t b = 0;
@@ -123,6 +127,25 @@ TEST(PortableMath, FourthPowersOfGrowthRoundToTheNearestFloat) {
         const float t = -floatOf(b);
         ASSERT_EQ(bitsOf(portablePow(t, 4)), bitsOf(fourthPowerRoundedOnce(t))) << t;
     }
+}
+
+TEST(PortableMath, AgreesWithTheLibraryInDoubleToNearlyFullPrecision) {
+    for (double x : {0.0, 1e-9, 0.3, -0.7, 1.0, 1.5707963, 2.5, -3.14159, 3.9, 6.3, -10.0, 100.0, 1000.5}) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(kiln::portable::sin(x), std::sin(x), 1e-12);
+        EXPECT_NEAR(kiln::portable::cos(x), std::cos(x), 1e-12);
+        EXPECT_NEAR(kiln::portable::atan(x), std::atan(x), 1e-12);
+        EXPECT_NEAR(kiln::portable::exp(-std::fabs(x) / 10), std::exp(-std::fabs(x) / 10), 1e-12);
+    }
+    for (auto [y, x] : {std::pair{1.0, 1.0},
+                        {1.0, -1.0},
+                        {-1.0, -1.0},
+                        {-1.0, 1.0},
+                        {0.0, -2.0},
+                        {3.0, 0.0},
+                        {-3.0, 0.0},
+                        {0.2, 5.0}})
+        EXPECT_NEAR(kiln::portable::atan2(y, x), std::atan2(y, x), 1e-12) << y << "," << x;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// PNG encoding: filtered scanlines deflated by zlib, wrapped in the IHDR,
-// IDAT and IEND chunks.
-#include "tools/artgen/Png.h"
+// PngWrite: filtered scanlines deflated by zlib, wrapped in the IHDR, IDAT
+// and IEND chunks.
+#include "platform/kiln/png/PngWrite.h"
 
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace artgen {
+namespace kiln {
 namespace {
 
 void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -65,7 +65,7 @@ void filterRow(int f, const std::uint8_t* row, const std::uint8_t* prev, std::si
 
 } // namespace
 
-std::vector<std::uint8_t> encodePng(int width, int height, int bits, const std::vector<std::uint16_t>& rgba) {
+std::vector<std::uint8_t> encodePng(int width, int height, int bits, std::span<const std::uint16_t> rgba) {
     if (width <= 0 || height <= 0 || (bits != 8 && bits != 16) ||
         rgba.size() != std::size_t(width) * std::size_t(height) * 4)
         throw std::invalid_argument("encodePng: bad image shape");
@@ -126,12 +126,22 @@ std::vector<std::uint8_t> encodePng(int width, int height, int bits, const std::
     return out;
 }
 
-void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot open " + path + " for writing");
-    const std::size_t n = std::fwrite(bytes.data(), 1, bytes.size(), f);
-    const int closed = std::fclose(f);
-    if (n != bytes.size() || closed != 0) throw std::runtime_error("cannot write " + path);
+std::vector<std::uint8_t> encodePng(int width, int height, std::span<const std::uint8_t> rgba) {
+    const std::vector<std::uint16_t> samples(rgba.begin(), rgba.end());
+    return encodePng(width, height, 8, samples);
 }
 
-} // namespace artgen
+bool writeFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const std::size_t n = std::fwrite(bytes.data(), 1, bytes.size(), f);
+    const int closed = std::fclose(f);
+    return n == bytes.size() && closed == 0;
+}
+
+bool writePng(const std::string& path, int width, int height, std::span<const std::uint8_t> rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * std::size_t(height) * 4) return false;
+    return writeFile(path, encodePng(width, height, rgba));
+}
+
+} // namespace kiln
