@@ -135,93 +135,69 @@ private:
     std::string text_;
 };
 
+// One field of a dumped cell or spike: its key and how to read it, as a
+// number or as a flag. The tables below are the dump's fields, in order.
+template <class T>
+struct Field {
+    const char* key;
+    float (*number)(const T&) = nullptr;
+    bool (*flag)(const T&) = nullptr;
+};
+
+constexpr Field<Cell> kCellFields[] = {
+    {"x", [](const Cell& c) { return c.position.x; }},
+    {"y", [](const Cell& c) { return c.position.y; }},
+    {"dx", [](const Cell& c) { return c.direction.x; }},
+    {"dy", [](const Cell& c) { return c.direction.y; }},
+    {"growth", [](const Cell& c) { return c.growth; }},
+    {"slipTimer", [](const Cell& c) { return c.slipTimer; }},
+    {"spreadTimer", [](const Cell& c) { return c.spreadTimer; }},
+    {"dyingTimer", [](const Cell& c) { return c.dyingTimer; }},
+    {"dying", nullptr, [](const Cell& c) { return c.dying; }},
+    {"radius", [](const Cell& c) { return c.radius; }},
+    {"reach", [](const Cell& c) { return c.reach; }},
+    {"spreadRadius", [](const Cell& c) { return c.spreadRadius; }},
+    {"destroyRadius", [](const Cell& c) { return c.destroyRadius; }},
+    {"spin", [](const Cell& c) { return c.spin; }},
+    {"visible", nullptr, [](const Cell& c) { return c.visible; }},
+    {"blinkTimer", [](const Cell& c) { return c.blinkTimer; }},
+    {"vanishPlayed", nullptr, [](const Cell& c) { return c.vanishPlayed; }},
+};
+
+constexpr Field<Spike> kSpikeFields[] = {
+    {"x", [](const Spike& s) { return s.position.x; }},  {"y", [](const Spike& s) { return s.position.y; }},
+    {"age", [](const Spike& s) { return s.age; }},       {"angleA", [](const Spike& s) { return s.angleA; }},
+    {"angleB", [](const Spike& s) { return s.angleB; }}, {"angleC", [](const Spike& s) { return s.angleC; }},
+};
+
+// The items as a JSON array of objects, one key a field.
+template <class T, std::size_t N>
+void array(Line& out, const std::vector<T*>& items, const Field<T> (&fields)[N]) {
+    bool first = true;
+    for (const T* item : items) {
+        if (!first) out.raw(",");
+        first = false;
+        out.raw("{");
+        for (std::size_t i = 0; i < N; ++i) {
+            if (i > 0) out.raw(",");
+            out.key(fields[i].key);
+            if (fields[i].number != nullptr) {
+                out.number(fields[i].number(*item));
+            } else {
+                out.boolean(fields[i].flag(*item));
+            }
+        }
+        out.raw("}");
+        out.flushIfLong();
+    }
+}
+
 void dump(const Colony& colony) {
     Line out;
     out.raw("{\"cells\":[");
-    bool first = true;
-    for (const Cell* c : colony.cells) {
-        if (!first) out.raw(",");
-        first = false;
-        out.raw("{");
-        out.key("x");
-        out.number(c->position.x);
-        out.raw(",");
-        out.key("y");
-        out.number(c->position.y);
-        out.raw(",");
-        out.key("dx");
-        out.number(c->direction.x);
-        out.raw(",");
-        out.key("dy");
-        out.number(c->direction.y);
-        out.raw(",");
-        out.key("growth");
-        out.number(c->growth);
-        out.raw(",");
-        out.key("slipTimer");
-        out.number(c->slipTimer);
-        out.raw(",");
-        out.key("spreadTimer");
-        out.number(c->spreadTimer);
-        out.raw(",");
-        out.key("dyingTimer");
-        out.number(c->dyingTimer);
-        out.raw(",");
-        out.key("dying");
-        out.boolean(c->dying);
-        out.raw(",");
-        out.key("radius");
-        out.number(c->radius);
-        out.raw(",");
-        out.key("reach");
-        out.number(c->reach);
-        out.raw(",");
-        out.key("spreadRadius");
-        out.number(c->spreadRadius);
-        out.raw(",");
-        out.key("destroyRadius");
-        out.number(c->destroyRadius);
-        out.raw(",");
-        out.key("spin");
-        out.number(c->spin);
-        out.raw(",");
-        out.key("visible");
-        out.boolean(c->visible);
-        out.raw(",");
-        out.key("blinkTimer");
-        out.number(c->blinkTimer);
-        out.raw(",");
-        out.key("vanishPlayed");
-        out.boolean(c->vanishPlayed);
-        out.raw("}");
-        out.flushIfLong();
-    }
+    array(out, colony.cells, kCellFields);
     out.raw("],\"spikes\":[");
-    first = true;
-    for (const Spike* s : colony.spikes) {
-        if (!first) out.raw(",");
-        first = false;
-        out.raw("{");
-        out.key("x");
-        out.number(s->position.x);
-        out.raw(",");
-        out.key("y");
-        out.number(s->position.y);
-        out.raw(",");
-        out.key("age");
-        out.number(s->age);
-        out.raw(",");
-        out.key("angleA");
-        out.number(s->angleA);
-        out.raw(",");
-        out.key("angleB");
-        out.number(s->angleB);
-        out.raw(",");
-        out.key("angleC");
-        out.number(s->angleC);
-        out.raw("}");
-        out.flushIfLong();
-    }
+    array(out, colony.spikes, kSpikeFields);
     out.raw("],\"camera\":[");
     out.number(colony.camera.x);
     out.raw(",");
@@ -243,7 +219,7 @@ void dump(const Colony& colony) {
     out.number(colony.scoreAccumulator);
     out.raw(",");
     out.raw("\"effects\":[");
-    first = true;
+    bool first = true;
     for (std::uint8_t index : effectLog.played) {
         if (!first) out.raw(",");
         first = false;
