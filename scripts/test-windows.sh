@@ -41,8 +41,9 @@ fi
 timed "Windows build failures" "$root/tests/windows/build-failure-test.sh"
 
 timed "Linux packages" "$root/scripts/package-linux.sh"
-deb="$(ls "$root"/build-package/quembrite_*.deb 2>/dev/null | head -1)"
-tgz="$(ls "$root"/build-package/quembrite-*.tar.gz 2>/dev/null | head -1)"
+first() { if [ -e "$1" ]; then echo "$1"; fi; } # the first match of a pattern, or nothing
+deb="$(first "$root"/build-package/quembrite_*.deb)"
+tgz="$(first "$root"/build-package/quembrite-*.tar.gz)"
 if [ -n "$deb" ] && [ -n "$tgz" ]; then
   timed "Linux packages' contents and start" "$root/tests/packaging/packages-test.sh" "$deb" "$tgz" "$native/bin"
 fi

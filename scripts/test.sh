@@ -10,6 +10,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh" test
 "$root/scripts/format.sh" --check
+# Every shell script of the project, by the rules of .shellcheckrc.
+(cd "$root" && git ls-files -z '*.sh' .ci/run | xargs -0 shellcheck)
+echo "shellcheck: every script is clean"
 jobs="${QB_JOBS:-$(nproc)}" # QB_JOBS: parallel jobs, default all cores
 
 run_suite() {   # preset

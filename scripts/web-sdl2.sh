@@ -35,6 +35,7 @@ for d in "${dirs[@]}"; do
 done
 
 jobs="${QB_JOBS:-6}"
+# shellcheck disable=SC2016 # the quoted script expands its own arguments
 printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c '
   f="$1"; obj="$2/obj/$(echo "${f#$3/src/}" | tr / _).o"
   emcc -O2 -fno-fast-math -ffp-contract=off -I"$3/include" -I"$3/src" -DNDEBUG -Wno-everything -c "$f" -o "$obj"

@@ -18,10 +18,13 @@ done
 work="$(mktemp -d "${TMPDIR:-/tmp}/xvfb-session.XXXXXX")"
 xvfb_pid="" wm_pid=""
 cleanup() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  [ -n "$wm_pid" ] && wait "$wm_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+  local pid
+  for pid in "$wm_pid" "$xvfb_pid"; do
+    if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  done
+  for pid in "$wm_pid" "$xvfb_pid"; do
+    if [ -n "$pid" ]; then wait "$pid" 2>/dev/null || true; fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -44,7 +47,8 @@ xvfb_pid=$!
 if ! wait_for 60 grep -q '[0-9]' "$work/display"; then
   echo "xvfb-session: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 2
 fi
-export DISPLAY=":$(tr -dc '0-9' <"$work/display")"
+DISPLAY=":$(tr -dc '0-9' <"$work/display")"
+export DISPLAY
 wait_for 60 xdpyinfo || { echo "xvfb-session: $DISPLAY does not answer" >&2; exit 2; }
 
 # openbox announces itself on the root window early in its start; it has

@@ -22,6 +22,7 @@ native="$(realpath "$2")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail=0
+first() { if [ -e "$1" ]; then echo "$1"; fi; } # the first match of a pattern, or nothing
 more_than() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a > b)}'; }
 check() {   # message, then the command to test
   local msg="$1"; shift
@@ -46,7 +47,7 @@ check "its text files have CR LF line ends" test "$crlf_ok" = 1
 x86_64-w64-mingw32-objdump -p "$exe" >"$work/headers.txt"
 check "quembrite.exe is a 64-bit Windows GUI program" bash -c \
   "grep -q 'file format pei-x86-64' '$work/headers.txt' && grep -q 'Subsystem.*(Windows GUI)' '$work/headers.txt'"
-imports="$(sed -n 's/.*DLL Name: //p' "$work/headers.txt" | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')"
+imports="$(sed -n 's/.*DLL Name: //p' "$work/headers.txt" | tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')"
 echo "     imports: $imports"
 allowed="kernel32.dll msvcrt.dll user32.dll gdi32.dll advapi32.dll shell32.dll ole32.dll opengl32.dll sdl2.dll libepoxy-0.dll"
 unexpected=""
@@ -65,7 +66,7 @@ check "the icon group holds 16, 32 and 48 px at 4, 8 and 32 bits and 256 px at 3
 mkdir -p "$work/icons"
 icotool -x -o "$work/icons" "$work/group.ico" 2>/dev/null
 for size in 16 32 48 256; do
-  icon="$(ls "$work/icons"/*_"${size}x${size}x32.png" 2>/dev/null | head -1)"
+  icon="$(first "$work/icons"/*_"${size}x${size}x32.png")"
   diff_px="$( [ -n "$icon" ] && compare -metric AE "$icon" "$root/resources/icons/quembrite-$size.png" null: 2>&1 | sed 's/[^0-9].*//')"
   check "the $size px 32-bit icon is resources/icons/quembrite-$size.png (${diff_px:-no icon} differing pixels)" \
     test "${diff_px:-x}" = 0
@@ -75,7 +76,7 @@ done
 # (about 0.36 for these icons).
 for size in 16 32 48; do
   for depth in 4 8; do
-    icon="$(ls "$work/icons"/*_"${size}x${size}x${depth}.png" 2>/dev/null | head -1)"
+    icon="$(first "$work/icons"/*_"${size}x${size}x${depth}.png")"
     rmse=1
     if [ -n "$icon" ]; then
       convert "$icon" -background black -flatten "$work/paletted.png"

@@ -15,7 +15,8 @@ if [ -z "${QB_WINE_ANYWHERE_SESSION:-}" ]; then
 fi
 [ $# -eq 2 ] || { echo "usage: $0 <quembrite zip> <wine prefix>" >&2; exit 2; }
 zip="$(realpath "$1")"
-export WINEPREFIX="$(realpath "$2")"
+WINEPREFIX="$(realpath "$2")"
+export WINEPREFIX
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
 patience=120 # seconds: Wine on a loaded machine with two cores

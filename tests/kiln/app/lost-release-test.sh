@@ -25,7 +25,7 @@ x0="$(geometry 'Absolute upper-left X')"
 y0="$(geometry 'Absolute upper-left Y')"
 # The desktop: the screen's corner, right of and below the 1280x720 window.
 desk_x=1900 desk_y=1070
-[ $((x0 + 1280)) -lt "$desk_x" ] && [ $((y0 + 720)) -lt "$desk_y" ] || fail "no desktop beside the window"
+if [ $((x0 + 1280)) -ge "$desk_x" ] || [ $((y0 + 720)) -ge "$desk_y" ]; then fail "no desktop beside the window"; fi
 
 # drag_out_and_click PRESS-WINDOW-ARGUMENTS...: the sequence, then a click at
 # (500, 300) in the window, which must arrive.
@@ -45,7 +45,7 @@ drag_out_and_click() {
   expect_line "up 1 0 500 300 0"
 }
 
-for try in 1 2 3; do
+for _ in 1 2 3; do
   drag_out_and_click
   drag_out_and_click --window "$wid"
 done

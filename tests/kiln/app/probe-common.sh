@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # probe-common.sh: what the real-window tests of kiln-window-probe share,
 # sourced by them (inside tests/support/xvfb-session.sh):
 #
@@ -20,7 +21,7 @@ probe_session() {
   trap probe_cleanup EXIT
 }
 probe_cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 
@@ -66,6 +67,7 @@ expect_match() { await_output "$1" "no line matching '$1'" -E -- "^$1\$"; }
 # xdotool's search stops with BadWindow when one vanishes during its walk of
 # the window tree: the search starts once the setup hook has run and is
 # polled until it names the window.
+# shellcheck disable=SC2120 # the environment is optional
 start_probe() {
   env "$@" "$probe" >"$log" 2>"$work/err.log" &
   pid=$!
