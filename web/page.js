@@ -296,11 +296,14 @@
 
   // The picture is gone when the browser resets its graphics (its GPU process
   // restarted, a driver reset); the game's textures went with it.
-  function onContextLost() {
-    if (page.phase === 'error') return;
+  function stopGame() {
     if (window.Module && Module.pauseMainLoop) Module.pauseMainLoop();
     const context = audio();
     if (context) context.suspend().catch(() => {});
+  }
+  function onContextLost() {
+    if (page.phase === 'error') return;
+    stopGame();
     fail('The browser reset its graphics and the game\'s picture was lost. Reload the page to play on.');
   }
 
@@ -352,10 +355,15 @@
     showProgress();
   }
 
-  // Whatever else goes wrong before the game runs ends on a message too.
-  window.addEventListener('error', () => {
+  // Whatever else goes wrong before the game runs ends on a message too, and
+  // so does the game's own failure during play (its program trapped): the
+  // game and its sound stop behind the message.
+  window.addEventListener('error', (e) => {
     if (page.phase === 'loading' || page.phase === 'starting') {
       fail('The game could not start in this browser. Reload the page to try again.');
+    } else if (page.phase === 'running' && e.error instanceof WebAssembly.RuntimeError) {
+      stopGame();
+      fail('The game stopped because of an error. Reload the page to start it again.');
     }
   });
   start();

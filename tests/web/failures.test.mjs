@@ -186,6 +186,28 @@ describe('a browser that cannot show the game', () => {
     });
   });
 
+  test('when the game\'s program fails during play: stops it and its sound, and says to reload', async () => {
+    await meet(() => null, async ({ page, shown }) => {
+      assert.equal(shown.phase, 'running', shown.error);
+      // A trap of the program's, as the browser reports it from a frame of
+      // the page's own (a script of the page's origin).
+      await page.evaluate(() => {
+        const script = document.createElement('script');
+        script.textContent = 'requestAnimationFrame(function () { throw new WebAssembly.RuntimeError("unreachable"); });';
+        document.head.appendChild(script);
+      });
+      await page.waitForFunction(() => window.quembritePage.phase === 'error', { timeout: 30000 });
+      const stopped = await settled(page);
+      assert.match(stopped.message, /stopped because of an error\. Reload the page/);
+      assert.doesNotMatch(stopped.message, kToolText);
+      assert.equal(stopped.reload, true);
+      const frames = await page.evaluate(() => Module.kilnFrames);
+      await new Promise((r) => setTimeout(r, 500));
+      assert.deepEqual(await page.evaluate(() => ({ frames: Module.kilnFrames, audio: Module.SDL2.audioContext.state })),
+                       { frames, audio: 'suspended' });
+    });
+  });
+
   test('opened as a file: says that the folder must be served, and how', async () => {
     const page = await browser.newPage();
     try {
