@@ -24,8 +24,8 @@ using detail::InstanceSlot;
 namespace detail {
 
 Engine::Engine()
-    : device(makeDevice()), slots(new InstanceSlot[kMaxInstances]), freeRing(new int[kMaxInstances]), system(this),
-      eventSystem(this) {
+    : device(makeDevice()), lateBytes(makeLateBytesSource()), slots(new InstanceSlot[kMaxInstances]),
+      freeRing(new int[kMaxInstances]), system(this), eventSystem(this) {
     resendSlots.reserve(kMaxInstances);
     for (int i = 0; i < kMaxInstances; ++i) {
         for (HandleSet& h : slots[i].handles) {
@@ -294,12 +294,15 @@ Result EventSystem::load(const char* name, void* info, EventProject** project) {
     if (!name || info) return ERR_INVALID_PARAM;
     if (!engine_->initialised) return ERR_UNINITIALIZED;
     // The one-shots' samples are read; the music's stay in the file, which
-    // stays open, and are read as they play.
+    // stays open, and are read as they play. The music's bytes may still be
+    // on their way (LateBytes.h): its layers wait for them.
     LoadFailure why;
     ProjectData data;
     std::vector<SampleSpan> spans;
     int fd = -1;
-    if (Result r = readProjectStreaming(name, &data, &spans, &fd, &why); r != OK) return detail::refused(name, r, why);
+    const LateRange late = engine_->lateBytes->range(name);
+    if (Result r = readProjectStreaming(name, &data, &spans, &fd, &why, late); r != OK)
+        return detail::refused(name, r, why);
     return engine_->addProject(std::move(data), project, {}, std::move(spans), fd);
 }
 
@@ -320,6 +323,7 @@ Result Engine::addProject(ProjectData&& data, EventProject** project, FileBytes&
     std::unique_ptr<ProjectRuntime> rt =
         buildRuntime(std::move(data), mixer->sampleRate(), std::move(file), std::move(spans), streamFd);
     for (const auto& e : rt->events) eventsByPath.try_emplace(e->path, EventEntry{e.get()}); // first loaded wins
+    lateLeft += rt->late.size();
     auto handle = std::unique_ptr<EventProject>(new EventProject);
     handle->engine_ = this;
     handle->project_ = rt.get();
@@ -632,6 +636,7 @@ Result Engine::update() {
         if (std::exchange(s.restart, false) && sendStart(id)) continue; // started again after a stop
         ended(id);
     }
+    admitLateLayer();
     // Where there is no reader thread, the rings are filled here, a slice a frame.
     if (streamer->filling() == Filling::FrameLoop) streamer->pump(kFrameSpans);
     // Parameter values a full queue dropped go again; those that still do
@@ -649,6 +654,27 @@ Result Engine::update() {
     }
     resendSlots.resize(kept);
     return OK;
+}
+
+// One layer an update: each is a few hundred kilobytes of pages to walk, and
+// the game's frame (in a page, the one thread) must not wait for all of them.
+void Engine::admitLateLayer() {
+    if (lateLeft == 0 || !lateBytes->arrived()) return;
+    for (const std::unique_ptr<ProjectRuntime>& rt : projects) {
+        if (rt->late.empty()) continue;
+        const LateLayer next = rt->late.front();
+        rt->late.erase(rt->late.begin());
+        SampleSpan& place = rt->places[next.place];
+        LoadFailure why;
+        const Result r = checkLateLayer(rt->fd, rt->data.events[next.event].layers[next.layer], &place, &why);
+        if (r != OK) {
+            lateAllGood = false;
+            (void)refused("the music's late bytes", r, why);
+        }
+        streamer->admit(rt->events[next.event]->layers[next.layer], r == OK, place.spanSums.data());
+        if (--lateLeft == 0) lateBytes->checked(lateAllGood);
+        return;
+    }
 }
 
 } // namespace detail

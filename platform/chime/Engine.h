@@ -9,6 +9,7 @@
 #include <vector>
 #include "platform/chime/Chime.h"
 #include "platform/chime/Device.h"
+#include "platform/chime/LateBytes.h"
 #include "platform/chime/mix/Mixer.h"
 #include "platform/chime/mix/Runtime.h"
 #include "platform/chime/mix/Filling.h"
@@ -82,6 +83,10 @@ struct Engine {
     std::unique_ptr<Device> nullDevice; // NOSOUND output
     Device* openDevice = nullptr;       // the one that is open, if any
     std::unique_ptr<Mixer> mixer;
+    // Who says which bytes of a project file come after its load, and when.
+    std::shared_ptr<LateBytesSource> lateBytes;
+    std::size_t lateLeft = 0; // late layers of the loaded projects still to check
+    bool lateAllGood = true;
 
     std::vector<std::unique_ptr<ProjectRuntime>> projects;
     std::vector<std::unique_ptr<EventProject>> projectHandles;
@@ -116,6 +121,8 @@ struct Engine {
     Result stop(int slot);
     Result setValue(int slot, int index, float value);
     Result update();
+    // Once a project's late bytes are in, checks one late layer (LateBytes.h).
+    void admitLateLayer();
     void shutdown();
 
     int takeFreeSlot(); // -1 when none is free

@@ -1,5 +1,5 @@
-// DeviceSeam: the process-wide device factory and version override that tests
-// set, and the speaker-mode channel counts.
+// DeviceSeam: the process-wide device factory, version override and late-bytes
+// source that tests set, and the speaker-mode channel counts.
 #include "platform/chime/device/DeviceSeam.h"
 
 namespace chime {
@@ -13,10 +13,15 @@ std::optional<unsigned>& versionOverride() {
     static std::optional<unsigned> v;
     return v;
 }
+std::shared_ptr<LateBytesSource>& lateBytesOverride() {
+    static std::shared_ptr<LateBytesSource> s;
+    return s;
+}
 } // namespace
 
 void setDeviceFactoryForTesting(DeviceFactory f) { factory() = std::move(f); }
 void setVersionForTesting(std::optional<unsigned> version) { versionOverride() = version; }
+void setLateBytesSourceForTesting(std::shared_ptr<LateBytesSource> source) { lateBytesOverride() = std::move(source); }
 
 int speakerModeChannels(SpeakerMode mode) {
     switch (mode) {
@@ -36,6 +41,11 @@ int speakerModeChannels(SpeakerMode mode) {
 }
 
 namespace detail {
+
+std::shared_ptr<LateBytesSource> makeLateBytesSource() {
+    if (lateBytesOverride()) return lateBytesOverride();
+    return createLateBytesSource();
+}
 
 std::unique_ptr<Device> makeDevice() {
     std::unique_ptr<Device> d;

@@ -21,7 +21,8 @@ std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, Fi
     const bool placed = !rt->places.empty();
     std::size_t layerNumber = 0;
     rt->events.reserve(rt->data.events.size());
-    for (const ProjectEvent& pe : rt->data.events) {
+    for (std::size_t eventNumber = 0; eventNumber < rt->data.events.size(); ++eventNumber) {
+        const ProjectEvent& pe = rt->data.events[eventNumber];
         auto e = std::make_unique<RtEvent>();
         e->path = pe.path;
         e->looping = pe.looping;
@@ -65,6 +66,10 @@ std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, Fi
                     l.stream.spanCount = std::uint32_t((span.bytes + spanBytes - 1) / spanBytes);
                 } else {
                     l.stream.spanCount = spanCount;
+                }
+                if (span.late) {
+                    l.stream.arrival = StreamArrival::Late;
+                    rt->late.push_back({eventNumber, std::size_t(i), layerNumber});
                 }
                 bytes = span.bytes;
                 e->streamed = true;

@@ -26,6 +26,11 @@ struct RtCurve {
 // How a streamed layer's data are coded.
 enum class StreamCoding : std::uint8_t { Pcm, Adpcm, Vorbis };
 
+// Whether a streamed layer's data are there to be played: a project loaded
+// with late bytes (LateBytes.h) holds a layer back until they are in and
+// checked; one that failed the checks plays as silence.
+enum class StreamArrival : std::uint8_t { Here, Late, Refused };
+
 // A layer played through the streamer's rings (Streamer): one read from the
 // project file, or an Ogg Vorbis one of a project held in memory, which must
 // be decoded ahead of the mixer all the same.
@@ -39,6 +44,9 @@ struct RtStream {
     const std::uint32_t* spanSums = nullptr;     // Pcm, Adpcm: each span's checksum, as loaded
     const vorbis::StreamIndex* vorbis = nullptr; // Vorbis: its pages
     std::uint32_t lead = 0;                      // Vorbis: the stream's frames before the layer's first
+    // Here, unless its bytes come late: then the streamer (under its lock)
+    // makes no span of it while Late, and only silent ones once Refused.
+    StreamArrival arrival = StreamArrival::Here;
     bool streamed() const { return fd >= 0 || memory != nullptr; }
 };
 
@@ -99,6 +107,14 @@ inline float layerGain(const RtEvent& e, const RtLayer& l, const float* values) 
     return g;
 }
 
+// A streamed layer of a project loaded with late bytes, still to be checked:
+// indexes into ProjectRuntime's data.events, its layers, and places.
+struct LateLayer {
+    std::size_t event = 0;
+    std::size_t layer = 0;
+    std::size_t place = 0;
+};
+
 struct ProjectRuntime {
     ProjectRuntime() = default;
     ~ProjectRuntime();
@@ -110,13 +126,15 @@ struct ProjectRuntime {
     std::vector<SampleSpan> places; // the layers' places in the file, their checksums and indexes
     std::vector<std::unique_ptr<vorbis::StreamIndex>> indexes; // of the Ogg streams held in `data`
     std::vector<std::unique_ptr<RtEvent>> events;
+    std::vector<LateLayer> late; // its layers whose bytes come late, in file order; the checked ones go
 };
 
 // Builds the runtime form for mixing at `mixRate` Hz; takes the data over.
 // With `spans` the layers' samples lie in `file` (readProjectInPlace), or,
 // with `streamFd` (readProjectStreaming, whose descriptor it takes over),
-// those of the layers that hold none are played from that file. A looping
-// Ogg Vorbis layer held in `data` is streamed from there.
+// those of the layers that hold none are played from that file; a layer
+// whose place is late waits for its bytes (`late`). A looping Ogg Vorbis
+// layer held in `data` is streamed from there.
 std::unique_ptr<ProjectRuntime> buildRuntime(ProjectData&& data, int mixRate, FileBytes&& file = {},
                                              std::vector<SampleSpan>&& spans = {}, int streamFd = -1);
 

@@ -211,12 +211,18 @@ void Streamer::pump(int spans) {
     for (int i = 0; i < spans && fillOne(lock); ++i) {}
 }
 
+void Streamer::admit(RtLayer& layer, bool good, const std::uint32_t* spanSums) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (good && layer.stream.coding != StreamCoding::Vorbis) layer.stream.spanSums = spanSums;
+    layer.stream.arrival = good ? StreamArrival::Here : StreamArrival::Refused;
+}
+
 bool Streamer::fillOne(std::unique_lock<std::mutex>& lock) {
     StreamRing* best = nullptr;
     std::uint64_t bestAhead = 0;
     for (const std::unique_ptr<StreamRing>& ring : rings_) {
         StreamRing* r = ring.get();
-        if (!r || !r->layer || r->busy) continue;
+        if (!r || !r->layer || r->busy || r->layer->stream.arrival == StreamArrival::Late) continue;
         const std::uint64_t c = r->consumed.load(std::memory_order_acquire);
         if (r->produced < c) r->produced = c; // fell behind: those spans were heard as silence
         const std::uint64_t ahead = r->produced - c;
@@ -230,13 +236,14 @@ bool Streamer::fillOne(std::unique_lock<std::mutex>& lock) {
     StreamRing& r = *best;
     const RtLayer& layer = *r.layer;
     const std::uint64_t seq = r.produced;
+    const bool refused = layer.stream.arrival == StreamArrival::Refused;
     r.busy = true;
     lock.unlock();
     // The slot is free: the mixer has taken every span before seq - capacity.
     StreamSpan& out = r.spans[seq % r.capacity];
     const std::uint32_t span = std::uint32_t(seq % layer.stream.spanCount);
-    const bool ok = layer.stream.coding == StreamCoding::Vorbis ? decodeSpan(r, layer, span, out, stop_)
-                                                                : readStoredSpan(layer, span, out);
+    const bool ok = !refused && (layer.stream.coding == StreamCoding::Vorbis ? decodeSpan(r, layer, span, out, stop_)
+                                                                             : readStoredSpan(layer, span, out));
     out.seq = seq;
     out.span = span;
     out.silent = !ok;

@@ -14,7 +14,8 @@
 // Who fills (Filling): a reader thread of the streamer's own; the game's
 // frame loop in slices (pump(), where there are no threads: the browser);
 // or the caller of offline rendering (topUp(), so that offline output never
-// depends on timing). The filler reads and decodes with no lock held; it
+// depends on timing). A layer whose bytes come late (LateBytes.h) gets no
+// span until admit() says they are in: its instance waits at its first frame. The filler reads and decodes with no lock held; it
 // takes the streamer's lock only to choose a ring and to hand a finished
 // span over, and looks for the stop between spans (and between the pages
 // of one), so neither the game thread nor the end of the program ever
@@ -112,6 +113,10 @@ public:
     // Game thread, once the mixer has reported the instance's end (or before
     // it was ever started).
     void release(StreamRing* rings[kMaxLayers]);
+    // Game thread: a layer whose bytes came late has been checked (`good`:
+    // it passed): from now on it is streamed, or, failed, heard as silence.
+    // `spanSums` are the checksums the check gave a 16-bit or ADPCM layer.
+    void admit(RtLayer& layer, bool good, const std::uint32_t* spanSums);
     // Caller: fills every claimed ring up to its capacity.
     void topUp();
     // FrameLoop: makes at most `spans` spans, the emptiest rings first.

@@ -38,6 +38,56 @@ Result fail(LoadFailure* why, const char* rule, std::uint64_t offset, Result res
     return result;
 }
 
+// Whether [at, at + n) and the late range share a byte, and whether it lies
+// inside it whole.
+bool overlaps(const LateRange& late, std::uint64_t at, std::uint64_t n) {
+    return !late.empty() && n > 0 && at < late.to && late.from < at + n;
+}
+bool within(const LateRange& late, std::uint64_t at, std::uint64_t n) { return at >= late.from && at + n <= late.to; }
+
+// The sample data of a 16-bit or ADPCM layer left in the open file `fd`, a
+// run of spans at a time: the block rules, and each span's checksum.
+Result checkSpansInFile(int fd, std::uint64_t at, std::uint32_t frames, int channels, SampleEncoding encoding,
+                        std::vector<std::uint32_t>* sums, std::vector<std::uint8_t>& scratch, LoadFailure* why) {
+    constexpr std::uint32_t kRunSpans = 256;
+    const bool blocks = encoding == SampleEncoding::ImaAdpcm;
+    const std::uint64_t spanFrames = adpcm::spanFrames(channels);
+    const std::uint64_t span = spanBytes(encoding, channels);
+    const std::uint64_t frameBytes = std::uint64_t(channels) * 2;
+    sums->resize(std::size_t((frames + spanFrames - 1) / spanFrames));
+    for (std::uint64_t first = 0; first < frames; first += kRunSpans * spanFrames) {
+        const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(frames - first, kRunSpans * spanFrames));
+        const std::uint64_t bytes = blocks ? adpcm::dataBytes(n, channels) : n * frameBytes;
+        scratch.resize(std::size_t(bytes));
+        if (!readAt(fd, at + first / spanFrames * span, std::size_t(bytes), scratch.data())) return ERR_FILE_READ;
+        if (blocks && !adpcm::blocksValid(scratch.data(), n, channels))
+            return fail(why, "layer: an ADPCM block header or pad nibble is invalid", at);
+        for (std::uint64_t k = 0; k * span < bytes; ++k) {
+            const std::size_t len = std::size_t(std::min<std::uint64_t>(span, bytes - k * span));
+            (*sums)[std::size_t(first / spanFrames + k)] = vorbis::crc32(scratch.data() + k * span, len);
+        }
+    }
+    return OK;
+}
+
+// An Ogg Vorbis stream and, after an odd one, its pad byte, in memory or in
+// the open file: every page and header against what its record says.
+Result checkStream(const vorbis::Bytes& stream, const std::uint8_t* pad, int fd, const vorbis::Expected& want,
+                   vorbis::StreamIndex* index, LoadFailure* why, std::uint64_t dataAt) {
+    if (stream.size % 2 != 0) {
+        std::uint8_t after = 0;
+        if (pad)
+            after = *pad;
+        else if (!readAt(fd, dataAt + stream.size, 1, &after))
+            return ERR_FILE_READ;
+        if (after != 0) return fail(why, "layer: the byte after an odd-sized stream is not 0", dataAt + stream.size);
+    }
+    vorbis::Problem problem;
+    if (!vorbis::check(stream, want, index, &problem))
+        return problem.unreadable ? ERR_FILE_READ : fail(why, problem.rule, dataAt + problem.at);
+    return OK;
+}
+
 class Reader {
 public:
     // `file` holds at least the header; read() wants the whole file there
@@ -48,6 +98,8 @@ public:
     // looping events' layers are checked there and left in the file, the
     // others are read.
     void readSamplesFrom(int fd) { fd_ = fd; }
+    // These bytes of the file are still on their way (readProjectStreaming).
+    void expectLate(LateRange late) { late_ = late; }
 
     // The header's counts and the section table, from the header alone.
     Result checkTable();
@@ -68,10 +120,6 @@ private:
     Result readEvent(std::uint32_t index, ProjectEvent& e);
     Result readParameter(std::unordered_set<std::string_view>& names, ProjectParameter& p);
     Result readLayer(std::uint32_t parameterCount, bool looping, ProjectLayer& l);
-    // The sample data of a 16-bit or ADPCM layer left in the file, a run of
-    // spans at a time: the block rules, and each span's checksum.
-    Result checkSpansInFile(std::uint64_t at, std::uint32_t frames, int channels, SampleEncoding encoding,
-                            std::vector<std::uint32_t>* sums);
     Result readCurve(std::uint32_t parameterCount, GainCurve& c);
     Result readPoint(const CurvePoint* previous, CurvePoint& p);
 
@@ -80,6 +128,7 @@ private:
     std::vector<SampleSpan>* spans_; // set: samples stay in the bytes, only their place is noted
     LoadFailure* why_;
     int fd_ = -1;                          // set: the sample data are read from this file
+    LateRange late_;                       // bytes of that file still on their way
     std::vector<std::uint8_t> layerBytes_; // what was read of one layer's data
     std::uint32_t eventCount_ = 0, parameterCount_ = 0, layerCount_ = 0, curveCount_ = 0, pointCount_ = 0,
                   stringsSize_ = 0, dataSize_ = 0;
@@ -222,29 +271,6 @@ Result Reader::readParameter(std::unordered_set<std::string_view>& names, Projec
     return OK;
 }
 
-Result Reader::checkSpansInFile(std::uint64_t at, std::uint32_t frames, int channels, SampleEncoding encoding,
-                                std::vector<std::uint32_t>* sums) {
-    constexpr std::uint32_t kRunSpans = 256;
-    const bool blocks = encoding == SampleEncoding::ImaAdpcm;
-    const std::uint64_t spanFrames = adpcm::spanFrames(channels);
-    const std::uint64_t span = spanBytes(encoding, channels);
-    const std::uint64_t frameBytes = std::uint64_t(channels) * 2;
-    sums->resize(std::size_t((frames + spanFrames - 1) / spanFrames));
-    for (std::uint64_t first = 0; first < frames; first += kRunSpans * spanFrames) {
-        const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(frames - first, kRunSpans * spanFrames));
-        const std::uint64_t bytes = blocks ? adpcm::dataBytes(n, channels) : n * frameBytes;
-        layerBytes_.resize(std::size_t(bytes));
-        if (!readAt(fd_, at + first / spanFrames * span, std::size_t(bytes), layerBytes_.data())) return ERR_FILE_READ;
-        if (blocks && !adpcm::blocksValid(layerBytes_.data(), n, channels))
-            return fail("layer: an ADPCM block header or pad nibble is invalid", at);
-        for (std::uint64_t k = 0; k * span < bytes; ++k) {
-            const std::size_t len = std::size_t(std::min<std::uint64_t>(span, bytes - k * span));
-            (*sums)[std::size_t(first / spanFrames + k)] = vorbis::crc32(layerBytes_.data() + k * span, len);
-        }
-    }
-    return OK;
-}
-
 Result Reader::readLayer(std::uint32_t parameterCount, bool looping, ProjectLayer& l) {
     const std::uint64_t at = sections_[kLayers].offset + li_ * kLayerSize;
     const std::uint8_t* q = base_[kLayers] + li_++ * kLayerSize;
@@ -286,35 +312,32 @@ Result Reader::readLayer(std::uint32_t parameterCount, bool looping, ProjectLaye
     if (!validGain(gain)) return fail("layer: gain not in 0..16", at);
     const std::uint64_t dataAt = sections_[kData].offset + si_;
     const bool inFile = fd_ >= 0 && looping; // played from the file as it is needed
+    // Bytes still on their way may hold only a looping layer's data, all of
+    // them; that layer is checked once they are in (checkLateLayer).
+    const bool late = overlaps(late_, dataAt, stored);
+    if (late && !(inFile && within(late_, dataAt, stored)))
+        return fail("layer: sample data the load needs are still on their way", at);
     const std::uint8_t* s = fd_ >= 0 ? nullptr : base_[kData] + si_;
     if (fd_ >= 0 && !inFile) {
         layerBytes_.resize(std::size_t(stored));
         if (!readAt(fd_, dataAt, std::size_t(stored), layerBytes_.data())) return ERR_FILE_READ;
         s = layerBytes_.data();
     }
-    if (stored != nBytes) {
-        std::uint8_t pad = 0;
-        if (s)
-            pad = s[nBytes];
-        else if (!readAt(fd_, dataAt + nBytes, 1, &pad))
-            return ERR_FILE_READ;
-        if (pad != 0) return fail("layer: the byte after an odd-sized stream is not 0", dataAt + nBytes);
-    }
-    SampleSpan place{std::size_t(dataAt), std::size_t(nBytes), {}, {}};
+    SampleSpan place{std::size_t(dataAt), std::size_t(nBytes), {}, {}, late};
     if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm) && !inFile && !adpcm::blocksValid(s, frames, int(channels)))
         return fail("layer: an ADPCM block header or pad nibble is invalid", dataAt);
-    if (inFile && !vorbisStream) {
-        if (Result r = checkSpansInFile(dataAt, frames, int(channels), SampleEncoding(encoding), &place.spanSums);
+    if (inFile && !vorbisStream && !late) {
+        if (Result r = checkSpansInFile(fd_, dataAt, frames, int(channels), SampleEncoding(encoding), &place.spanSums,
+                                        layerBytes_, why_);
             r != OK)
             return r;
     }
-    if (vorbisStream) {
+    if (vorbisStream && !late) {
         const vorbis::Bytes stream =
             inFile ? vorbis::Bytes{nullptr, fd_, dataAt, nBytes} : vorbis::Bytes{s, -1, 0, nBytes};
         const vorbis::Expected want{int(channels), int(rate), std::uint64_t(lead) + frames + tail};
-        vorbis::Problem problem;
-        if (!vorbis::check(stream, want, &place.vorbis, &problem))
-            return problem.unreadable ? ERR_FILE_READ : fail(problem.rule, dataAt + problem.at);
+        if (Result r = checkStream(stream, s ? s + nBytes : nullptr, fd_, want, &place.vorbis, why_, dataAt); r != OK)
+            return r;
     }
     l.channels = int(channels);
     l.sampleRate = int(rate);
@@ -509,7 +532,7 @@ struct Descriptor {
 } // namespace
 
 Result readProjectStreaming(const char* path, ProjectData* out, std::vector<SampleSpan>* spans, int* fd,
-                            LoadFailure* why) {
+                            LoadFailure* why, LateRange late) {
     if (!path || !out || !spans || !fd) return ERR_INVALID_PARAM;
     if constexpr (std::endian::native != std::endian::little) return ERR_UNSUPPORTED; // samples are little-endian
     if (Result r = lookAt(path); r != OK) return r;
@@ -531,9 +554,17 @@ Result readProjectStreaming(const char* path, ProjectData* out, std::vector<Samp
     std::vector<SampleSpan> found;
     Reader reader(head, std::size_t(size), &found, why);
     reader.readSamplesFrom(file.fd);
+    reader.expectLate(late);
     if (Result r = reader.checkTable(); r != OK) return r;
+    // What is still on their way holds no record, and lies in the file.
+    if (!late.empty() && (late.to > size || overlaps(late, 0, kHeaderSize)))
+        return fail(why, "file: the bytes still on their way are not the file's", 0);
     std::uint64_t recordBytes = 0;
-    for (int i = 0; i < kData; ++i) recordBytes += reader.section(i).size;
+    for (int i = 0; i < kData; ++i) {
+        const Section& sec = reader.section(i);
+        if (overlaps(late, sec.offset, sec.size)) return fail(why, "file: records still on their way", sec.offset);
+        recordBytes += sec.size;
+    }
     std::vector<std::uint8_t> records;
     if (recordBytes > 0) {
         try {
@@ -557,6 +588,29 @@ Result readProjectStreaming(const char* path, ProjectData* out, std::vector<Samp
     *spans = std::move(found);
     *fd = std::exchange(file.fd, -1);
     return OK;
+}
+
+Result checkLateLayer(int fd, const ProjectLayer& layer, SampleSpan* place, LoadFailure* why) {
+    if (fd < 0 || !place || !place->late) return ERR_INVALID_PARAM;
+    const std::uint64_t at = place->offset;
+    const std::uint32_t nBytes = std::uint32_t(place->bytes);
+    Result r = OK;
+    if (layer.encoding == SampleEncoding::OggVorbis) {
+        const vorbis::Expected want{layer.channels, layer.sampleRate,
+                                    std::uint64_t(layer.leadFrames) + layer.frames + layer.tailFrames};
+        vorbis::StreamIndex index;
+        r = checkStream(vorbis::Bytes{nullptr, fd, at, nBytes}, nullptr, fd, want, &index, why, at);
+        if (r == OK) place->vorbis = std::move(index);
+    } else {
+        const std::uint32_t frames =
+            layer.encoding == SampleEncoding::Pcm16 ? nBytes / (2u * std::uint32_t(layer.channels)) : layer.frames;
+        std::vector<std::uint32_t> sums;
+        std::vector<std::uint8_t> scratch;
+        r = checkSpansInFile(fd, at, frames, layer.channels, layer.encoding, &sums, scratch, why);
+        if (r == OK) place->spanSums = std::move(sums);
+    }
+    if (r == OK) place->late = false;
+    return r;
 }
 
 Result readProjectFile(const char* path, ProjectData* out, LoadFailure* why) {

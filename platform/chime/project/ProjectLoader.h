@@ -58,6 +58,17 @@ struct SampleSpan {
     std::size_t bytes = 0;
     std::vector<std::uint32_t> spanSums; // 16-bit and ADPCM layers: each span's vorbis::crc32
     vorbis::StreamIndex vorbis;          // Ogg Vorbis layers: where their pages lie
+    bool late = false;                   // among the late bytes: not checked yet (checkLateLayer)
+};
+
+// Bytes [from, to) of a project file that are not there yet when it is
+// loaded and come later (a browser page fetches the music after the title).
+// Only the data of looping events' layers (the music) may be late, and each
+// such layer's all together; empty: the file is whole.
+struct LateRange {
+    std::uint64_t from = 0;
+    std::uint64_t to = 0;
+    bool empty() const { return to <= from; }
 };
 // For the engine, which plays the samples from the file's bytes: checks and
 // reads like readProject, but leaves every layer's `samples` and `blocks`
@@ -75,7 +86,18 @@ struct SampleSpan {
 // file a run at a time and not kept. The other layers are read whole.
 // `spans` notes every layer's data in file order. On OK *fd is the file, left
 // open for reading the looping layers as they play; the caller closes it.
+//
+// With `late` the file's bytes in that range are still on their way: a
+// record, or the data of a layer that is not looping, among them refuses the
+// file (ERR_FILE_BAD); a looping layer whose data lie there is noted late and
+// left unchecked until checkLateLayer.
 [[nodiscard]] Result readProjectStreaming(const char* path, ProjectData* out, std::vector<SampleSpan>* spans, int* fd,
-                                          LoadFailure* why = nullptr);
+                                          LoadFailure* why = nullptr, LateRange late = {});
+
+// A layer the streaming loader noted late, once its bytes are in the open
+// file `fd`: the checks the load left out, as strict as the load's and with
+// the same results, filling in *place's checksums or index and clearing
+// its `late`. `layer` is what the load read of its record.
+[[nodiscard]] Result checkLateLayer(int fd, const ProjectLayer& layer, SampleSpan* place, LoadFailure* why = nullptr);
 
 } // namespace chime
