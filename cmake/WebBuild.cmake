@@ -3,7 +3,7 @@
 # a desktop build. scripts/build-web.sh configures it with
 #   QB_WEB_SDL2   SDL2 built for the web (include/, lib/libSDL2.a)
 #   QB_WEB_VORBIS libogg and libvorbis built for the web (scripts/vorbis-libs.sh)
-#   QB_HOST_BIN   the desktop build's bin/: kiln-embed and Gemmolia.fev
+#   QB_HOST_BIN   the desktop build's bin/: kiln-embed, Gemmolia.fev, music-split
 # The generators run on the host; their outputs (the embedded art, the sound
 # project) are the desktop's, byte for byte.
 if(NOT EMSCRIPTEN)
@@ -14,7 +14,7 @@ set(QB_WEB_SDL2 "" CACHE PATH "SDL2 built for the web")
 set(QB_WEB_VORBIS "" CACHE PATH "libogg and libvorbis built for the web")
 set(QB_HOST_BIN "" CACHE PATH "The desktop build's bin/ folder (kiln-embed, Gemmolia.fev)")
 foreach(need IN ITEMS ${QB_WEB_SDL2}/lib/libSDL2.a ${QB_WEB_VORBIS}/lib/pkgconfig/vorbis.pc ${QB_HOST_BIN}/kiln-embed
-                     ${QB_HOST_BIN}/Gemmolia.fev)
+                     ${QB_HOST_BIN}/Gemmolia.fev ${QB_HOST_BIN}/music-split)
   if(NOT EXISTS ${need})
     message(FATAL_ERROR "web build: ${need} is missing (run scripts/build-web.sh)")
   endif()
@@ -54,25 +54,31 @@ set(QB_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 # Once the tree is read: the game becomes quembrite.js + quembrite.wasm, a
 # factory the page calls (createQuembrite) once it has started fetching the
 # program and the sound project; scripts/build-web.sh puts them, the page in
-# web/ and the sound project (quembrite.data, the desktop's Gemmolia.fev)
-# together under names that carry their content's hash. colony-replay becomes
-# a program for Node.
+# web/ and the sound project's two parts (the desktop's Gemmolia.fev) together
+# under names that carry their content's hash. colony-replay becomes a
+# program for Node.
 function(qb_web_link)
   set(site ${CMAKE_BINARY_DIR}/site)
   file(MAKE_DIRECTORY ${site})
   # SDL's audio calls these from JavaScript; the linker would drop them.
   file(WRITE ${CMAKE_BINARY_DIR}/web-library-funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
   set_target_properties(quembrite PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site})
-  add_custom_command(OUTPUT ${site}/quembrite.data DEPENDS ${QB_HOST_BIN}/Gemmolia.fev
-    COMMAND ${CMAKE_COMMAND} -E copy ${QB_HOST_BIN}/Gemmolia.fev ${site}/quembrite.data VERBATIM)
-  add_custom_target(quembrite_data DEPENDS ${site}/quembrite.data)
+  # The sound project in two parts: what the title needs (quembrite.data),
+  # and the music, which the page fetches after it (music.data, its place
+  # in the file in music-range.txt: see platform/chime/LateBytes.h).
+  add_custom_command(OUTPUT ${site}/quembrite.data ${site}/music.data ${site}/music-range.txt
+    DEPENDS ${QB_HOST_BIN}/Gemmolia.fev ${QB_HOST_BIN}/music-split
+    COMMAND ${QB_HOST_BIN}/music-split ${QB_HOST_BIN}/Gemmolia.fev ${site}/quembrite.data ${site}/music.data
+            > ${site}/music-range.txt
+    VERBATIM)
+  add_custom_target(quembrite_data DEPENDS ${site}/quembrite.data ${site}/music.data ${site}/music-range.txt)
   add_dependencies(quembrite quembrite_data)
   # The page hands the sound project to the file system before main runs
-  # (a run dependency) and takes it away once the game has read it.
+  # (a run dependency), and writes the music into it when it comes.
   target_link_options(quembrite PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web
     -sMODULARIZE=1 -sEXPORT_NAME=createQuembrite -sFORCE_FILESYSTEM=1
-    "-sEXPORTED_RUNTIME_METHODS=[addRunDependency,removeRunDependency,FS_createDataFile,FS_unlink]"
+    "-sEXPORTED_RUNTIME_METHODS=[addRunDependency,removeRunDependency,FS]"
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-funcs.json)
   if(TARGET colony-replay)
     set_target_properties(colony-replay PROPERTIES SUFFIX ".js")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the game for web browsers into build-web/site/: index.html, its style
-# and script, quembrite.js, quembrite.wasm and quembrite.data (the sound
-# project), each but index.html under a name with its content's hash, with
-# gzip copies beside them. Any static web server can serve the folder;
+# and script, quembrite.js, quembrite.wasm, and the sound project in two
+# parts, quembrite.data (what the title needs) and music.data (fetched after
+# it), each but index.html under a name with its content's hash, with gzip
+# copies beside them. Any static web server can serve the folder;
 # scripts/serve-web.sh serves it on this machine.
 #
 # Installs what is missing (Debian's emscripten and what the desktop build
@@ -40,7 +41,7 @@ host="${QB_HOST_BUILD:-$out/host}"
 if [ -z "${QB_HOST_BUILD:-}" ]; then
   cmake -S "$root" -B "$host" -DCMAKE_BUILD_TYPE=Release -DQB_BUILD_TESTS=OFF -DQB_BUILD_BENCH=OFF >/dev/null
 fi
-cmake --build "$host" --parallel "$jobs" --target kiln-embed gemmolia_fev
+cmake --build "$host" --parallel "$jobs" --target kiln-embed gemmolia_fev music-split
 
 # -- SDL2 for the web, once ---------------------------------------------------
 sdl="$root/.deps/web-sdl2-2.26.5"
@@ -74,14 +75,18 @@ hashed() {   # file in $from -> its name in the site
   echo "${f%.*}.$h.${f##*.}"
 }
 declare -A name
-for f in page.css page.js icon.png quembrite.js quembrite.wasm quembrite.data; do
+for f in page.css page.js icon.png quembrite.js quembrite.wasm quembrite.data music.data; do
   name[$f]="$(hashed "$f")"
   cp "$from/$f" "$tmp/${name[$f]}"
 done
 entry() {    # file -> its JSON entry in the page's list of files
   printf '{"name": "%s", "size": %d}' "${name[$1]}" "$(stat -c %s "$from/$1")"
 }
-files="{\"program\": $(entry quembrite.js), \"wasm\": $(entry quembrite.wasm), \"data\": $(entry quembrite.data)}"
+# The music's bytes lie at [from, to) of the sound project; the page puts
+# them there once they come, after the title.
+read -r music_from music_to < "$from/music-range.txt"
+music="$(printf '{"name": "%s", "size": %d, "from": %d}' "${name[music.data]}" "$((music_to - music_from))" "$music_from")"
+files="{\"program\": $(entry quembrite.js), \"wasm\": $(entry quembrite.wasm), \"data\": $(entry quembrite.data), \"music\": $music}"
 sed -e "s|@page.css@|${name[page.css]}|; s|@page.js@|${name[page.js]}|; s|@icon.png@|${name[icon.png]}|" \
     -e "s|@files@|$files|" "$from/index.html" > "$tmp/index.html"
 if grep -q '@[a-z.]*@' "$tmp/index.html"; then

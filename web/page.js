@@ -16,8 +16,13 @@
   // The site's files, their names (with their content's hash) and sizes, as
   // scripts/build-web.sh wrote them into the page.
   const files = JSON.parse($('files').textContent);
-  // Where the game reads its sound project from (its working directory).
-  const kProjectPath = '/Gemmolia.fev';
+  // Where the game reads its sound project from (its working directory). The
+  // project comes in two parts: what the title needs (the data file), and
+  // the music, fetched after it, whose bytes lie at [from, from + size) of the
+  // project (the engine waits for them: platform/chime/LateBytes.h).
+  const kProjectName = 'Gemmolia.fev';
+  const music = files.music;
+  const projectSize = files.data.size + music.size;
   // What the page is doing, for anyone watching (the browser tests do).
   const page = (window.quembritePage = {
     phase: 'loading', error: null, received: 0, total: 0, firstFrameAt: null, files,
@@ -86,7 +91,7 @@
     }
   }
   const kTooLong = new Error('more bytes than the site says');
-  const what = { program: 'program', wasm: 'program', data: 'data file' };
+  const what = { program: 'program', wasm: 'program', data: 'data file', music: 'music' };
 
   // A stream's bytes, all of them; another count than the site says is an
   // error that fetchFile tells.
@@ -114,6 +119,7 @@
   async function fetchFile(key, consume) {
     const file = files[key];
     const label = 'The game\'s ' + what[key] + ' (' + file.name + ')';
+    if (!(key in received)) received[key] = 0;
     const notOurs = () => new LoadError(label + ' is damaged or is not this game\'s. Reload the page to fetch it again.',
                                         false);
     // A transfer that ended in good order with another length than the site
@@ -192,6 +198,8 @@
 
   // The program runs as soon as it is in; the compiled program and the sound
   // project join it as they arrive (data holds { bytes }, given away once).
+  let projectReady; // the project is in the game's file system
+  const inFileSystem = new Promise((resolve) => { projectReady = resolve; });
   function startGame(program, wasm, data) {
     const Module = {
       canvas,
@@ -203,13 +211,22 @@
         return {};
       },
       // main waits until the sound project is in the game's file system,
-      // which then owns the bytes.
+      // which then owns the bytes: the head's where they were in the file,
+      // the music's place left for the music, and the engine told so.
       preRun: [() => {
         Module.addRunDependency('sound project');
         data.then((box) => {
-          Module.FS_createDataFile('/', kProjectPath.slice(1), box.bytes, true, false, true);
+          const whole = new Uint8Array(projectSize);
+          whole.set(box.bytes.subarray(0, music.from), 0);
+          whole.set(box.bytes.subarray(music.from), music.from + music.size);
           box.bytes = null;
+          if (music.size > 0) {
+            Module.chimeLateBytes = { file: kProjectName, from: music.from, to: music.from + music.size,
+                                      arrived: false, onChecked: musicChecked };
+          }
+          Module.FS.createDataFile('/', kProjectName, whole, true, true, true);
           Module.removeRunDependency('sound project');
+          projectReady();
         });
       }],
       print: (text) => console.log(text),
@@ -247,11 +264,56 @@
       showProgress();
       overlay.classList.add('hidden');
       canvas.focus();
-      // The game has read its sound project: the file system's copy goes.
-      try { Module.FS_unlink(kProjectPath); } catch (e) { /* already gone */ }
       return;
     }
     requestAnimationFrame(watchFirstFrame);
+  }
+
+  // -- the music, after the title --------------------------------------------
+  // Fetched once the title's files are in, so that it never slows them; tried
+  // again by itself a few times, then the player may; written into the
+  // game's file, where the engine checks it and starts the music.
+  const note = $('note');
+  const noteText = $('note-text');
+  const noteRetry = $('note-retry');
+  const kMusicTries = [1000, 3000, 9000]; // milliseconds before each try again
+  function showNote(text, canRetry) {
+    noteText.textContent = text;
+    noteRetry.hidden = !canRetry;
+    note.hidden = false;
+  }
+  function fetchMusic(tried = 0) {
+    page.music = 'loading';
+    fetchFile('music', (stream, size) => readAll(stream, size)).then((bytes) => inFileSystem.then(() => {
+      const FS = Module.FS;
+      const file = FS.open('/' + kProjectName, 'r+');
+      FS.write(file, bytes, 0, bytes.length, music.from);
+      FS.close(file);
+      Module.chimeLateBytes.arrived = true;
+      page.music = 'arrived';
+      page.musicArrivedAt = performance.now();
+      note.hidden = true;
+    }), (e) => {
+      if (e instanceof LoadError && e.canRetry && tried < kMusicTries.length) {
+        setTimeout(() => fetchMusic(tried + 1), kMusicTries[tried]);
+        return;
+      }
+      page.music = 'failed';
+      showNote('The music could not be downloaded, so the game plays without it. ' +
+               (e instanceof LoadError && e.canRetry ? 'Check the connection and retry.' : 'Reload the page to try ' +
+               'again.'), e instanceof LoadError && e.canRetry);
+    });
+  }
+  noteRetry.addEventListener('click', () => {
+    note.hidden = true;
+    fetchMusic();
+  });
+  function musicChecked(good) {
+    page.music = good ? 'playing' : 'damaged';
+    if (!good) {
+      showNote('The music (' + music.name + ') arrived damaged, so the game plays without it. Reload the page to ' +
+               'fetch it again.', false);
+    }
   }
 
   // -- the browser -------------------------------------------------------------
@@ -347,6 +409,7 @@
       WebAssembly.compileStreaming(new Response(stream, { headers: { 'Content-Type': 'application/wasm' } })));
     const data = want('data', async (stream, size) => ({ bytes: await readAll(stream, size) }));
     Promise.all([program, wasm, data]).then(() => {
+      if (music.size > 0) fetchMusic();
       if (page.phase !== 'loading') return;
       page.phase = 'starting';
       message.textContent = 'Starting…';

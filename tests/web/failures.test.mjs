@@ -19,21 +19,14 @@ let browser;
 before(async () => { browser = await launchBrowser(); });
 after(async () => { await browser?.close(); });
 
-// The sound project with some of its bytes changed, at offsets the file's
-// own header gives.
+// The title's part of the sound project (its header and records come first)
+// with some of its bytes changed, at offsets its own header gives.
 const project = readFileSync(path.join(site, files.data.name));
 const u32 = (at) => project.readUInt32LE(at);
 function damaged(change) {
   const copy = Buffer.from(project);
   change(copy);
   return copy;
-}
-function firstLayerCoded(encoding) {
-  for (let i = 0; i < u32(32); ++i) {
-    const at = u32(36) + 40 * i;
-    if (u32(at + 16) === encoding) return at;
-  }
-  throw new Error('the sound project has no layer in encoding ' + encoding);
 }
 
 // Opens the site from a server that answers as the case says, hands `body`
@@ -73,10 +66,6 @@ describe('a data file the game cannot use', () => {
     ['a version the game does not know', (b) => { b.writeUInt32LE(99, 8); }],
     ['an event record damaged', (b) => { b.writeUInt32LE(0xffffffff, u32(20) + 4); }],
     ['a layer record naming no coding', (b) => { b.writeUInt32LE(7, u32(36) + 16); }],
-    ['coded samples damaged', (b) => {
-      const layer = firstLayerCoded(1); // IMA ADPCM: a block's reserved byte
-      b[u32(68) + u32(layer + 20) + 3] = 0xff;
-    }],
   ];
   for (const [what, change] of cases) {
     test('with ' + what + ': says the data file is damaged, with Reload', async () => {
@@ -100,6 +89,64 @@ describe('a data file the game cannot use', () => {
   test('another file under its name: says it is not the one the page was made for, with Reload', async () => {
     await meet((name) => (name === data ? { body: project.subarray(0, 4096) } : null), ({ shown, pageErrors }) => {
       assertToldPlainly(shown, pageErrors, /not the one this page was made for \(4096 bytes, not \d+\)/, 'Reload');
+    });
+  });
+});
+
+describe('the music, which comes after the title', () => {
+  const musicFile = files.music.name;
+  const musicBytes = readFileSync(path.join(site, musicFile));
+  // Waits until the page has done what it does with the music; the game plays on.
+  async function musicSettled(page) {
+    await page.waitForFunction(() => ['playing', 'damaged', 'failed'].includes(window.quembritePage.music),
+                               { timeout: 90000 });
+    return page.evaluate(() => ({
+      music: window.quembritePage.music, phase: window.quembritePage.phase,
+      note: document.getElementById('note').hidden ? null : document.getElementById('note-text').textContent,
+      retry: !document.getElementById('note-retry').hidden,
+    }));
+  }
+
+  test('cut off or missing for a while: fetched again without a word, and it plays', async () => {
+    for (const answer of [{ cutAfter: Math.floor(musicBytes.length / 2) }, { status: 503, body: 'busy', type: 'text/plain' }]) {
+      await meet((name, attempt) => (name === musicFile && attempt < 2 ? answer : null), async ({ page, shown, pageErrors }) => {
+        assert.equal(shown.phase, 'running', shown.error);
+        assert.deepEqual(await musicSettled(page), { music: 'playing', phase: 'running', note: null, retry: false });
+        assert.deepEqual(pageErrors, []);
+      });
+    }
+  });
+
+  test('missing for good: says the game plays without it, and Retry fetches it', async () => {
+    let away = true;
+    await meet((name) => (name === musicFile && away ? { status: 404, body: 'not found', type: 'text/plain' } : null),
+      async ({ page, shown, pageErrors }) => {
+        assert.equal(shown.phase, 'running', shown.error);
+        const missing = await musicSettled(page);
+        assert.equal(missing.music, 'failed');
+        assert.match(missing.note, /music could not be downloaded, so the game plays without it/);
+        assert.doesNotMatch(missing.note, kToolText);
+        assert.equal(missing.retry, true);
+        away = false;
+        await page.click('#note-retry');
+        await page.waitForFunction(() => window.quembritePage.music === 'playing', { timeout: 60000 });
+        assert.equal(await page.evaluate(() => document.getElementById('note').hidden), true);
+        assert.deepEqual(pageErrors, []);
+      });
+  });
+
+  test('damaged: says the game plays without it, and the title plays on', async () => {
+    const body = Buffer.from(musicBytes);
+    for (let i = 0; i < 64; ++i) body[1000 + i] ^= 0x5a; // an Ogg page of the first layer
+    await meet((name) => (name === musicFile ? { body } : null), async ({ page, shown, pageErrors }) => {
+      assert.equal(shown.phase, 'running', shown.error);
+      const damaged = await musicSettled(page);
+      assert.equal(damaged.music, 'damaged');
+      assert.match(damaged.note, /arrived damaged, so the game plays without it\. Reload the page/);
+      assert.equal(damaged.phase, 'running');
+      const frames = await page.evaluate(() => Module.kilnFrames);
+      await page.waitForFunction((n) => Module.kilnFrames > n + 10, { timeout: 30000 }, frames);
+      assert.deepEqual(pageErrors, []);
     });
   });
 });

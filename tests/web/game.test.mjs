@@ -208,16 +208,21 @@ describe('the page', () => {
     await page.close();
   });
 
-  test('keeps no copy of the data file once the game has read it', async () => {
+  test('keeps no copy of the sound project besides the game\'s own', async () => {
     const { page, errors } = await running();
     // What array buffers hold outside the game's own memory, after a
     // collection: the data file's bytes among them if anything keeps them.
     const cdp = await page.createCDPSession();
     await cdp.send('HeapProfiler.enable');
+    // The game's own file (the engine streams the music from it) is one
+    // copy of the sound project; a second would be the page's.
+    await page.waitForFunction(() => window.quembritePage.music === 'playing', { timeout: 60000 });
     await cdp.send('HeapProfiler.collectGarbage');
     const kept = (await cdp.send('Runtime.getHeapUsage')).backingStorageSize;
-    const size = await page.evaluate(() => window.quembritePage.files.data.size);
-    assert.ok(kept < size / 4, kept + ' bytes of array buffers outside the game\'s memory (the data file: ' + size + ')');
+    const files = await page.evaluate(() => window.quembritePage.files);
+    const size = files.data.size + files.music.size;
+    assert.ok(kept < 1.25 * size, kept + ' bytes of array buffers outside the game\'s memory (the sound project: ' +
+              size + ')');
     assert.deepEqual(errors, []);
     await page.close();
   });

@@ -1,8 +1,8 @@
 // The page's load on an ordinary player's link (10 Mbit/s, 40 ms, the
 // browser's cache off, as Chrome's network emulation makes it): the program
-// fetched and compiled while the data arrives, a loading bar that tells the
-// truth until the first frame, and the targets: the title's first frame
-// within 2 s, the music heard within 8 s.
+// fetched and compiled while the title's data arrive, the music after them, a
+// loading bar that tells the truth until the first frame, and the targets:
+// the title's first frame within 2 s, the music heard within 8 s.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openPage, settled, siteFiles, startServer, throttled } from './support.mjs';
@@ -123,12 +123,20 @@ describe('on a 10 Mbit/s link with 40 ms of latency', () => {
     assert.equal(parseFloat(load.finalShare), 100);
   });
 
-  // Both need the music to come after the title, in its own part of the data.
-  test('shows the title\'s first frame within 2 s', { todo: 'the music comes after the title' }, () => {
+  test('fetches the music once the title\'s files are in', () => {
+    const files = siteFiles();
+    const music = load.transfers[files.music.name];
+    assert.ok(music, 'the music was not seen arriving');
+    for (const f of [files.program, files.wasm, files.data]) {
+      assert.ok(music.start >= load.transfers[f.name].end, 'the music was fetched before ' + f.name + ' was in');
+    }
+  });
+
+  test('shows the title\'s first frame within 2 s', () => {
     assert.ok(load.firstFrameAt <= kTitleWithin, 'the first frame came after ' + load.firstFrameAt.toFixed(0) + ' ms');
   });
 
-  test('plays the music within 8 s', { todo: 'the music comes after the title' }, () => {
+  test('plays the music within 8 s', () => {
     assert.ok(load.musicHeardAt, 'the music was never heard');
     assert.ok(load.musicHeardAt <= kMusicWithin, 'the music came after ' + load.musicHeardAt.toFixed(0) + ' ms');
   });

@@ -41,7 +41,7 @@ describe('the site\'s files', () => {
   test('are the ones the page names, with their sizes, and no others', () => {
     const named = new Set([...html.matchAll(/(?:href|src)="([^"]+)"/g)].map((m) => m[1]));
     const files = siteFiles();
-    for (const key of ['program', 'wasm', 'data']) {
+    for (const key of ['program', 'wasm', 'data', 'music']) {
       named.add(files[key].name);
       assert.equal(files[key].size, readFileSync(path.join(site, files[key].name)).length, key);
     }
