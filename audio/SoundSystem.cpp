@@ -178,6 +178,9 @@ chime::Result SoundSystem::loadProject(Outcome& out) {
     out.failure.searched = {here};
     for (const std::string& folder : projectFolders) {
         if (r != chime::ERR_FILE_NOTFOUND) break;
+        // The program's own folder is often the working directory too.
+        const std::vector<std::string>& searched = out.failure.searched;
+        if (std::find(searched.begin(), searched.end(), folder) != searched.end()) continue;
         out.failure.projectFile = folder + kProjectFile;
         out.failure.searched.push_back(folder);
         r = eventSystem->load(out.failure.projectFile.c_str(), nullptr, nullptr);

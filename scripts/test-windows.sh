@@ -7,8 +7,10 @@
 # 2. checks what the zip holds against the native build, and how the build
 #    script fails;
 # 3. plays the release end to end under Wine in Xvfb, with a Wine prefix
-#    made afresh once a run in build-windows/wine-prefix, and starts it from
-#    C:\ out of a folder named in three scripts;
+#    made afresh once a run in build-windows/wine-prefix, starts it from C:\
+#    out of a folder named in three scripts, and has it fail at start-up in
+#    every way a player can meet (screenshots of the message boxes in
+#    build-windows/failure-notices);
 # 4. builds the Linux packages and tests them (scripts/package-linux.sh,
 #    tests/packaging/packages-test.sh).
 # Prints the time each part took; exits non-zero if any part failed. The
@@ -37,6 +39,8 @@ if [ -f "$zip" ]; then
   timed "Wine prefix" make_prefix
   timed "Windows release under Wine" "$root/tests/windows/wine-e2e.sh" "$zip" "$prefix"
   timed "Windows release started from anywhere" "$root/tests/windows/wine-start-anywhere.sh" "$zip" "$prefix"
+  timed "Windows release's failures as a player sees them" "$root/tests/windows/wine-failures.sh" "$zip" "$prefix" \
+    "$root/build-windows/failure-notices"
 fi
 timed "Windows build failures" "$root/tests/windows/build-failure-test.sh"
 

@@ -57,7 +57,7 @@ gpid=""
 empty="$work/empty"
 mkdir -p "$empty"
 cp "$bin/quembrite" "$empty/"
-(cd "$empty" && SDL_AUDIODRIVER=dummy exec ./quembrite) >"$work/nofev.out" 2>"$work/nofev.err" &
+(cd "$empty" && KILN_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=dummy exec ./quembrite) >"$work/nofev.out" 2>"$work/nofev.err" &
 gpid=$!
 status=0
 wait_for_exit "$gpid" "$patience" || status=$?

@@ -112,12 +112,19 @@ struct RefusedCase {
     const char* what;
     std::vector<Holds> places;
     chime::Result reported;
-    int refusedPlace; // whose file the notice names; -1: none, it lists every place looked in
+    int refusedPlace;       // whose file the notice names; -1: none, it lists every place looked in
+    bool hereAgain = false; // the working directory is among the folders too (started beside the program)
 };
 
 TEST_F(ProjectSearchTest, AFailedSearchEndsTheStartUpAndTellsThePlayerWhereItLooked) {
     const RefusedCase cases[] = {
         {"nowhere", {Holds::Nothing, Holds::Nothing, Holds::Nothing}, chime::ERR_FILE_NOTFOUND, -1},
+        // ... each place looked in once
+        {"nowhere, started beside the program",
+         {Holds::Nothing, Holds::Nothing, Holds::Nothing},
+         chime::ERR_FILE_NOTFOUND,
+         -1,
+         true},
         // The first file found is the one used, even when a later one is good.
         {"damaged in the working directory", {Holds::Damaged, Holds::Project, Holds::Project}, chime::ERR_FILE_BAD, 0},
         {"damaged beside the program", {Holds::Nothing, Holds::Damaged, Holds::Project}, chime::ERR_FILE_BAD, 1},
@@ -140,7 +147,9 @@ TEST_F(ProjectSearchTest, AFailedSearchEndsTheStartUpAndTellsThePlayerWhereItLoo
             {
                 fill(c.places);
                 (void)kiln::setNoticeShower(printNotice);
-                startProcessWideSoundSystem(log, folders);
+                std::vector<std::string> tried = folders;
+                if (c.hereAgain) tried.insert(tried.begin(), here);
+                startProcessWideSoundSystem(log, tried);
             },
             ::testing::ExitedWithCode(255),
             "^" + errorLine(c.reported) + "notice:\nThe game cannot start: [^\n]*" + told +

@@ -71,7 +71,7 @@ check "every library the program needs is found" bash -c "! grep -q 'not found' 
 cat >"$work/start.sh" <<'EOS'
 #!/usr/bin/env bash
 # root, folder to start in
-cd "$2" && KILN_EXIT_AFTER_FIRST_FRAME=1 SDL_AUDIODRIVER=dummy exec "$1/usr/games/quembrite"
+cd "$2" && KILN_EXIT_AFTER_FIRST_FRAME=1 KILN_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=dummy exec "$1/usr/games/quembrite"
 EOS
 chmod +x "$work/start.sh"
 mkdir -p "$work/elsewhere"

@@ -72,7 +72,7 @@ gpid=""
 empty="$work/empty"
 mkdir -p "$empty"
 cp "$game/quembrite.exe" "$game/SDL2.dll" "$game/libepoxy-0.dll" "$empty/"
-(cd "$empty" && WINEDEBUG=-all,+debugstr SDL_AUDIODRIVER=dummy exec "$wine" ./quembrite.exe) \
+(cd "$empty" && WINEDEBUG=-all,+debugstr KILN_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=dummy exec "$wine" ./quembrite.exe) \
   >"$work/nofev.out" 2>"$work/nofev.err" &
 gpid=$!
 status=0
@@ -86,7 +86,7 @@ grep -h '^Chime error' "$work/nofev.err" | head -1 | sed 's/^/     /'
 # -- Without OpenGL 3.3 -------------------------------------------------------------
 # Mesa offers only what MESA_GL_VERSION_OVERRIDE says; Wine asks Mesa for the
 # program's 3.3 core context.
-(cd "$game" && MESA_GL_VERSION_OVERRIDE=3.0 SDL_AUDIODRIVER=dummy exec "$wine" ./quembrite.exe) \
+(cd "$game" && MESA_GL_VERSION_OVERRIDE=3.0 KILN_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=dummy exec "$wine" ./quembrite.exe) \
   >"$work/nogl.out" 2>"$work/nogl.err" &
 gpid=$!
 status=0

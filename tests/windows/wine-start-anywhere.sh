@@ -37,7 +37,7 @@ rm -rf "${drive:?}/$folder"
 mkdir -p "$drive/$folder"
 unzip -q "$zip" -d "$drive/$folder" || { echo "FAIL - the zip does not unpack"; exit 1; }
 exe="C:\\$folder\\quembrite\\quembrite.exe"
-(cd "$drive" && KILN_EXIT_AFTER_FIRST_FRAME=1 SDL_AUDIODRIVER=dummy timeout "$patience" "$wine" "$exe") \
+(cd "$drive" && KILN_EXIT_AFTER_FIRST_FRAME=1 KILN_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=dummy timeout "$patience" "$wine" "$exe") \
   >"$drive/anywhere.out" 2>"$drive/anywhere.err"
 status=$?
 check "started from C:\\ by its path in C:\\$folder\\quembrite it presents a frame and ends with status 0 (got $status)" \

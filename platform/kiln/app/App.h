@@ -138,8 +138,13 @@ class RendererGl : public Renderer {};
 //     not available: ..." to standard error and returns 1. SDL's offscreen
 //     and dummy video drivers count as a display only when SDL_VIDEODRIVER
 //     names them (SDL falls back on them when no window system answers).
-//   - An exception from a hook closes the window, destroys the App and
-//     leaves launch() to the caller.
+//   - A std::exception from a hook (a resource that does not load: see
+//     core/Resources.h) closes the window and destroys the App; launch()
+//     writes "<name>: <what the exception says>" to standard error and
+//     returns 1. Any other exception leaves launch() to the caller.
+//   - Each of these failures is also told to the player (core/FailureNotice.h)
+//     in SDL's message box, where one can be seen (app/FailureBox.h): the
+//     line and the status stay the same with the box and without it.
 //   - KILN_EXIT_AFTER_FIRST_FRAME=1 in the environment quits after the first
 //     presented frame (start-up benchmarks).
 int launch(App* app, std::unique_ptr<Renderer> renderer, const char* name);

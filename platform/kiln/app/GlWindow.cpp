@@ -2,6 +2,8 @@
 // context creation through SDL.
 #include "platform/kiln/app/GlWindow.h"
 
+#include "platform/kiln/app/SdlError.h"
+
 #include "platform/kiln/core/StartupTrace.h"
 #include "platform/kiln/gfx/GlPlatform.h"
 
@@ -41,18 +43,18 @@ GlWindow::Failure GlWindow::create(const char* title, int width, int height, Uin
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               windowFlags | SDL_WINDOW_OPENGL);
     if (!window) {
-        *error = SDL_GetError();
+        *error = detail::sdlError();
         return Failure::Window;
     }
     startupMark("window");
     context = SDL_GL_CreateContext(window);
     if (!context) {
-        *error = SDL_GetError();
+        *error = detail::sdlError();
         destroy();
         return Failure::Context;
     }
     if (SDL_GL_MakeCurrent(window, context) != 0) {
-        *error = SDL_GetError();
+        *error = detail::sdlError();
         destroy();
         return Failure::Context;
     }

@@ -40,6 +40,11 @@
 //     benchmarks; see FirstFrameSignal.h). KILN_STARTUP_TRACE=1 prints the
 //     start-up's steps (see core/StartupTrace.h).
 //   - In a browser page the page drives the frames (see MainLoop.h).
+//   - A failure that ends the launch (no display, no window, no OpenGL 3.3,
+//     an error from a hook) writes its one console line, then tells the
+//     player (core/FailureNotice.h): in a message box where one can be seen
+//     (FailureBox.h). The box is shown after the line, so a log has the line
+//     even while the box waits for the player.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -54,12 +59,16 @@
 #include "platform/kiln/app/App.h"
 #include "platform/kiln/app/AppBackend.h"
 #include "platform/kiln/app/EventTranslator.h"
+#include "platform/kiln/app/FailureBox.h"
 #include "platform/kiln/app/FirstFrameSignal.h"
 #include "platform/kiln/app/FramePacer.h"
 #include "platform/kiln/app/GlWindow.h"
+#include "platform/kiln/app/LaunchNotices.h"
 #include "platform/kiln/app/MainLoop.h"
+#include "platform/kiln/app/SdlError.h"
 #include "platform/kiln/app/WindowHost.h"
 #include "platform/kiln/core/Console.h"
+#include "platform/kiln/core/FailureNotice.h"
 #include "platform/kiln/core/StartupTrace.h"
 #include "platform/kiln/gfx/Gfx.h"
 #include "platform/kiln/gfx/ImageDecode.h"
@@ -140,6 +149,7 @@ private:
     glm::ivec2 size_{0, 0};  // the size the App was last told about
     EventTranslator translator_;
     FramePacer pacer_{60.0};
+    detail::FailureBox failureBox_; // shows the failure notices while the backend lives
 };
 
 // -- [window] -------------------------------------------------------------------
@@ -149,9 +159,12 @@ int WindowBackend::run() {
     app_->attachBackend(this);
     app_->prepareSettings(&settings_);
     if (!(settings_.getFrameRate() > 0.0f)) settings_.setFrameRate(60.0f);
+    const std::string title = settings_.getTitle().empty() ? name_ : settings_.getTitle();
+    failureBox_.setTitle(title);
 
     if (SDL_InitSubSystem(kSubsystems) != 0) {
-        console() << name_ << ": no display is available: " << SDL_GetError() << std::endl;
+        console() << name_ << ": no display is available: " << detail::sdlError() << std::endl;
+        tellFailure(detail::noDisplayNotice());
         return 1;
     }
     sdlUp_ = true;
@@ -159,6 +172,7 @@ int WindowBackend::run() {
     if (const char* driver = headlessDriverChosenAlone()) {
         console() << name_ << ": no display is available: no window system answered (only SDL's " << driver
                   << " video driver started)" << std::endl;
+        tellFailure(detail::noDisplayNotice());
         return 1;
     }
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -171,7 +185,6 @@ int WindowBackend::run() {
     Uint32 flags = SDL_WINDOW_SHOWN | host::windowFlags();
     if (settings_.isResizable()) flags |= SDL_WINDOW_RESIZABLE;
     if (settings_.isFullScreen()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const std::string title = settings_.getTitle().empty() ? name_ : settings_.getTitle();
     // Opening the window and its context takes a while (the driver loads);
     // meanwhile the images of the resource table are decoded on threads.
     gfx::detail::decodeAhead("IMAGE");
@@ -182,11 +195,14 @@ int WindowBackend::run() {
             break;
         case GlWindow::Failure::Window:
             console() << name_ << ": no display is available: could not open a window: " << error << std::endl;
+            tellFailure(detail::noWindowNotice(error));
             return 1;
         case GlWindow::Failure::Context:
             console() << name_ << ": " << GlWindow::apiName() << " is not available: " << error << std::endl;
+            tellFailure(detail::noGraphicsNotice(GlWindow::apiName(), error));
             return 1;
     }
+    failureBox_.setWindow(gl_.window); // hidden before a box shows
     planVsync();
     startupMark("window and OpenGL context");
 
@@ -368,6 +384,7 @@ void WindowBackend::teardown() {
     // The drawing layer lets go of its buffers while the context is current;
     // textures that outlive it (process-wide ones) then free nothing.
     if (gl_.context) gfx::releaseContext();
+    failureBox_.setWindow(nullptr);
     gl_.destroy();
     if (sdlUp_) {
         SDL_QuitSubSystem(kSubsystems);
@@ -387,9 +404,16 @@ int launch(App* app, std::unique_ptr<Renderer> renderer, const char* name) {
     int status = 0;
     try {
         status = backend.run();
+    } catch (const std::exception& error) {
+        // An error from a hook (a resource that does not load) ends the
+        // program: the window closes, the App is destroyed, the error is
+        // told, and launch() fails as it does without a window.
+        backend.teardown();
+        console() << (name ? name : "app") << ": " << error.what() << std::endl;
+        tellFailure(detail::hookFailedNotice(error, detail::programFile()));
+        status = 1;
     } catch (...) {
-        // An error from a hook ends the program: the window closes, the App
-        // is destroyed, and the error goes on to the caller.
+        // Not an error the kit knows how to tell: it goes on to the caller.
         backend.teardown();
         throw;
     }

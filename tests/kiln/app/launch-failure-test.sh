@@ -12,6 +12,8 @@
 #       run it inside tests/support/xvfb-session.sh
 set -uo pipefail
 mode="$1" probe="$2"
+# The line alone: no message box for a player to close.
+export KILN_NO_MESSAGE_BOX=1
 work="$(mktemp -d "${TMPDIR:-/tmp}/launch-failure.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 
