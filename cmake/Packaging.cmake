@@ -5,8 +5,8 @@
 # program in games/, Gemmolia.fev in share/games/quembrite) and runs cpack.
 #
 # Both hold: usr/games/quembrite, usr/share/games/quembrite/Gemmolia.fev,
-# the desktop entry, the icons, the manual page, and the copyright and
-# changelog under usr/share/doc/quembrite.
+# the desktop entry, the icons, the manual page, and the README, copyright
+# and changelog under usr/share/doc/quembrite.
 if(WIN32)
   return()
 endif()
@@ -19,6 +19,11 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright "${qb_copyright}${qb_
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_CURRENT_LIST_DIR}/debian/copyright ${CMAKE_SOURCE_DIR}/resources/font-LICENSE.txt)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/copyright DESTINATION ${qb_doc})
+# The players' README: what is needed, installing, the first start, the keys,
+# what to do when it does not start, removing it.
+set(VERSION ${PROJECT_VERSION})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/README.in ${CMAKE_CURRENT_BINARY_DIR}/packaging/README @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/README DESTINATION ${qb_doc})
 # Debian keeps a package's change log compressed, without a time stamp.
 set(qb_changelog ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.gz)
 add_custom_command(

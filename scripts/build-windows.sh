@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the 64-bit Windows release on Debian 12 and writes
-#   build-windows/quembrite-windows.zip
-# holding quembrite/ with quembrite.exe (libvorbis and libogg linked in),
-# SDL2.dll, libepoxy-0.dll, Gemmolia.fev, the licences of what it ships and
-# README.txt.
+#   build-windows/quembrite-<version>-windows-x64.zip
+# holding quembrite/ with quembrite.exe (libvorbis, libogg and winpthreads
+# linked in), SDL2.dll, libepoxy-0.dll, Gemmolia.fev, the licences of what it
+# ships and README.txt for players; and colony-replay.exe, not shipped, in
+# build-windows/win/bin for the test command's replays under Wine.
 #
 #   ./scripts/build-windows.sh
 #
@@ -30,7 +31,8 @@ out="${QB_WINDOWS_OUT:-$root/build-windows}"
 deps="$out/deps"
 prefix="$deps/prefix"
 logs="$out/logs"
-zip="$out/quembrite-windows.zip"
+version="$(sed -n 's/^project(Quembrite VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+zip="$out/quembrite-${version:-unknown}-windows-x64.zip"
 jobs="${QB_JOBS:-$(nproc)}"
 sdl2_version="${QB_SDL2_VERSION:-2.26.5+dfsg-1}"
 epoxy_version="${QB_EPOXY_VERSION:-1.5.10-1}"
@@ -47,7 +49,7 @@ run_logged() { # log name, what failed (for the message), command...
 
 mkdir -p "$logs"
 # A zip from an earlier run must not pass for this run's result.
-rm -f "$zip" "$zip.tmp"
+rm -f "$out"/quembrite*.zip "$out"/quembrite*.zip.tmp
 
 # -- 1. Packages ------------------------------------------------------------------
 step "packages"
@@ -148,9 +150,13 @@ run_logged win-configure "configuring the Windows build" \
   cmake -S "$root" -B "$win" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DQB_WINDOWS_PREFIX="$prefix" -DQB_HOST_TOOLS="$host" -DSTB_INCLUDE_DIR=/usr/include/stb \
   -DQB_BUILD_TESTS=OFF -DQB_BUILD_BENCH=OFF -DQB_WARNINGS_AS_ERRORS="${QB_WARNINGS_AS_ERRORS:-OFF}"
-run_logged win-build "building quembrite.exe" cmake --build "$win" --parallel "$jobs" --target quembrite gemmolia_fev
+# colony-replay.exe is not shipped: the test command replays the golden traces
+# with it under Wine, to show the simulation gives the Linux build's results.
+run_logged win-build "building quembrite.exe" \
+  cmake --build "$win" --parallel "$jobs" --target quembrite gemmolia_fev colony-replay
 
-step "quembrite-windows.zip"
+step "$(basename "$zip")"
+[ -n "$version" ] || fail "the project's version is not in CMakeLists.txt"
 stage="$out/stage"
 rm -rf "$stage"
 mkdir -p "$stage/quembrite"
@@ -167,9 +173,18 @@ cp "$src/epoxy-$epoxy_version/COPYING" "$stage/quembrite/LICENSE-libepoxy.txt"
 cp "$src/ogg-${QB_OGG_VERSION:-1.3.5-3}/COPYING" "$stage/quembrite/LICENSE-libogg.txt"
 cp "$src/vorbis-${QB_VORBIS_VERSION:-1.3.7-1}/COPYING" "$stage/quembrite/LICENSE-libvorbis.txt"
 cp "$root/resources/font-LICENSE.txt" "$stage/quembrite/LICENSE-font.txt"
-cp "$root/scripts/windows-README.txt" "$stage/quembrite/README.txt"
-# Windows' own tools read text files with CR LF line ends.
-sed -i 's/$/\r/' "$stage/quembrite/"*.txt
+# winpthreads is linked into the program (the POSIX-threads compilers'
+# run-time): its notice, from the copyright file of the package it comes in.
+mingw_copyright=/usr/share/doc/mingw-w64-x86-64-dev/copyright
+python3 "$root/scripts/debian-licence.py" "$mingw_copyright" mingw-w64-libraries/winpthreads/ \
+  --except mingw-w64-libraries/winpthreads/tests_pthread/ \
+  --title "winpthreads, MinGW-w64's POSIX threads library, linked into quembrite.exe" \
+  >"$stage/quembrite/LICENSE-winpthreads.txt" 2>"$logs/licence-winpthreads.log" \
+  || fail "writing winpthreads' licence from $mingw_copyright failed (log: $(shown "$logs/licence-winpthreads.log"))"
+sed "s/@VERSION@/$version/g" "$root/scripts/windows-README.txt" >"$stage/quembrite/README.txt"
+# Windows' own tools read text files with CR LF line ends: a CR is added
+# where a line has none (the font's licence comes partly in CR LF already).
+sed -i 's/\r*$/\r/' "$stage/quembrite/"*.txt
 find "$stage" -exec touch -h -d "@$epoch" {} +
 (cd "$stage" && find quembrite | LC_ALL=C sort | TZ=UTC zip -q -X -D "$zip.tmp" -@) || fail "packing the zip failed"
 mv "$zip.tmp" "$zip"

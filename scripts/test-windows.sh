@@ -27,7 +27,8 @@ timed() {   # name, command...: runs it, prints its time, remembers a failure
 }
 
 timed "Windows build" env QB_HOST_TOOLS="$native" QB_WARNINGS_AS_ERRORS=ON "$root/scripts/build-windows.sh"
-zip="$root/build-windows/quembrite-windows.zip"
+version="$(sed -n 's/^project(Quembrite VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+zip="$root/build-windows/quembrite-$version-windows-x64.zip"
 if [ -f "$zip" ]; then
   timed "Windows release contents" "$root/tests/windows/release-contents-test.sh" "$zip" "$native/bin"
   prefix="$root/build-windows/wine-prefix"
@@ -37,6 +38,8 @@ if [ -f "$zip" ]; then
       WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w
   }
   timed "Wine prefix" make_prefix
+  timed "The golden replays on Windows" "$root/tests/windows/wine-replay.sh" \
+    "$root/build-windows/win/bin/colony-replay.exe" "$native/bin/colony-replay" "$prefix"
   timed "Windows release under Wine" "$root/tests/windows/wine-e2e.sh" "$zip" "$prefix"
   timed "Windows release started from anywhere" "$root/tests/windows/wine-start-anywhere.sh" "$zip" "$prefix"
   timed "Windows release's failures as a player sees them" "$root/tests/windows/wine-failures.sh" "$zip" "$prefix" \

@@ -47,6 +47,7 @@ dpkg-deb -x "$deb" "$root"
 tar -C "$work/tgz" -xzf "$tgz"
 expected="usr/games/quembrite
 usr/share/applications/quembrite.desktop
+usr/share/doc/quembrite/README
 usr/share/doc/quembrite/changelog.gz
 usr/share/doc/quembrite/copyright
 usr/share/games/quembrite/Gemmolia.fev
@@ -65,6 +66,19 @@ check "the desktop entry is valid" desktop-file-validate "$entry"
 check "it starts /usr/games/quembrite in /usr/share/games/quembrite" bash -c \
   "grep -qx 'Exec=\"/usr/games/quembrite\"' '$entry' && grep -qx 'Path=/usr/share/games/quembrite' '$entry'"
 check "the changelog is gzip data" bash -c "gzip -t '$root/usr/share/doc/quembrite/changelog.gz'"
+readme="$root/usr/share/doc/quembrite/README"
+version="$(dpkg-deb -f "$deb" Version)"
+check "the README is for version $version and names both packages' files" bash -c \
+  "grep -q '^Version $version for 64-bit Linux' '$readme' && grep -qF 'quembrite_${version}_amd64.deb' '$readme' &&
+   grep -qF 'quembrite-$version-linux-x86_64.tar.gz' '$readme'"
+# Its removal of the .tar.gz, run on a copy of what the .tar.gz unpacked,
+# leaves none of its files behind.
+cp -a "$work/tgz" "$work/removed"
+sed -n '/^The .tar.gz: delete/,/^The game stores/p' "$readme" | sed -n 's/^    //p' |
+  sed -e 's/^sudo //' -e "s|/usr/|$work/removed/usr/|g" >"$work/remove.sh"
+bash "$work/remove.sh" 2>"$work/remove.err"
+left="$(cd "$work/removed" && find . -type f | sed 's|^\./||' | tr '\n' ' ')"
+check "the README's removal of the .tar.gz leaves none of its files (left: ${left:-none})" test -z "$left"
 
 ldd "$root/usr/games/quembrite" >"$work/ldd.txt" 2>&1
 check "every library the program needs is found" bash -c "! grep -q 'not found' '$work/ldd.txt'"

@@ -31,7 +31,7 @@ for entry in "${cases[@]}"; do
   IFS='|' read -r name env_words want <<<"$entry"
   out="$work/out-${name// /-}"
   mkdir -p "$out"
-  echo "an earlier release" >"$out/quembrite-windows.zip"
+  echo "an earlier release" >"$out/quembrite-0.9-windows-x64.zip"
   # shellcheck disable=SC2086 # the environment words are meant to split
   env QB_WINDOWS_OUT="$out" QB_WINDOWS_SOURCES="$work/sources" $env_words \
     "$root/scripts/build-windows.sh" >"$out.stdout" 2>"$out.stderr"
@@ -41,8 +41,7 @@ for entry in "${cases[@]}"; do
   [ "$status" = 1 ] || ok=0
   [ "$(wc -l <"$out.stderr")" = 1 ] || ok=0
   [[ "$line" == "build-windows: $want"* ]] || ok=0
-  [ -e "$out/quembrite-windows.zip" ] && ok=0
-  [ -e "$out/quembrite-windows.zip.tmp" ] && ok=0
+  compgen -G "$out/quembrite*.zip*" >/dev/null && ok=0
   if [ "$ok" = 1 ]; then
     echo "ok   - $name: status 1, one line, no zip: $line"
   else

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What the Windows release holds, read back without running it:
-#   release-contents-test.sh <quembrite-windows.zip> <native build/bin>
-# - the zip holds exactly the program, its two DLLs, Gemmolia.fev, the
-#   licences and README.txt, in one folder, with text files in CR LF;
+#   release-contents-test.sh <quembrite-<version>-windows-x64.zip> <native build/bin>
+# - the zip is named with the version and the platform, and holds exactly
+#   the program, its two DLLs, Gemmolia.fev, the licences (winpthreads'
+#   among them) and README.txt, in one folder, with text files in CR LF (one
+#   CR a line); README.txt names this version and lists those files;
 # - quembrite.exe is a 64-bit GUI program that imports only Windows' own
 #   DLLs and the two it ships (the C and C++ run-times are linked in);
 # - its icon group holds 16, 32 and 48 px icons at 4, 8 and 32 bits per pixel
@@ -10,13 +12,13 @@
 #   paletted ones close to them, and its manifest
 #   asks for the invoking user's rights, per-monitor DPI awareness and names
 #   the supported Windows versions; its version block names the game and
-#   the project's version;
+#   the project's version and its copyright;
 # - Gemmolia.fev is byte for byte the native build's, and every file of
 #   resources/resources.list is embedded byte for byte in both programs.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
-[ $# -eq 2 ] || { echo "usage: $0 <quembrite-windows.zip> <native build/bin>" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: $0 <quembrite-<version>-windows-x64.zip> <native build/bin>" >&2; exit 2; }
 zip="$(realpath "$1")"
 native="$(realpath "$2")"
 work="$(mktemp -d)"
@@ -33,16 +35,29 @@ unzip -q "$zip" -d "$work/zip" || { echo "FAIL - the zip does not unpack"; exit 
 game="$work/zip/quembrite"
 exe="$game/quembrite.exe"
 
-expected="Gemmolia.fev LICENSE-SDL2.txt LICENSE-font.txt LICENSE-libepoxy.txt LICENSE-libogg.txt LICENSE-libvorbis.txt README.txt SDL2.dll libepoxy-0.dll quembrite.exe"
+version="$(sed -n 's/^project(Quembrite VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+check "the zip is named quembrite-$version-windows-x64.zip" test "$(basename "$zip")" = "quembrite-$version-windows-x64.zip"
+expected="Gemmolia.fev LICENSE-SDL2.txt LICENSE-font.txt LICENSE-libepoxy.txt LICENSE-libogg.txt LICENSE-libvorbis.txt
+  LICENSE-winpthreads.txt README.txt SDL2.dll libepoxy-0.dll quembrite.exe"
 found="$(cd "$work/zip" && find . -type f | sed 's|^\./||' | sort | tr '\n' ' ' | sed 's/ $//')"
 check "the zip holds quembrite/ with the release's files and nothing else" \
   test "$found" = "$(for f in $expected; do echo "quembrite/$f"; done | sort | tr '\n' ' ' | sed 's/ $//')"
 crlf_ok=1
 for f in "$game"/*.txt; do
-  # every line ends in CR LF: no line without its CR
+  # every line ends in CR LF: no line without its CR, none with two
   grep -qv $'\r$' "$f" && crlf_ok=0
+  grep -q $'\r\r$' "$f" && crlf_ok=0
 done
-check "its text files have CR LF line ends" test "$crlf_ok" = 1
+check "its text files have CR LF line ends, one CR a line" test "$crlf_ok" = 1
+# README.txt's table of the folder names every file in it, and no other.
+listed="$(tr -d '\r' <"$game/README.txt" | sed -n '/^What is in this folder/,$p' |
+  sed -n 's/^\([A-Za-z][^ ]*\.[a-z0-9]*\) .*/\1/p' | sort | tr '\n' ' ')"
+check "README.txt lists the folder's files (it lists: $listed)" \
+  test "$listed" = "$(for f in $expected; do echo "$f"; done | sort | tr '\n' ' ')"
+check "README.txt is for version $version" grep -q "^Version $version for 64-bit Windows" "$game/README.txt"
+check "LICENSE-winpthreads.txt holds winpthreads' notices and licences" bash -c \
+  "grep -q '^Files: mingw-w64-libraries/winpthreads/' '$game/LICENSE-winpthreads.txt' &&
+   grep -q 'Permission is hereby granted' '$game/LICENSE-winpthreads.txt'"
 
 x86_64-w64-mingw32-objdump -p "$exe" >"$work/headers.txt"
 check "quembrite.exe is a 64-bit Windows GUI program" bash -c \
@@ -96,10 +111,11 @@ check "the manifest names Windows 10 and 7 among the supported systems" bash -c 
 # The version block is UTF-16 text: read its strings as words.
 wrestool -x --raw -t 16 "$exe" 2>/dev/null | python3 -c \
   'import sys; print(sys.stdin.buffer.read().decode("utf-16le", "replace"))' | tr -c '[:print:]' '\n' >"$work/version.txt"
-version="$(sed -n 's/^project(Quembrite VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 check "the program file has a version block naming the game and its version $version" bash -c \
   "grep -qx 'Vornak Quembrite in Tarvo' '$work/version.txt' && grep -qx 'quembrite.exe' '$work/version.txt' \
    && [ \"\$(grep -cx '$version' '$work/version.txt')\" = 2 ]"
+check "and its copyright" bash -c \
+  "grep -qx 'LegalCopyright' '$work/version.txt' && grep -qx 'Copyright 2026 The Quembrite team' '$work/version.txt'"
 
 # -- The same content as the native build --------------------------------------------
 check "Gemmolia.fev is byte for byte the native build's" cmp -s "$game/Gemmolia.fev" "$native/Gemmolia.fev"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end with the Windows release under Wine: Xvfb + openbox, driven by
 # xdotool, screenshots compared with ImageMagick.
-#   wine-e2e.sh <quembrite-windows.zip> <wine prefix>
+#   wine-e2e.sh <quembrite zip> <wine prefix>
 # Unpacks the zip, runs quembrite.exe from its own folder under Debian's
 # wine64 with SDL's disk audio driver, and checks: the window's title and its
 # 1280 by 720 client area with a picture that is not black; then it plays the
@@ -18,7 +18,7 @@ if [ -z "${QB_WINE_E2E_SESSION:-}" ]; then
   export QB_WINE_E2E_SESSION=1
   exec "$here/../support/xvfb-session.sh" "$0" "$@"
 fi
-[ $# -eq 2 ] || { echo "usage: $0 <quembrite-windows.zip> <wine prefix>" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: $0 <quembrite zip> <wine prefix>" >&2; exit 2; }
 zip="$(realpath "$1")"
 WINEPREFIX="$(realpath "$2")"
 export WINEPREFIX
