@@ -103,7 +103,8 @@ for entry in "${cases[@]}"; do
     xdotool windowactivate --sync "$wid" 2>/dev/null
     xdotool key Return
   fi
-  wait_for_exit "$gpid" "$patience"
+  status=0
+  wait_for_exit "$gpid" "$patience" || status=$?
   gpid=""
   check "$name: closing the box ends the program with status $expected (got $status)" test "$status" = "$expected"
   check "$name: with the console line alone on standard error" said "$name" "$line"
@@ -113,7 +114,8 @@ for entry in "${cases[@]}"; do
   for quiet in KILN_NO_MESSAGE_BOX=1 SDL_VIDEODRIVER=offscreen; do
     [ "$quiet" = SDL_VIDEODRIVER=offscreen ] && [ "$name" = no-window ] && continue # offscreen has no GL library to miss
     start "$name" "${start_env[@]}" "$quiet"
-    wait_for_exit "$gpid" "$patience"
+    status=0
+    wait_for_exit "$gpid" "$patience" || status=$?
     gpid=""
     check "$name with $quiet: ends by itself with status $expected (got $status), no box" test "$status" = "$expected"
     check "$name with $quiet: and the same line" said "$name" "$line"
@@ -125,8 +127,9 @@ prepare no-display
 (cd "$work/no-display" && exec env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ./quembrite) \
   >"$work/no-display/out" 2>"$work/no-display/err" &
 gpid=$!
-wait_for_exit "$gpid" "$patience"
+status=0
+wait_for_exit "$gpid" "$patience" || status=$?
 gpid=""
 check "without a display the program ends by itself with status 1 (got $status), no box" test "$status" = 1
 check "and says there is no display" said no-display "^MainApp: no display is available"
-exit "$fail"
+if checks_failed; then exit 1; fi

@@ -20,7 +20,8 @@ if [ -z "${QB_WINE_FAILURES_SESSION:-}" ]; then
 fi
 [ $# -ge 2 ] || { echo "usage: $0 <quembrite zip> <wine prefix> [screenshot dir]" >&2; exit 2; }
 zip="$(realpath "$1")"
-export WINEPREFIX="$(realpath "$2")"
+WINEPREFIX="$(realpath "$2")"
+export WINEPREFIX
 shots="${3:-}"
 [ -z "$shots" ] || mkdir -p "$shots"
 root="$(cd "$here/../.." && pwd)"
@@ -109,7 +110,8 @@ for entry in "${cases[@]}"; do
     xdotool windowactivate --sync "$wid" 2>/dev/null
     xdotool key Return
   fi
-  wait_for_exit "$gpid" "$patience"
+  status=0
+  wait_for_exit "$gpid" "$patience" || status=$?
   gpid=""
   check "$name: closing the box ends the program with status $expected (got $status)" test "$status" = "$expected"
   check "$name: its console line is on standard error" grep -Eq "$line" "$work/$name/err"
@@ -117,7 +119,8 @@ for entry in "${cases[@]}"; do
   grep -Eh "$line" "$work/$name/err" | head -1 | sed 's/^/     /'
 
   start "$name" "${start_env[@]}" KILN_NO_MESSAGE_BOX=1
-  wait_for_exit "$gpid" "$patience"
+  status=0
+  wait_for_exit "$gpid" "$patience" || status=$?
   gpid=""
   check "$name with KILN_NO_MESSAGE_BOX=1: ends by itself with status $expected (got $status), no box" \
     test "$status" = "$expected"
@@ -125,4 +128,4 @@ for entry in "${cases[@]}"; do
 done
 check "the OpenGL line carries no stray system text (\"Success.\")" \
   bash -c "! grep -E 'OpenGL 3\\.3 core is not available: .*Success' '$work/no-opengl-3.3/err' | grep -q ."
-exit "$fail"
+if checks_failed; then exit 1; fi

@@ -10,7 +10,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 [ $# -eq 3 ] || { echo "usage: $0 <colony-replay.exe> <native colony-replay> <wine prefix>" >&2; exit 2; }
 exe="$(realpath "$1")" native="$(realpath "$2")"
-export WINEPREFIX="$(realpath "$3")" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+WINEPREFIX="$(realpath "$3")"
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine=/usr/lib/wine/wine64
 work="$(mktemp -d)"
 trap 'rm -rf "$work"; /usr/lib/wine/wineserver -k 2>/dev/null' EXIT
