@@ -3,7 +3,7 @@
 # and script, quembrite.js, quembrite.wasm, and the sound project in two
 # parts, quembrite.data (what the title needs) and music.data (fetched after
 # it), each but index.html under a name with its content's hash, with gzip
-# copies beside them. Any static web server can serve the folder;
+# and Brotli copies beside them. Any static web server can serve the folder;
 # scripts/serve-web.sh serves it on this machine.
 #
 # Installs what is missing (Debian's emscripten and what the desktop build
@@ -63,8 +63,8 @@ cmake --build "$out/wasm" --parallel "$jobs" --target quembrite colony-replay
 # deployment never mixes with files a browser or a proxy cached from an old
 # one; index.html names them (and gives the page their sizes, for its loading
 # bar and to tell a cut transfer). Each text and program file gets a gzip
-# copy beside it (NAME.gz), for servers that send those to browsers that take
-# them (web/serve.py does).
+# and a Brotli copy beside it (NAME.gz, NAME.br), for servers that send those
+# to browsers that take them (web/serve.py does).
 from="$out/wasm/site"
 tmp="$out/site.tmp"
 rm -rf "$tmp"
@@ -88,14 +88,16 @@ read -r music_from music_to < "$from/music-range.txt"
 music="$(printf '{"name": "%s", "size": %d, "from": %d}' "${name[music.data]}" "$((music_to - music_from))" "$music_from")"
 files="{\"program\": $(entry quembrite.js), \"wasm\": $(entry quembrite.wasm), \"data\": $(entry quembrite.data), \"music\": $music}"
 sed -e "s|@page.css@|${name[page.css]}|; s|@page.js@|${name[page.js]}|; s|@icon.png@|${name[icon.png]}|" \
+    -e "s|@quembrite.js@|${name[quembrite.js]}|; s|@quembrite.wasm@|${name[quembrite.wasm]}|" \
+    -e "s|@quembrite.data@|${name[quembrite.data]}|" \
     -e "s|@files@|$files|" "$from/index.html" > "$tmp/index.html"
 if grep -q '@[a-z.]*@' "$tmp/index.html"; then
   echo "build-web: web/index.html names a file the site does not have: $(grep -o '@[a-z.]*@' "$tmp/index.html")" >&2
   exit 1
 fi
-for f in "$tmp"/*.html "$tmp"/*.css "$tmp"/*.js "$tmp"/*.wasm "$tmp"/*.data; do
-  gzip -9 -n -k "$f"
-done
+# shellcheck disable=SC2016 # the quoted script expands its own argument
+printf '%s\n' "$tmp"/*.html "$tmp"/*.css "$tmp"/*.js "$tmp"/*.wasm "$tmp"/*.data |
+  xargs -P "$jobs" -I{} sh -c 'gzip -9 -n -k "$1" && brotli -q 11 -k "$1"' _ {}
 rm -rf "$out/site"
 mv "$tmp" "$out/site"
 echo "The web build is in $out/site ($((SECONDS - started)) s). Serve it with scripts/serve-web.sh."

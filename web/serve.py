@@ -4,9 +4,10 @@
 
 The first line on standard output is "Serving FOLDER at http://127.0.0.1:N/".
 
-As a web host would serve the game's site: a file's gzip copy (NAME.gz beside
-it) goes to a browser that takes gzip, files named with their content's hash
-may be cached for good, and index.html is checked again at every visit.
+As a web host would serve the game's site: a file's Brotli or gzip copy
+(NAME.br, NAME.gz beside it) goes to a browser that takes that coding,
+Brotli first, files named with their content's hash may be cached for good,
+and index.html is checked again at every visit.
 """
 import functools
 import http.server
@@ -25,13 +26,25 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         path = self.translate_path(self.path)
         if os.path.isdir(path) and self.path.endswith("/"):
             path = os.path.join(path, "index.html")
-        gz = path + ".gz"
-        if "gzip" not in self.headers.get("Accept-Encoding", "") or not (os.path.isfile(path) and os.path.isfile(gz)):
+        accepted = set()
+        for item in self.headers.get("Accept-Encoding", "").split(","):
+            coding, _, quality = item.partition(";")
+            try:
+                if not quality.strip().startswith("q=") or float(quality.strip()[2:]) > 0:
+                    accepted.add(coding.strip())
+            except ValueError:
+                pass
+        coded = None
+        for encoding, suffix in (("br", ".br"), ("gzip", ".gz")):
+            if encoding in accepted and os.path.isfile(path) and os.path.isfile(path + suffix):
+                coded = (encoding, path + suffix)
+                break
+        if not coded:
             return super().send_head()
-        f = open(gz, "rb")
+        f = open(coded[1], "rb")
         self.send_response(200)
         self.send_header("Content-Type", self.guess_type(path))
-        self.send_header("Content-Encoding", "gzip")
+        self.send_header("Content-Encoding", coded[0])
         self.send_header("Content-Length", str(os.fstat(f.fileno()).st_size))
         self.send_header("Vary", "Accept-Encoding")
         self.end_headers()

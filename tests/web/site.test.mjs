@@ -1,19 +1,19 @@
 // The site as a web host serves it: every file but the page itself named
 // after its content, so a new deployment never mixes with cached old files;
-// the page naming exactly those; gzip copies that are the same files; and the
-// local server's answers (gzip where the browser takes it, cached for good
-// only what is named by its content).
+// the page naming exactly those; gzip and Brotli copies that are the same
+// files; and the local server's answers (the coding the browser takes,
+// cached for good only what is named by its content).
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { readdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { gunzipSync } from 'node:zlib';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 import { site, siteFiles, startServer } from './support.mjs';
 
 const names = readdirSync(site).sort();
-const content = names.filter((f) => !f.endsWith('.gz') && f !== 'index.html');
+const content = names.filter((f) => !f.endsWith('.gz') && !f.endsWith('.br') && f !== 'index.html');
 const html = readFileSync(path.join(site, 'index.html'), 'utf8');
 
 function get(url, headers = {}) {
@@ -48,13 +48,15 @@ describe('the site\'s files', () => {
     assert.deepEqual([...named].sort(), content);
   });
 
-  test('have gzip copies that hold the same bytes', () => {
-    const zipped = names.filter((f) => f.endsWith('.gz'));
-    assert.ok(zipped.length >= 6, zipped.join(' '));
-    for (const gz of zipped) {
-      const plain = gz.slice(0, -3);
-      assert.ok(names.includes(plain), gz + ' has no plain file beside it');
-      assert.ok(gunzipSync(readFileSync(path.join(site, gz))).equals(readFileSync(path.join(site, plain))), gz);
+  test('have gzip and Brotli copies that hold the same bytes', () => {
+    for (const [suffix, unpack] of [['.gz', gunzipSync], ['.br', brotliDecompressSync]]) {
+      const packed = names.filter((f) => f.endsWith(suffix));
+      assert.ok(packed.length >= 7, packed.join(' '));
+      for (const p of packed) {
+        const plain = p.slice(0, -suffix.length);
+        assert.ok(names.includes(plain), p + ' has no plain file beside it');
+        assert.ok(unpack(readFileSync(path.join(site, p))).equals(readFileSync(path.join(site, plain))), p);
+      }
     }
   });
 });
@@ -64,16 +66,23 @@ describe('the local server', () => {
   before(async () => { server = await startServer(); });
   after(() => server?.stop());
 
-  test('sends the gzip copy to a browser that takes gzip, the file itself to one that does not', async () => {
+  test('sends the copy in the coding the browser takes, Brotli first, else the file itself', async () => {
     const { wasm } = siteFiles();
-    const zipped = await get(server.url + wasm.name, { 'Accept-Encoding': 'gzip, deflate' });
-    assert.equal(zipped.status, 200);
-    assert.equal(zipped.headers['content-encoding'], 'gzip');
-    assert.equal(zipped.headers['content-type'], 'application/wasm');
-    assert.ok(gunzipSync(zipped.body).equals(readFileSync(path.join(site, wasm.name))));
-    const plain = await get(server.url + wasm.name);
-    assert.equal(plain.headers['content-encoding'], undefined);
-    assert.equal(Number(plain.headers['content-length']), wasm.size);
+    const bytes = readFileSync(path.join(site, wasm.name));
+    const cases = [
+      ['gzip, deflate, br, zstd', 'br', brotliDecompressSync],
+      ['gzip;q=1.0, deflate', 'gzip', gunzipSync],
+      ['br;q=0, gzip', 'gzip', gunzipSync],
+      ['deflate', undefined, (b) => b],
+      [undefined, undefined, (b) => b],
+    ];
+    for (const [accepts, coding, unpack] of cases) {
+      const answer = await get(server.url + wasm.name, accepts ? { 'Accept-Encoding': accepts } : {});
+      assert.equal(answer.status, 200, accepts);
+      assert.equal(answer.headers['content-encoding'], coding, accepts);
+      assert.equal(answer.headers['content-type'], 'application/wasm', accepts);
+      assert.ok(unpack(answer.body).equals(bytes), accepts);
+    }
   });
 
   test('lets browsers keep the hashed files for good and check the page at every visit', async () => {
