@@ -4,8 +4,8 @@
 //                                        builds the site and installs the
 //                                        browser tests' npm packages)
 // prints
-//   - the size of every file of the site, raw and gzip-compressed (what the
-//     local server sends);
+//   - the size of every file of the site, raw, gzip- and Brotli-compressed
+//     (what the local server sends: Brotli to Chromium here);
 //   - the time from the page's start to the title's first frame and to the
 //     music being heard, on a link of 10 Mbit/s and 40 ms (Chrome's network
 //     emulation, cache off) and on 127.0.0.1 unthrottled: each run, and the
@@ -13,10 +13,10 @@
 //   - the main thread's time per frame on the title and in a round;
 //   - the game's WebAssembly memory and the JavaScript heap after start.
 // Run it on a quiet machine; it prints the load average beside the times.
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import path from 'node:path';
-import { gzipSync } from 'node:zlib';
+import zlib, { brotliCompressSync, gzipSync } from 'node:zlib';
 import {
   framesLater, launchBrowser, openPage, settled, site, startServer, throttled,
 } from '../../tests/web/support.mjs';
@@ -26,18 +26,17 @@ const kSample = 5000; // milliseconds per frame-time sample
 const kHeard = 0.003; // RMS of the output above which the music counts as heard
 
 function sizes() {
-  console.log('file                                    raw bytes   gzip -9 bytes');
-  let raw = 0;
-  let gz = 0;
-  for (const f of readdirSync(site).filter((n) => !n.endsWith('.gz')).sort()) {
-    const p = path.join(site, f);
-    const r = statSync(p).size;
-    const g = gzipSync(readFileSync(p), { level: 9 }).length;
-    raw += r;
-    gz += g;
-    console.log(f.padEnd(38), String(r).padStart(11), String(g).padStart(15));
+  console.log('file                                    raw bytes   gzip -9 bytes   brotli -q 11 bytes');
+  const all = [0, 0, 0];
+  for (const f of readdirSync(site).filter((n) => !n.endsWith('.gz') && !n.endsWith('.br')).sort()) {
+    const bytes = readFileSync(path.join(site, f));
+    const counts = [bytes.length, gzipSync(bytes, { level: 9 }).length,
+                    brotliCompressSync(bytes, { params: { [zlib.BROTLI_PARAM_QUALITY]: 11 } }).length];
+    counts.forEach((n, i) => { all[i] += n; });
+    console.log(f.padEnd(38), String(counts[0]).padStart(11), String(counts[1]).padStart(15),
+                String(counts[2]).padStart(20));
   }
-  console.log('all'.padEnd(38), String(raw).padStart(11), String(gz).padStart(15));
+  console.log('all'.padEnd(38), String(all[0]).padStart(11), String(all[1]).padStart(15), String(all[2]).padStart(20));
 }
 
 // Before the page's own script: taps SDL's output as it is connected, and
