@@ -31,7 +31,7 @@ function sizes() {
   for (const f of readdirSync(site).filter((n) => !n.endsWith('.gz') && !n.endsWith('.br')).sort()) {
     const bytes = readFileSync(path.join(site, f));
     const counts = [bytes.length, gzipSync(bytes, { level: 9 }).length,
-                    brotliCompressSync(bytes, { params: { [zlib.BROTLI_PARAM_QUALITY]: 11 } }).length];
+                    brotliCompressSync(bytes, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }).length];
     counts.forEach((n, i) => { all[i] += n; });
     console.log(f.padEnd(38), String(counts[0]).padStart(11), String(counts[1]).padStart(15),
                 String(counts[2]).padStart(20));
