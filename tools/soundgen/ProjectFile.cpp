@@ -15,8 +15,8 @@ namespace {
 // libvorbis's quality for each music layer (0 to 1): together the fewest
 // bytes that keep the coding error at least 15 dB under the music in every
 // octave band from 63 Hz to 16 kHz in every moment of the game, where the
-// music is heard at all (the coding tests hold it there, and find about
-// half a decibel to spare). The coder spends its bits as the ear does, not as a
+// music is heard at all (the coding tests hold it there, and find a few
+// tenths of a decibel to spare). The coder spends its bits as the ear does, not as a
 // meter does: in the busy, bright layers (the drums' hats, the shakers) the
 // error it leaves above 4 kHz takes a high quality to bring down, while the
 // rest hide theirs under the mix at a low one. Never below 0.2.
@@ -25,9 +25,9 @@ struct LayerQuality {
     float quality;
 };
 constexpr LayerQuality kMusicQualities[] = {
-    {"pad", 0.6f},    {"pad_open", 0.45f},  {"bells", 0.55f},         {"bass", 0.2f},
-    {"drums", 0.75f}, {"lead", 0.2f},       {"lead_variation", 0.2f}, {"harmony", 0.2f},
-    {"shaker", 1.0f}, {"arp_bright", 0.2f}, {"bubbles", 0.55f},       {"counter", 0.2f},
+    {"pad", 0.55f},    {"pad_open", 0.45f},  {"bells", 0.55f},         {"bass", 0.2f},
+    {"drums", 0.75f},  {"lead", 0.2f},       {"lead_variation", 0.2f}, {"harmony", 0.2f},
+    {"shaker", 0.95f}, {"arp_bright", 0.2f}, {"bubbles", 0.55f},       {"counter", 0.2f},
 };
 constexpr float kDefaultQuality = 0.5f; // a layer the table does not name
 
