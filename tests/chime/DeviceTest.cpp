@@ -14,7 +14,11 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <condition_variable>
+#include <mutex>
+#include "platform/chime/project/OggVorbis.h"
 #include "tests/chime/ProjectFixtures.h"
+#include "tests/chime/VorbisFixtures.h"
 
 namespace chime {
 namespace {
@@ -132,6 +136,91 @@ TEST(StreamedMusicOnADevice, IsHeardAllAlong) {
     EXPECT_GE(heard, windows - 1) << heard << " of " << windows << " windows heard";
     std::filesystem::remove(project);
     std::filesystem::remove(output);
+}
+
+// Storage that answers only when the test lets it: every read of the
+// project file waits at the gate while it is shut.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool shut = false;
+    bool releasing = false; // the event system is being released
+    int reads = 0, readsWhileReleasing = 0;
+
+    static void atRead(void* user) {
+        Gate& g = *static_cast<Gate*>(user);
+        std::unique_lock<std::mutex> lock(g.mutex);
+        ++g.reads;
+        if (g.releasing) ++g.readsWhileReleasing;
+        g.changed.notify_all();
+        g.changed.wait(lock, [&g] { return !g.shut; });
+    }
+    void setShut(bool s) {
+        std::lock_guard<std::mutex> lock(mutex);
+        shut = s;
+        changed.notify_all();
+    }
+    // Until a read waits at the gate (false after half a minute).
+    bool awaitRead(int count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return reads >= count; });
+    }
+};
+
+// The music (two Ogg Vorbis layers) read from its file by the reader thread
+// while the storage stalls: no call the game makes in a frame waits for the
+// read, and release ends once the read in progress does, reading no more.
+// (Were any of them to wait, the test would hang until CTest's time limit.)
+TEST(SlowStorage, NoFrameWaitsForAReadAndReleaseEndsWithTheOneInProgress) {
+    const auto project = std::filesystem::temp_directory_path() / ("chime_slow_" + std::to_string(::getpid()) + ".fev");
+    ProjectData p = testing::gameLikeProject();
+    p.events[0].layers = {testing::vorbisLayer(testing::sineLayer(300.0, 48000, 0.3, 2)),
+                          testing::vorbisLayer(testing::sineLayer(450.0, 24000, 0.2, 1))};
+    ASSERT_EQ(writeProjectFile(p, project.c_str()), OK);
+
+    EventSystem* es = nullptr;
+    System* sys = nullptr;
+    ASSERT_EQ(EventSystem_Create(&es), OK);
+    ASSERT_EQ(es->getSystemObject(&sys), OK);
+    ASSERT_EQ(sys->setOutput(OUTPUTTYPE_NOSOUND), OK); // mixed on a timer thread, read on the reader's
+    ASSERT_EQ(es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL), OK);
+    ASSERT_EQ(es->load(project.c_str(), nullptr, nullptr), OK);
+    Gate gate;
+    gate.setShut(true);
+    vorbis::setFileReadHookForTesting(&Gate::atRead, &gate);
+
+    Event* music = nullptr;
+    EventParameter* density = nullptr;
+    ASSERT_EQ(es->getEvent(testing::kMusicPath, EVENT_DEFAULT, &music), OK);
+    ASSERT_EQ(music->getParameter("Density", &density), OK);
+    ASSERT_EQ(music->start(), OK) << "the start read nothing";
+    ASSERT_TRUE(gate.awaitRead(1)) << "the reader never read";
+    // A few frames of the game while the reader waits at the gate.
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_EQ(density->setValue(float(frame)), OK);
+        Event* shot = nullptr;
+        ASSERT_EQ(es->getEvent(testing::kOneShotPaths[frame], EVENT_DEFAULT, &shot), OK);
+        EXPECT_EQ(shot->start(), OK);
+        EXPECT_EQ(es->update(), OK);
+    }
+    EXPECT_EQ(music->stop(), OK);
+    EXPECT_EQ(es->update(), OK);
+    EXPECT_EQ(music->start(), OK);
+    EXPECT_EQ(es->update(), OK);
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        EXPECT_EQ(gate.reads, 1) << "the reader went on reading while a read waited";
+        gate.releasing = true;
+    }
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // while release waits for the reader
+        gate.setShut(false);
+    });
+    EXPECT_EQ(es->release(), OK);
+    opener.join();
+    vorbis::setFileReadHookForTesting(nullptr, nullptr);
+    EXPECT_EQ(gate.readsWhileReleasing, 0) << "the reader read on after it was told to stop";
+    std::filesystem::remove(project);
 }
 
 TEST(NoSoundOutput, MixesOnATimerThread) {

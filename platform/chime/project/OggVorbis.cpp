@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include "platform/chime/project/FileAccess.h"
 #include "platform/chime/project/VorbisStream.h"
@@ -88,12 +89,24 @@ std::uint32_t crc32(const std::uint8_t* bytes, std::size_t n, std::uint32_t crc)
     return crc;
 }
 
+namespace {
+std::atomic<FileReadHook> readHook{nullptr};
+std::atomic<void*> readHookUser{nullptr};
+} // namespace
+
+void setFileReadHookForTesting(FileReadHook hook, void* user) {
+    readHookUser.store(user, std::memory_order_relaxed);
+    readHook.store(hook, std::memory_order_release);
+}
+
 bool Bytes::read(std::uint64_t at, std::size_t n, std::uint8_t* out) const {
     if (at > size || n > size - at) return false;
     if (memory) {
         std::memcpy(out, memory + at, n);
         return true;
     }
+    if (const FileReadHook hook = readHook.load(std::memory_order_acquire))
+        hook(readHookUser.load(std::memory_order_relaxed));
     return readAt(fd, offset + at, n, out);
 }
 

@@ -61,6 +61,13 @@ struct Bytes {
     bool read(std::uint64_t at, std::size_t n, std::uint8_t* out) const;
 };
 
+// Test seam: a function called with `user` before each read Bytes::read makes
+// from a file, on the thread that reads (the engine's reader, or the
+// loader's): storage as slow as a test likes. Set and cleared while no
+// engine plays from a file; null: none.
+using FileReadHook = void (*)(void* user);
+void setFileReadHookForTesting(FileReadHook hook, void* user);
+
 // What a layer's record says its stream must decode to.
 struct Expected {
     int channels = 0;
