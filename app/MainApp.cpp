@@ -38,7 +38,8 @@ MainApp::~MainApp() {
 
 void MainApp::windowOpening() {
     // The sound engine, its device and the project start while the window
-    // and the OpenGL driver load; set-up waits for them first thing.
+    // and the OpenGL driver load; the game runs on meanwhile, and hears them
+    // once they are ready (startSoundWhenReady).
     SoundSystem& sound = SoundSystem::instance();
     findSoundProjectBesideTheProgram(sound);
     sound.beginInit();
@@ -56,8 +57,7 @@ void MainApp::findSoundProjectBesideTheProgram(SoundSystem& sound) {
 void MainApp::setup() {
     SoundSystem& sound = SoundSystem::instance();
     findSoundProjectBesideTheProgram(sound); // windowOpening() did not run in a headless run
-    sound.finishInit();                      // all of init() when windowOpening() did not run
-    if (sound.music) sound.music->start();
+    startSoundWhenReady();                   // all of init() at once when windowOpening() did not run
     sound.playing = false;
     sound.playTime = 0.0f;
 
@@ -84,6 +84,18 @@ void MainApp::setup() {
 
 kiln::Texture MainApp::loadImage(int id) const {
     return loader_.texture ? loader_.texture(id, assets::kImage) : kiln::Texture();
+}
+
+void MainApp::startSoundWhenReady() {
+    // On slow storage the project may still be loading: the title draws and
+    // the window answers meanwhile, silent, and the music starts once the
+    // start-up has ended (its failures end the game here, as they would
+    // have at set-up).
+    SoundSystem& sound = SoundSystem::instance();
+    if (soundStarted_ || !sound.startFinished()) return;
+    soundStarted_ = true;
+    sound.finishInit();
+    if (sound.music) sound.music->start();
 }
 
 void MainApp::playEffect(const char* path) { SoundSystem::instance().playOneShot(path); }
@@ -114,8 +126,9 @@ void MainApp::update() {
     colony.step(dt, state != GameState::Playing);
     for (const sim::Effect effect : colony.effects) playEffect(effectEventPath(effect));
 
+    startSoundWhenReady();
     SoundSystem& sound = SoundSystem::instance();
-    if (sound.densityParam)
+    if (sound.ready() && sound.densityParam)
         sound.densityParam->setValue(static_cast<float>(static_cast<double>(colony.cells.size()) / 10.0));
     sound.update(dt);
 }

@@ -83,7 +83,11 @@ protected:
 private:
     kiln::Texture loadImage(int id) const;
     void findSoundProjectBesideTheProgram(SoundSystem& sound);
+    // Finishes the sound's start-up and starts the music, once the start-up
+    // has ended; nothing before.
+    void startSoundWhenReady();
 
     app::assets::Loader loader_;
     bool soundFoldersSet_ = false;
+    bool soundStarted_ = false; // startSoundWhenReady() has finished the start-up
 };

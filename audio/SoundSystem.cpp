@@ -57,6 +57,7 @@ void SoundSystem::beginInit() {
         starter_ = std::thread([this] {
             outcome_ = startEngine();
             chime::releaseThreadState();
+            finished_.store(true, std::memory_order_release);
         });
         onThread_ = true;
     } catch (const std::system_error&) {
@@ -71,6 +72,7 @@ void SoundSystem::finishInit() {
         outcome_ = startEngine();
     }
     begun_ = onThread_ = false;
+    ready_ = true;
     if (outcome_.tooOld) {
         // Too old: say so on standard output and run on without sound.
         char line[128];
@@ -82,6 +84,10 @@ void SoundSystem::finishInit() {
     }
     if (outcome_.failure.result != chime::OK)
         checkResult(outcome_.failure.result, audio::startupNotice(outcome_.failure));
+}
+
+bool SoundSystem::startFinished() const {
+    return !(begun_ && onThread_) || finished_.load(std::memory_order_acquire);
 }
 
 void SoundSystem::awaitStart() {
@@ -190,7 +196,9 @@ chime::Result SoundSystem::loadProject(Outcome& out) {
 }
 
 void SoundSystem::update(float dt) {
-    if (eventSystem) eventSystem->update();
+    // Until finishInit() the start-up may still be writing the handles.
+    const bool engine = ready_;
+    if (engine && eventSystem) eventSystem->update();
 
     float direction = -1.0f;
     if (playing) {
@@ -198,7 +206,7 @@ void SoundSystem::update(float dt) {
         // "Time" runs from 0 to 1 over the first two minutes of a round.
         float timeValue = static_cast<float>(static_cast<double>(playTime) / 120.0);
         timeValue = std::clamp(timeValue, 0.0f, 1.0f);
-        if (timeParam) timeParam->setValue(timeValue);
+        if (engine && timeParam) timeParam->setValue(timeValue);
         direction = 1.0f;
     }
 
@@ -206,12 +214,12 @@ void SoundSystem::update(float dt) {
     // title screen, one unit per second.
     float level = startLevel + direction * dt;
     startLevel = std::clamp(level, 0.0f, 1.0f);
-    if (startParam) startParam->setValue(startLevel);
+    if (engine && startParam) startParam->setValue(startLevel);
 }
 
 void SoundSystem::playOneShot(const char* path) {
     // A fresh instance every time; when the engine gives none, nothing plays.
     chime::Event* event = nullptr;
-    if (eventSystem) eventSystem->getEvent(path, chime::EVENT_DEFAULT, &event);
+    if (ready_ && eventSystem) eventSystem->getEvent(path, chime::EVENT_DEFAULT, &event);
     if (event) event->start();
 }

@@ -18,7 +18,11 @@
 // finishInit() waits for it and only then checks its results, on the calling
 // thread, exactly as init() does (the same error line, the same exit), so a
 // failure is reported where init() would have stopped. Between the two
-// nothing of the sound system but `playing` and `playTime` may be touched.
+// nothing of the sound system but `playing` and `playTime`, update() and
+// playOneShot() may be touched (the last two leave the engine alone until
+// finishInit() has run), and startFinished() says, without waiting, when
+// finishInit() would not wait: a game on slow storage keeps its window
+// drawing and answering while the project loads.
 //
 // The project is opened by its bare name, so from the working directory; only
 // when it is not there, from each of projectFolders in turn (a program started
@@ -31,6 +35,7 @@
 // the event system and with it everything made under it.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +88,13 @@ public:
     // started: without beginInit() it is init()), then checks its results as
     // init() does.
     void finishInit();
+    // Whether finishInit() would return without waiting: the work
+    // beginInit() started on a thread has ended, or none was started on one.
+    // Never waits.
+    bool startFinished() const;
+    // Whether finishInit() has run: until then update() and playOneShot()
+    // leave the engine alone.
+    bool ready() const { return ready_; }
     // Waits for a start-up that beginInit() began to end, and leaves its
     // results unlooked at: for a program that ends before finishInit() (its
     // window did not open), so that nothing of the start-up still runs while
@@ -90,10 +102,12 @@ public:
     void awaitStart();
 
     // Per-frame step: engine update, "Time" while playing, "Start" easing
-    // toward 1 while playing and toward 0 otherwise.
+    // toward 1 while playing and toward 0 otherwise (the engine's part once
+    // ready()).
     void update(float dt);
 
-    // Plays one fresh instance of a one-shot event; silent if none is given.
+    // Plays one fresh instance of a one-shot event; silent if none is given,
+    // and before ready().
     void playOneShot(const char* path);
 
 private:
@@ -112,8 +126,10 @@ private:
 
     std::thread starter_; // runs startEngine() between beginInit() and finishInit()
     Outcome outcome_;
-    bool begun_ = false;    // beginInit() was called and finishInit() not yet
-    bool onThread_ = false; // and its work went to starter_
+    std::atomic<bool> finished_{false}; // starter_'s work is done
+    bool begun_ = false;                // beginInit() was called and finishInit() not yet
+    bool onThread_ = false;             // and its work went to starter_
+    bool ready_ = false;                // finishInit() has run
 };
 
 // The start-up error check: returns for success; otherwise writes

@@ -5,6 +5,7 @@
 #include "SoundTestSupport.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -123,4 +124,43 @@ TEST_F(SoundSystemTest, FinishAfterAwaitingChecksTheSameStartUpWithoutRunningItA
     EXPECT_EQ(madeOn->threads.size(), 1u);
     EXPECT_EQ(log->opened.size(), 1u);
     EXPECT_NE(sound.startParam, nullptr);
+}
+
+TEST_F(SoundSystemTest, StartFinishedSaysWithoutWaitingWhenFinishWillNotWaitAndTheGameRunsMeanwhile) {
+    // A start-up held at its first step, as on storage that answers slowly.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    chime::setDeviceFactoryForTesting([log = log, gate] {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->open; });
+        return std::make_unique<FakeDevice>(log);
+    });
+    SoundSystem sound;
+    sound.beginInit();
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_FALSE(sound.startFinished());
+        EXPECT_FALSE(sound.ready());
+        // The game's frames go on, silent: the engine is left alone.
+        sound.playing = true;
+        sound.update(1.0f / 60.0f);
+        sound.playOneShot("Gemmolia/OneShot/Slip_Cellule");
+    }
+    EXPECT_GT(sound.playTime, 0.0f);
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!sound.startFinished() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(sound.startFinished());
+    sound.finishInit();
+    EXPECT_TRUE(sound.ready());
+    ASSERT_NE(sound.music, nullptr);
+    EXPECT_EQ(sound.music->start(), chime::OK);
 }
