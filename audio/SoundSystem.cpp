@@ -86,9 +86,7 @@ void SoundSystem::finishInit() {
         checkResult(outcome_.failure.result, audio::startupNotice(outcome_.failure));
 }
 
-bool SoundSystem::startFinished() const {
-    return !(begun_ && onThread_) || finished_.load(std::memory_order_acquire);
-}
+bool SoundSystem::startFinished() const { return !(begun_ && onThread_) || finished_.load(std::memory_order_acquire); }
 
 void SoundSystem::awaitStart() {
     if (starter_.joinable()) starter_.join();

@@ -45,10 +45,12 @@ bool overlaps(const LateRange& late, std::uint64_t at, std::uint64_t n) {
 }
 bool within(const LateRange& late, std::uint64_t at, std::uint64_t n) { return at >= late.from && at + n <= late.to; }
 
-// The sample data of a 16-bit or ADPCM layer left in the open file `fd`, a
-// run of spans at a time: the block rules, and each span's checksum.
-Result checkSpansInFile(int fd, std::uint64_t at, std::uint32_t frames, int channels, SampleEncoding encoding,
-                        std::vector<std::uint32_t>* sums, std::vector<std::uint8_t>& scratch, LoadFailure* why) {
+// The sample data of a 16-bit or ADPCM layer left in the open file `fd`: the
+// block rules, and each span's checksum; from `s` when its bytes are in
+// memory, else read a run of spans at a time.
+Result checkSpansInFile(int fd, const std::uint8_t* s, std::uint64_t at, std::uint32_t frames, int channels,
+                        SampleEncoding encoding, std::vector<std::uint32_t>* sums, std::vector<std::uint8_t>& scratch,
+                        LoadFailure* why) {
     constexpr std::uint32_t kRunSpans = 256;
     const bool blocks = encoding == SampleEncoding::ImaAdpcm;
     const std::uint64_t spanFrames = adpcm::spanFrames(channels);
@@ -58,13 +60,18 @@ Result checkSpansInFile(int fd, std::uint64_t at, std::uint32_t frames, int chan
     for (std::uint64_t first = 0; first < frames; first += kRunSpans * spanFrames) {
         const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(frames - first, kRunSpans * spanFrames));
         const std::uint64_t bytes = blocks ? adpcm::dataBytes(n, channels) : n * frameBytes;
-        scratch.resize(std::size_t(bytes));
-        if (!readAt(fd, at + first / spanFrames * span, std::size_t(bytes), scratch.data())) return ERR_FILE_READ;
-        if (blocks && !adpcm::blocksValid(scratch.data(), n, channels))
+        const std::uint64_t from = first / spanFrames * span;
+        const std::uint8_t* run = s ? s + from : nullptr;
+        if (!run) {
+            scratch.resize(std::size_t(bytes));
+            if (!readAt(fd, at + from, std::size_t(bytes), scratch.data())) return ERR_FILE_READ;
+            run = scratch.data();
+        }
+        if (blocks && !adpcm::blocksValid(run, n, channels))
             return fail(why, "layer: an ADPCM block header or pad nibble is invalid", at);
         for (std::uint64_t k = 0; k * span < bytes; ++k) {
             const std::size_t len = std::size_t(std::min<std::uint64_t>(span, bytes - k * span));
-            (*sums)[std::size_t(first / spanFrames + k)] = vorbis::crc32(scratch.data() + k * span, len);
+            (*sums)[std::size_t(first / spanFrames + k)] = vorbis::crc32(run + k * span, len);
         }
     }
     return OK;
@@ -122,6 +129,11 @@ private:
     Result readLayer(std::uint32_t parameterCount, bool looping, ProjectLayer& l);
     Result readCurve(std::uint32_t parameterCount, GainCurve& c);
     Result readPoint(const CurvePoint* previous, CurvePoint& p);
+    // The file's bytes [at, at + n), from a window of it read kWindowBytes at
+    // a time, so that loading from slow storage takes a few reads rather than
+    // several a layer; null when they are more than a window (or, with
+    // *unreadable set, when the file cannot give them).
+    const std::uint8_t* window(std::uint64_t at, std::uint64_t n, bool* unreadable);
 
     const std::uint8_t* d_;
     std::size_t size_;
@@ -130,6 +142,8 @@ private:
     int fd_ = -1;                          // set: the sample data are read from this file
     LateRange late_;                       // bytes of that file still on their way
     std::vector<std::uint8_t> layerBytes_; // what was read of one layer's data
+    std::vector<std::uint8_t> window_;     // the file's bytes from windowAt_ on
+    std::uint64_t windowAt_ = 0;
     std::uint32_t eventCount_ = 0, parameterCount_ = 0, layerCount_ = 0, curveCount_ = 0, pointCount_ = 0,
                   stringsSize_ = 0, dataSize_ = 0;
     Section sections_[kSectionCount] = {};
@@ -271,6 +285,23 @@ Result Reader::readParameter(std::unordered_set<std::string_view>& names, Projec
     return OK;
 }
 
+const std::uint8_t* Reader::window(std::uint64_t at, std::uint64_t n, bool* unreadable) {
+    constexpr std::uint64_t kWindowBytes = 4u << 20;
+    if (at >= windowAt_ && at + n <= windowAt_ + window_.size()) return window_.data() + (at - windowAt_);
+    if (n > kWindowBytes || at + n > size_) return nullptr;
+    // Never into bytes still on their way.
+    std::uint64_t end = std::min<std::uint64_t>(at + kWindowBytes, size_);
+    if (!late_.empty() && late_.from >= at + n && late_.from < end) end = late_.from;
+    window_.resize(std::size_t(end - at));
+    windowAt_ = at;
+    if (!readAt(fd_, at, window_.size(), window_.data())) {
+        window_.clear();
+        *unreadable = true;
+        return nullptr;
+    }
+    return window_.data();
+}
+
 Result Reader::readLayer(std::uint32_t parameterCount, bool looping, ProjectLayer& l) {
     const std::uint64_t at = sections_[kLayers].offset + li_ * kLayerSize;
     const std::uint8_t* q = base_[kLayers] + li_++ * kLayerSize;
@@ -318,23 +349,29 @@ Result Reader::readLayer(std::uint32_t parameterCount, bool looping, ProjectLaye
     if (late && !(inFile && within(late_, dataAt, stored)))
         return fail("layer: sample data the load needs are still on their way", at);
     const std::uint8_t* s = fd_ >= 0 ? nullptr : base_[kData] + si_;
-    if (fd_ >= 0 && !inFile) {
-        layerBytes_.resize(std::size_t(stored));
-        if (!readAt(fd_, dataAt, std::size_t(stored), layerBytes_.data())) return ERR_FILE_READ;
-        s = layerBytes_.data();
+    if (fd_ >= 0 && !late) {
+        // Checked from memory where the layer fits a window of the file (a
+        // looping layer is still played from the file); a one-shot is read.
+        bool unreadable = false;
+        s = window(dataAt, stored, &unreadable);
+        if (unreadable) return ERR_FILE_READ;
+        if (!s && !inFile) {
+            layerBytes_.resize(std::size_t(stored));
+            if (!readAt(fd_, dataAt, std::size_t(stored), layerBytes_.data())) return ERR_FILE_READ;
+            s = layerBytes_.data();
+        }
     }
     SampleSpan place{std::size_t(dataAt), std::size_t(nBytes), {}, {}, late};
     if (encoding == std::uint32_t(SampleEncoding::ImaAdpcm) && !inFile && !adpcm::blocksValid(s, frames, int(channels)))
         return fail("layer: an ADPCM block header or pad nibble is invalid", dataAt);
     if (inFile && !vorbisStream && !late) {
-        if (Result r = checkSpansInFile(fd_, dataAt, frames, int(channels), SampleEncoding(encoding), &place.spanSums,
-                                        layerBytes_, why_);
+        if (Result r = checkSpansInFile(fd_, s, dataAt, frames, int(channels), SampleEncoding(encoding),
+                                        &place.spanSums, layerBytes_, why_);
             r != OK)
             return r;
     }
     if (vorbisStream && !late) {
-        const vorbis::Bytes stream =
-            inFile ? vorbis::Bytes{nullptr, fd_, dataAt, nBytes} : vorbis::Bytes{s, -1, 0, nBytes};
+        const vorbis::Bytes stream = s ? vorbis::Bytes{s, -1, 0, nBytes} : vorbis::Bytes{nullptr, fd_, dataAt, nBytes};
         const vorbis::Expected want{int(channels), int(rate), std::uint64_t(lead) + frames + tail};
         if (Result r = checkStream(stream, s ? s + nBytes : nullptr, fd_, want, &place.vorbis, why_, dataAt); r != OK)
             return r;
@@ -559,25 +596,35 @@ Result readProjectStreaming(const char* path, ProjectData* out, std::vector<Samp
     // What is still on their way holds no record, and lies in the file.
     if (!late.empty() && (late.to > size || overlaps(late, 0, kHeaderSize)))
         return fail(why, "file: the bytes still on their way are not the file's", 0);
-    std::uint64_t recordBytes = 0;
+    std::uint64_t recordBytes = 0, first = size, end = 0;
     for (int i = 0; i < kData; ++i) {
         const Section& sec = reader.section(i);
         if (overlaps(late, sec.offset, sec.size)) return fail(why, "file: records still on their way", sec.offset);
+        if (sec.size == 0) continue;
         recordBytes += sec.size;
+        first = std::min(first, sec.offset);
+        end = std::max(end, sec.offset + sec.size);
     }
+    // In one read where they lie together (as the writer puts them, and with
+    // nothing still on its way between them), else one a section.
+    const bool together =
+        recordBytes > 0 && end - first <= recordBytes + (64u << 10) && !overlaps(late, first, end - first);
     std::vector<std::uint8_t> records;
-    if (recordBytes > 0) {
-        try {
-            records.resize(std::size_t(recordBytes));
-        } catch (const std::bad_alloc&) {
-            return ERR_MEMORY;
-        }
+    try {
+        records.resize(std::size_t(together ? end - first : recordBytes));
+    } catch (const std::bad_alloc&) {
+        return ERR_MEMORY;
     }
+    if (together && !readAt(file.fd, first, records.size(), records.data())) return ERR_FILE_READ;
     const std::uint8_t* bases[kSectionCount] = {};
     std::uint64_t filled = 0;
     for (int i = 0; i < kData; ++i) {
         const Section& sec = reader.section(i);
         if (sec.size == 0) continue;
+        if (together) {
+            bases[i] = records.data() + (sec.offset - first);
+            continue;
+        }
         if (!readAt(file.fd, sec.offset, std::size_t(sec.size), records.data() + filled))
             return ERR_FILE_READ; // cut short while we read
         bases[i] = records.data() + filled;
@@ -606,7 +653,7 @@ Result checkLateLayer(int fd, const ProjectLayer& layer, SampleSpan* place, Load
             layer.encoding == SampleEncoding::Pcm16 ? nBytes / (2u * std::uint32_t(layer.channels)) : layer.frames;
         std::vector<std::uint32_t> sums;
         std::vector<std::uint8_t> scratch;
-        r = checkSpansInFile(fd, at, frames, layer.channels, layer.encoding, &sums, scratch, why);
+        r = checkSpansInFile(fd, nullptr, at, frames, layer.channels, layer.encoding, &sums, scratch, why);
         if (r == OK) place->spanSums = std::move(sums);
     }
     if (r == OK) place->late = false;
