@@ -80,6 +80,14 @@ function(qb_web_link)
     -sMODULARIZE=1 -sEXPORT_NAME=createQuembrite -sFORCE_FILESYSTEM=1
     "-sEXPORTED_RUNTIME_METHODS=[addRunDependency,removeRunDependency,FS]"
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-funcs.json)
+  # The music's decoding cost in WebAssembly (bench/chime/DecodeFigure.cpp), for Node.
+  add_executable(bench-chime-decode-figure ${CMAKE_SOURCE_DIR}/bench/chime/DecodeFigure.cpp)
+  qb_warnings(bench-chime-decode-figure)
+  qb_headers(bench-chime-decode-figure PRIVATE bench/chime/DecodeStems.h)
+  target_link_libraries(bench-chime-decode-figure PRIVATE chime::project)
+  set_target_properties(bench-chime-decode-figure PROPERTIES SUFFIX ".js")
+  target_link_options(bench-chime-decode-figure PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
+    -sWASM_ASYNC_COMPILATION=0)
   if(TARGET colony-replay)
     set_target_properties(colony-replay PROPERTIES SUFFIX ".js")
     # Node has fetch, which the loader would try on a file path: compile at once.
