@@ -31,8 +31,7 @@ inline std::vector<std::unique_ptr<Stem>> openStems(const char* path) {
             if (l.encoding != chime::SampleEncoding::OggVorbis) continue;
             auto s = std::make_unique<Stem>();
             s->layer = l;
-            const chime::vorbis::Bytes bytes{s->layer.vorbis.data(), -1, 0,
-                                              std::uint32_t(s->layer.vorbis.size())};
+            const chime::vorbis::Bytes bytes{s->layer.vorbis.data(), -1, 0, std::uint32_t(s->layer.vorbis.size())};
             chime::vorbis::Problem problem;
             if (!chime::vorbis::check(bytes,
                                       {l.channels, l.sampleRate, std::uint64_t(l.leadFrames) + l.frames + l.tailFrames},

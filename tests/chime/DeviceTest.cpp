@@ -23,18 +23,6 @@
 namespace chime {
 namespace {
 
-// Waits (up to a generous limit, so a slow machine cannot fail the test)
-// until the device thread has mixed at least `frames` frames.
-bool waitForFrames(System* sys, unsigned long long frames) {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    MixStats s;
-    while (std::chrono::steady_clock::now() < limit) {
-        if (sys->getStats(&s) == OK && s.framesMixed >= frames) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
 struct SdlDriverCase {
     const char* driver;
     friend void PrintTo(const SdlDriverCase& c, std::ostream* os) { *os << c.driver; }
@@ -49,10 +37,9 @@ protected:
 };
 
 TEST_P(SdlDevice, OpensAndMixesOnItsOwnThread) {
-    EventSystem* es = nullptr;
-    System* sys = nullptr;
-    ASSERT_EQ(EventSystem_Create(&es), OK);
-    ASSERT_EQ(es->getSystemObject(&sys), OK);
+    testing::TestEngine engine({OUTPUTTYPE_AUTODETECT, 100, /*initialise=*/false}); // the drivers asked first
+    EventSystem* es = engine.es;
+    System* sys = engine.sys;
     int n = 0;
     ASSERT_EQ(sys->getNumDrivers(&n), OK);
     ASSERT_GE(n, 1) << "SDL's " << GetParam().driver << " driver lists its output";
@@ -82,7 +69,7 @@ TEST_P(SdlDevice, OpensAndMixesOnItsOwnThread) {
     MixStats before;
     ASSERT_EQ(sys->getStats(&before), OK);
     // The start reaches the mixer at its next callback at the latest.
-    EXPECT_TRUE(waitForFrames(sys, before.framesMixed + std::uint64_t(frames) + 9600)) << "the device thread mixes";
+    EXPECT_TRUE(engine.waitForFrames(before.framesMixed + std::uint64_t(frames) + 9600)) << "the device thread mixes";
     // The one-shot (2400 frames) has ended on the device thread by now.
     ASSERT_EQ(es->update(), OK);
     bool playing = true;
@@ -90,7 +77,7 @@ TEST_P(SdlDevice, OpensAndMixesOnItsOwnThread) {
     MixStats s;
     ASSERT_EQ(sys->getStats(&s), OK);
     EXPECT_GT(s.outputPeak, 0.0f) << "something was mixed";
-    EXPECT_EQ(es->release(), OK);
+    EXPECT_EQ(engine.release(), OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SdlDevice, ::testing::Values(SdlDriverCase{"dummy"}, SdlDriverCase{"disk"}),
@@ -109,17 +96,10 @@ TEST(StreamedMusicOnADevice, IsHeardAllAlong) {
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
 
-    EventSystem* es = nullptr;
-    System* sys = nullptr;
-    ASSERT_EQ(EventSystem_Create(&es), OK);
-    ASSERT_EQ(es->getSystemObject(&sys), OK);
-    ASSERT_EQ(es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL), OK);
-    ASSERT_EQ(es->load(project.c_str(), nullptr, nullptr), OK);
-    Event* music = nullptr;
-    ASSERT_EQ(es->getEvent(testing::kMusicPath, EVENT_DEFAULT, &music), OK);
-    ASSERT_EQ(music->start(), OK);
-    EXPECT_TRUE(waitForFrames(sys, 72000)) << "a second and a half mixed";
-    EXPECT_EQ(es->release(), OK);
+    testing::TestEngine engine(project.c_str(), {OUTPUTTYPE_AUTODETECT});
+    ASSERT_EQ(engine.event(testing::kMusicPath)->start(), OK);
+    EXPECT_TRUE(engine.waitForFrames(72000)) << "a second and a half mixed";
+    EXPECT_EQ(engine.release(), OK);
 
     std::ifstream in(output, std::ios::binary);
     const std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -178,13 +158,9 @@ TEST(SlowStorage, NoFrameWaitsForAReadAndReleaseEndsWithTheOneInProgress) {
                           testing::vorbisLayer(testing::sineLayer(450.0, 24000, 0.2, 1))};
     ASSERT_EQ(writeProjectFile(p, project.c_str()), OK);
 
-    EventSystem* es = nullptr;
-    System* sys = nullptr;
-    ASSERT_EQ(EventSystem_Create(&es), OK);
-    ASSERT_EQ(es->getSystemObject(&sys), OK);
-    ASSERT_EQ(sys->setOutput(OUTPUTTYPE_NOSOUND), OK); // mixed on a timer thread, read on the reader's
-    ASSERT_EQ(es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL), OK);
-    ASSERT_EQ(es->load(project.c_str(), nullptr, nullptr), OK);
+    // Mixed on the no-sound output's timer thread, read on the reader's.
+    testing::TestEngine engine(project.c_str(), {OUTPUTTYPE_NOSOUND});
+    EventSystem* es = engine.es;
     Gate gate;
     gate.setShut(true);
     vorbis::setFileReadHookForTesting(&Gate::atRead, &gate);
@@ -216,7 +192,7 @@ TEST(SlowStorage, NoFrameWaitsForAReadAndReleaseEndsWithTheOneInProgress) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50)); // while release waits for the reader
         gate.setShut(false);
     });
-    EXPECT_EQ(es->release(), OK);
+    EXPECT_EQ(engine.release(), OK);
     opener.join();
     vorbis::setFileReadHookForTesting(nullptr, nullptr);
     EXPECT_EQ(gate.readsWhileReleasing, 0) << "the reader read on after it was told to stop";
@@ -224,24 +200,19 @@ TEST(SlowStorage, NoFrameWaitsForAReadAndReleaseEndsWithTheOneInProgress) {
 }
 
 TEST(NoSoundOutput, MixesOnATimerThread) {
-    EventSystem* es = nullptr;
-    System* sys = nullptr;
-    ASSERT_EQ(EventSystem_Create(&es), OK);
-    ASSERT_EQ(es->getSystemObject(&sys), OK);
-    ASSERT_EQ(sys->setOutput(OUTPUTTYPE_NOSOUND), OK);
-    ASSERT_EQ(es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL), OK);
-    const std::vector<std::uint8_t> bytes = testing::bytesOf(testing::gameLikeProject(480));
-    ASSERT_EQ(es->loadMemory(bytes.data(), bytes.size(), nullptr), OK);
+    testing::TestEngine engine(testing::gameLikeProject(480), {OUTPUTTYPE_NOSOUND});
+    EventSystem* es = engine.es;
+    System* sys = engine.sys;
     Event* shot = nullptr;
     ASSERT_EQ(es->getEvent(testing::kOneShotPaths[5], EVENT_DEFAULT, &shot), OK);
     ASSERT_EQ(shot->start(), OK);
     MixStats before;
     ASSERT_EQ(sys->getStats(&before), OK);
-    EXPECT_TRUE(waitForFrames(sys, before.framesMixed + 512 + 4800));
+    EXPECT_TRUE(engine.waitForFrames(before.framesMixed + 512 + 4800));
     ASSERT_EQ(es->update(), OK);
     bool playing = true;
     EXPECT_EQ(shot->getPlaying(&playing), ERR_INVALID_HANDLE) << "ended unheard, taken back";
-    EXPECT_EQ(es->release(), OK);
+    EXPECT_EQ(engine.release(), OK);
 }
 
 } // namespace

@@ -23,14 +23,9 @@ using testing::kMusicPath;
 using testing::kOneShotPaths;
 using testing::OfflineEngine;
 
-struct Created {
-    Created() {
-        EXPECT_EQ(EventSystem_Create(&es), OK);
-        EXPECT_EQ(es->getSystemObject(&sys), OK);
-    }
-    ~Created() { es->release(); }
-    EventSystem* es = nullptr;
-    System* sys = nullptr;
+// An event system made, its settings left to the test and init not yet called.
+struct Created : testing::TestEngine {
+    Created() : TestEngine(testing::EngineSetup{OUTPUTTYPE_AUTODETECT, 100, false}) {}
 };
 
 TEST(DeviceSeam, FakeDriversAreReportedAsGiven) {

@@ -225,7 +225,7 @@ TEST(Mix, AStolenVoiceFadesInsteadOfClicking) {
     // crest and takes the oldest one's voice.
     ProjectData p = levelProject();
     p.events[1].layers[0] = testing::sineLayer(400.0, 48000, 0.25);
-    OfflineEngine engine(p, /*channels=*/2);
+    OfflineEngine engine(p, {OUTPUTTYPE_OFFLINE, /*channels=*/2});
     ASSERT_EQ(engine.event("shot")->start(), OK);
     ASSERT_EQ(engine.event("shot")->start(), OK);
     std::vector<float> out = engine.render(1230);

@@ -1,6 +1,6 @@
 // ProjectFixtures: small sound projects built in code for the audio tests —
 // sine layers, a game-like project with the music and its three parameters,
-// and an engine that renders offline from such a project.
+// and the engine fixture (tests/support/EngineFixture.h) offline.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 #include "platform/chime/Chime.h"
 #include "platform/chime/project/ProjectWriter.h"
+#include "tests/support/EngineFixture.h"
 
 namespace chime::testing {
 
@@ -76,56 +77,8 @@ inline std::vector<std::uint8_t> bytesOf(const ProjectData& p) {
     return bytes;
 }
 
-// An event system on the offline output with one project loaded.
-class OfflineEngine {
-public:
-    explicit OfflineEngine(const ProjectData& project, int channels = 100) {
-        EXPECT_EQ(EventSystem_Create(&es), OK);
-        EXPECT_EQ(es->getSystemObject(&sys), OK);
-        EXPECT_EQ(sys->setOutput(OUTPUTTYPE_OFFLINE), OK);
-        EXPECT_EQ(es->init(channels, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL), OK);
-        const std::vector<std::uint8_t> bytes = bytesOf(project);
-        EXPECT_EQ(es->loadMemory(bytes.data(), bytes.size(), nullptr), OK);
-    }
-    ~OfflineEngine() {
-        if (es) es->release();
-    }
-    OfflineEngine(const OfflineEngine&) = delete;
-    OfflineEngine& operator=(const OfflineEngine&) = delete;
-
-    Event* event(const char* path) {
-        Event* e = nullptr;
-        EXPECT_EQ(es->getEvent(path, EVENT_DEFAULT, &e), OK) << path;
-        return e;
-    }
-    EventParameter* parameter(Event* e, const char* name) {
-        EventParameter* p = nullptr;
-        EXPECT_EQ(e->getParameter(name, &p), OK) << name;
-        return p;
-    }
-    // Renders `frames` stereo frames in blocks of `block` and appends them.
-    void render(std::vector<float>& out, int frames, int block = 512) {
-        std::vector<float> buf(std::size_t(block) * 2);
-        for (int done = 0; done < frames; done += block) {
-            const int n = std::min(block, frames - done);
-            EXPECT_EQ(sys->renderOffline(buf.data(), n), OK);
-            out.insert(out.end(), buf.begin(), buf.begin() + std::ptrdiff_t(n) * 2);
-        }
-    }
-    std::vector<float> render(int frames, int block = 512) {
-        std::vector<float> out;
-        render(out, frames, block);
-        return out;
-    }
-    MixStats stats() {
-        MixStats s;
-        EXPECT_EQ(sys->getStats(&s), OK);
-        return s;
-    }
-
-    EventSystem* es = nullptr;
-    System* sys = nullptr;
-};
+// An event system on the offline output with one project loaded from memory.
+using OfflineEngine = TestEngine;
 
 inline float peakOf(const std::vector<float>& v, std::size_t from = 0, std::size_t to = SIZE_MAX) {
     float p = 0.0f;

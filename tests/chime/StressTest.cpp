@@ -31,14 +31,9 @@ TEST_P(Stress, GameThreadFiresWhileADeviceMixes) {
         ::setenv("SDL_AUDIODRIVER", GetParam().sdlDriver, 1);
         ::setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     }
-    EventSystem* es = nullptr;
-    System* sys = nullptr;
-    ASSERT_EQ(EventSystem_Create(&es), OK);
-    ASSERT_EQ(es->getSystemObject(&sys), OK);
-    ASSERT_EQ(sys->setOutput(GetParam().output), OK);
-    ASSERT_EQ(es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL), OK);
-    const std::vector<std::uint8_t> bytes = testing::bytesOf(testing::gameLikeProject(/*oneShotFrames=*/2400));
-    ASSERT_EQ(es->loadMemory(bytes.data(), bytes.size(), nullptr), OK);
+    testing::TestEngine engine(testing::gameLikeProject(/*oneShotFrames=*/2400), {GetParam().output});
+    EventSystem* es = engine.es;
+    System* sys = engine.sys;
 
     Event* music = nullptr;
     ASSERT_EQ(es->getEvent(testing::kMusicPath, EVENT_DEFAULT, &music), OK);
@@ -98,7 +93,7 @@ TEST_P(Stress, GameThreadFiresWhileADeviceMixes) {
     }
     EXPECT_EQ(free, 1023);
     EXPECT_EQ(refused, 0) << "the pool never ran dry at this rate";
-    EXPECT_EQ(es->release(), OK);
+    EXPECT_EQ(engine.release(), OK);
 }
 
 // The music streamed from its file by the reader thread while the device
@@ -109,13 +104,9 @@ TEST(StreamStress, MusicFromTheFileWhileTheFileIsCut) {
     ProjectData project = testing::gameLikeProject(2400);
     for (ProjectLayer& l : project.events[0].layers) l = testing::sineLayer(300.0, 20000, 0.2, 2);
     ASSERT_EQ(writeProjectFile(project, path.c_str()), OK);
-    EventSystem* es = nullptr;
-    System* sys = nullptr;
-    ASSERT_EQ(EventSystem_Create(&es), OK);
-    ASSERT_EQ(es->getSystemObject(&sys), OK);
-    ASSERT_EQ(sys->setOutput(OUTPUTTYPE_NOSOUND), OK);
-    ASSERT_EQ(es->init(100, INIT_NORMAL, nullptr, EVENT_INIT_NORMAL), OK);
-    ASSERT_EQ(es->load(path.c_str(), nullptr, nullptr), OK);
+    testing::TestEngine engine(path.c_str(), {OUTPUTTYPE_NOSOUND});
+    EventSystem* es = engine.es;
+    System* sys = engine.sys;
     Event* music = nullptr;
     ASSERT_EQ(es->getEvent(testing::kMusicPath, EVENT_DEFAULT, &music), OK);
     ASSERT_EQ(music->start(), OK);
@@ -137,7 +128,7 @@ TEST(StreamStress, MusicFromTheFileWhileTheFileIsCut) {
     MixStats s;
     ASSERT_EQ(sys->getStats(&s), OK);
     EXPECT_GT(s.framesMixed, 0u);
-    EXPECT_EQ(es->release(), OK);
+    EXPECT_EQ(engine.release(), OK);
     std::filesystem::remove(path);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/chime/Chime.h"
 #include "platform/chime/EventSystem.h"
 #include "platform/chime/System.h"
+#include "tests/support/EngineFixture.h"
 #include "tests/tools/soundgen/Measure.h"
 
 #ifndef QB_GEMMOLIA_FEV
@@ -34,27 +35,11 @@ struct Render {
     }
 };
 
-// An event system mixing offline with the generated project loaded.
-class OfflineEngine {
+// The engine fixture (tests/support/EngineFixture.h) mixing offline with the
+// generated project loaded, and what the content tests do with it.
+class OfflineEngine : public chime::testing::TestEngine {
 public:
-    OfflineEngine() {
-        EXPECT_EQ(chime::EventSystem_Create(&es_), chime::OK);
-        EXPECT_EQ(es_->getSystemObject(&sys_), chime::OK);
-        EXPECT_EQ(sys_->setOutput(chime::OUTPUTTYPE_OFFLINE), chime::OK);
-        EXPECT_EQ(es_->init(100, chime::INIT_NORMAL, nullptr, chime::EVENT_INIT_NORMAL), chime::OK);
-        EXPECT_EQ(es_->load(QB_GEMMOLIA_FEV, nullptr, nullptr), chime::OK);
-    }
-    ~OfflineEngine() {
-        if (es_) es_->release();
-    }
-    OfflineEngine(const OfflineEngine&) = delete;
-    OfflineEngine& operator=(const OfflineEngine&) = delete;
-
-    chime::Event* event(const char* path) {
-        chime::Event* e = nullptr;
-        EXPECT_EQ(es_->getEvent(path, chime::EVENT_DEFAULT, &e), chime::OK) << path;
-        return e;
-    }
+    OfflineEngine() : TestEngine(QB_GEMMOLIA_FEV) {}
 
     // Starts the music with its parameters set first.
     chime::Event* music(float start, float density, float time) {
@@ -87,12 +72,12 @@ public:
         std::vector<float> buf(2 * 4096);
         while (r.left.size() < end) {
             const int n = static_cast<int>(std::min<std::size_t>(4096, end - r.left.size()));
-            EXPECT_EQ(sys_->renderOffline(buf.data(), n), chime::OK);
+            EXPECT_EQ(sys->renderOffline(buf.data(), n), chime::OK);
             for (int i = 0; i < n; ++i) {
                 r.left.push_back(buf[2 * i]);
                 r.right.push_back(buf[2 * i + 1]);
             }
-            es_->update();
+            es->update();
         }
     }
 
@@ -107,18 +92,8 @@ public:
     // An instance of the event, if its limits give one now.
     bool fetch(const char* path, chime::Event** e) {
         *e = nullptr;
-        return es_->getEvent(path, chime::EVENT_DEFAULT, e) == chime::OK;
+        return es->getEvent(path, chime::EVENT_DEFAULT, e) == chime::OK;
     }
-
-    chime::MixStats stats() {
-        chime::MixStats s;
-        EXPECT_EQ(sys_->getStats(&s), chime::OK);
-        return s;
-    }
-
-private:
-    chime::EventSystem* es_ = nullptr;
-    chime::System* sys_ = nullptr;
 };
 
 } // namespace offline
