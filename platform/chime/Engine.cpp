@@ -25,34 +25,42 @@ namespace detail {
 
 Engine::Engine()
     : device(makeDevice()), lateBytes(makeLateBytesSource()), slots(new InstanceSlot[kMaxInstances]),
-      freeRing(new int[kMaxInstances]), system(this), eventSystem(this) {
+      eventHandles(new Event[kEventHandles]), parameterBlocks(new ParameterBlock[kParameterBlocks]), system(this),
+      eventSystem(this) {
     resendSlots.reserve(kMaxInstances);
-    for (int i = 0; i < kMaxInstances; ++i) {
-        for (HandleSet& h : slots[i].handles) {
-            h.event.engine_ = this;
-            h.event.instance_ = i;
-            for (int k = 0; k < kMaxParameters; ++k) {
-                h.parameters[k].event_ = &h.event;
-                h.parameters[k].index_ = k;
-            }
-        }
-        freeRing[i] = i;
-    }
-    freeCount = kMaxInstances;
+    for (int i = 0; i < kEventHandles; ++i) eventHandles[i].engine_ = this;
+    for (int b = 0; b < kParameterBlocks; ++b)
+        for (int k = 0; k < kMaxParameters; ++k) parameterBlocks[b].parameters[k].index_ = k;
 }
 
-int Engine::takeFreeSlot() {
-    if (freeCount == 0) return -1;
-    const int id = freeRing[freeHead];
-    freeHead = (freeHead + 1) % kMaxInstances;
-    --freeCount;
-    return id;
+void Engine::bind(int id) {
+    InstanceSlot& s = slots[id];
+    // Every slot's instance holds at most one of each, and there are more of
+    // both than slots: neither pool runs dry.
+    Event& handle = eventHandles[freeEventHandles.take()];
+    handle.instance_ = id;
+    s.handle = &handle;
+    s.parameters = nullptr;
+    if (s.event->parameterCount == 0) return;
+    s.parameters = &parameterBlocks[freeParameterBlocks.take()];
+    for (EventParameter& p : s.parameters->parameters) p.event_ = &handle;
 }
 
 void Engine::freeSlot(int id) {
-    slots[id].state = InstanceSlot::State::Free;
-    freeRing[(freeHead + freeCount) % kMaxInstances] = id;
-    ++freeCount;
+    InstanceSlot& s = slots[id];
+    s.state = InstanceSlot::State::Free;
+    if (s.handle) {
+        s.handle->instance_ = -1;
+        freeEventHandles.giveBack(int(s.handle - eventHandles.get()));
+        s.handle = nullptr;
+    }
+    if (s.parameters) {
+        // Its handles keep naming the Event handle they were given with, so
+        // a call on one still finds the engine, and finds it no longer theirs.
+        freeParameterBlocks.giveBack(int(s.parameters - parameterBlocks.get()));
+        s.parameters = nullptr;
+    }
+    freeSlots.giveBack(id);
 }
 
 Engine::~Engine() { shutdown(); }
@@ -356,13 +364,16 @@ Result EventSystem::getEvent(const char* path, unsigned mode, Event** event) {
 namespace detail {
 
 InstanceSlot* Engine::liveSlot(const Event* e) {
+    if (e->instance_ < 0) return nullptr; // given back
     InstanceSlot& s = slots[e->instance_];
-    return s.state == InstanceSlot::State::Free || s.generation != e->generation_ ? nullptr : &s;
+    return s.state == InstanceSlot::State::Free || s.handle != e ? nullptr : &s;
 }
 
 InstanceSlot* Engine::liveSlot(const EventParameter* p) {
     InstanceSlot* s = liveSlot(p->event_);
-    return s && p->index_ < s->event->parameterCount ? s : nullptr;
+    return s && s->parameters && p->index_ < s->event->parameterCount && &s->parameters->parameters[p->index_] == p
+               ? s
+               : nullptr;
 }
 
 Result Engine::getEvent(const char* path, unsigned mode, Event** event) {
@@ -378,7 +389,7 @@ Result Engine::getEvent(const char* path, unsigned mode, Event** event) {
         return ERR_EVENT_FAILED;
     }
 
-    int id = takeFreeSlot();
+    int id = freeSlots.take();
     if (id < 0) {
         // Every slot is in use: take back the oldest one-shot that was
         // fetched and never started.
@@ -391,18 +402,19 @@ Result Engine::getEvent(const char* path, unsigned mode, Event** event) {
             }
         }
         if (id < 0) return ERR_EVENT_FAILED;
+        freeSlot(id); // its handles go stale
+        id = freeSlots.take();
     }
     InstanceSlot& s = slots[id];
     s.state = InstanceSlot::State::Fetched;
-    ++s.generation; // handles of the slot's earlier instances go stale
-    s.current().event.generation_ = s.generation;
     s.event = entry.event;
+    bind(id);
     entry.given = true;
     entry.lastGiven = mixer->framesMixed();
     s.fetchOrder = nextFetch++;
     s.resend = s.stopping = s.restart = false;
     for (int k = 0; k < s.event->parameterCount; ++k) s.values[k] = s.event->initial[k];
-    *event = &s.current().event;
+    *event = s.handle;
     return OK;
 }
 
@@ -548,7 +560,7 @@ Result Event::getParameter(const char* name, EventParameter** parameter) {
     if (!name) return ERR_INVALID_PARAM;
     for (int k = 0; k < s->event->parameterCount; ++k) {
         if (s->event->names[k] == name) {
-            *parameter = &s->current().parameters[k];
+            *parameter = &s->parameters->parameters[k];
             return OK;
         }
     }
@@ -561,7 +573,7 @@ Result Event::getParameterByIndex(int index, EventParameter** parameter) {
     InstanceSlot* s = engine_->liveSlot(this);
     if (!s) return ERR_INVALID_HANDLE;
     if (index < 0 || index >= s->event->parameterCount) return ERR_INVALID_PARAM;
-    *parameter = &s->current().parameters[index];
+    *parameter = &s->parameters->parameters[index];
     return OK;
 }
 

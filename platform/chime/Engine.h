@@ -26,24 +26,49 @@ struct StringHash {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-// How many handle sets each slot cycles through. A handle names its slot and
-// the slot's generation when it was handed out; once the slot has been taken
-// again the handle reads ERR_INVALID_HANDLE. Slots are reused oldest-freed
-// first, so a stale handle could only alias a new instance after its slot has
-// been taken kHandleGenerations more times: some thousands of fetches.
-constexpr int kHandleGenerations = 4;
+// Handles. An instance's Event handle, and for an event with parameters the
+// block of its parameters' handles, come from pools of their own and go
+// back when the instance ends; a handle given back answers
+// ERR_INVALID_HANDLE. The pools hand out the oldest given back first, so a
+// stale Event handle is refused until kEventHandles - kMaxInstances (2^16)
+// more instances have been fetched, whatever slots they take, and a stale
+// parameter handle until kParameterBlocks - kMaxInstances more instances of
+// events with parameters have. Handles are pointers: once its storage is
+// handed out again, an old pointer names the new instance.
+constexpr int kEventHandles = 65536 + kMaxInstances;
+constexpr int kParameterBlocks = 4 * kMaxInstances;
 
-struct HandleSet {
-    Event event;
+struct ParameterBlock {
     EventParameter parameters[kMaxParameters];
 };
 
-// One slot of the instance pool. The handles inside have fixed addresses for
-// the engine's life, so a stale handle reads a slot, never freed memory.
+// A ring of the indices of a pool's free members, oldest given back first.
+class FreeRing {
+public:
+    explicit FreeRing(int size) : ring_(new int[std::size_t(size)]), size_(size), count_(size) {
+        for (int i = 0; i < size; ++i) ring_[std::size_t(i)] = i;
+    }
+    int take() { // -1 when none is free
+        if (count_ == 0) return -1;
+        const int i = ring_[std::size_t(head_)];
+        head_ = (head_ + 1) % size_;
+        --count_;
+        return i;
+    }
+    void giveBack(int i) {
+        ring_[std::size_t((head_ + count_) % size_)] = i;
+        ++count_;
+    }
+
+private:
+    std::unique_ptr<int[]> ring_;
+    int size_, head_ = 0, count_;
+};
+
+// One slot of the instance pool.
 struct InstanceSlot {
     enum class State { Free, Fetched, Playing };
     State state = State::Free;
-    std::uint32_t generation = 0; // counts the times the slot was taken
     const RtEvent* event = nullptr;
     std::uint64_t fetchOrder = 0;
     float values[kMaxParameters] = {};
@@ -51,8 +76,8 @@ struct InstanceSlot {
     bool stopping = false;                // a stop was sent; the mixer has not yet reported the end
     bool restart = false;                 // started again while stopping: start anew at the end
     StreamRing* streams[kMaxLayers] = {}; // the rings of a playing instance's streamed layers
-    HandleSet handles[kHandleGenerations];
-    HandleSet& current() { return handles[generation % kHandleGenerations]; }
+    Event* handle = nullptr;              // the instance's handle, while it is fetched or playing
+    ParameterBlock* parameters = nullptr; // its parameters' handles, for an event with parameters
 };
 
 // A path's event with what its limits need to remember (game thread only).
@@ -96,10 +121,11 @@ struct Engine {
     int offlineBlock = kChunkFrames; // frames rendered offline between the rings' top-ups
 
     std::unique_ptr<InstanceSlot[]> slots;
-    // Free slots, oldest-freed first: a ring of kMaxInstances.
-    std::unique_ptr<int[]> freeRing;
-    int freeHead = 0;
-    int freeCount = 0;
+    FreeRing freeSlots{kMaxInstances}; // oldest freed first
+    std::unique_ptr<Event[]> eventHandles;
+    FreeRing freeEventHandles{kEventHandles};
+    std::unique_ptr<ParameterBlock[]> parameterBlocks;
+    FreeRing freeParameterBlocks{kParameterBlocks};
     std::vector<int> resendSlots;
     std::uint64_t nextFetch = 0;
     unsigned long long commandsDropped = 0;
@@ -125,8 +151,8 @@ struct Engine {
     void admitLateLayer();
     void shutdown();
 
-    int takeFreeSlot(); // -1 when none is free
-    void freeSlot(int slot);
+    void bind(int slot);     // the slot's instance gets its handles
+    void freeSlot(int slot); // and gives them back
     InstanceSlot* liveSlot(const Event* e);
     InstanceSlot* liveSlot(const EventParameter* p);
     bool sendParameter(int slot, int index);

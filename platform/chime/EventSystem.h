@@ -7,8 +7,12 @@
 // later getEvent when every instance is in use and it was never started, or
 // when its event is at its instance limit and lets the oldest give way).
 // Calls on such a handle, and on its parameters, return ERR_INVALID_HANDLE,
-// also once a new instance uses the same place in the pool: handles carry a
-// generation. So keep no one-shot handle. A looping event's instance (the
+// also once a new instance uses the same place in the pool: its handle goes
+// back to a pool of handles that gives it out again only after 65,536 more
+// instances have been fetched (a parameter's handle, after 3,072 more
+// instances of events with parameters), whichever places in the pool they
+// take. Past that an old handle names a new instance, so keep no one-shot
+// handle. A looping event's instance (the
 // music) stays valid until release.
 //
 // All calls come from one thread (the game's). None of them waits for the
@@ -23,7 +27,7 @@ namespace chime {
 
 namespace detail {
 struct Engine;
-struct HandleSet;
+struct ParameterBlock;
 struct ProjectRuntime;
 } // namespace detail
 class System;
@@ -43,9 +47,9 @@ public:
 
 private:
     friend struct detail::Engine;
-    friend struct detail::HandleSet;
+    friend struct detail::ParameterBlock;
     EventParameter() = default;
-    Event* event_ = nullptr; // the instance's handle it belongs to
+    Event* event_ = nullptr; // the instance's handle it was last given with
     int index_ = -1;
 };
 
@@ -69,12 +73,10 @@ public:
 
 private:
     friend struct detail::Engine;
-    friend struct detail::HandleSet;
     friend class EventParameter;
     Event() = default;
     detail::Engine* engine_ = nullptr;
-    int instance_ = -1;
-    std::uint32_t generation_ = 0; // the slot's generation when this handle was given
+    int instance_ = -1; // the slot of its instance; -1 while given back
 };
 
 // A loaded sound project.

@@ -584,6 +584,37 @@ TEST(EventSystemHandles, AStaleHandleStaysInvalidWhenItsSlotIsTakenAgain) {
     }
 }
 
+TEST(EventSystemHandles, AStaleHandleIsRefusedForTwoToTheSixteenFetchesAndOnlyThenNamesAnother) {
+    OfflineEngine engine(shotWithParameter());
+    Event* old = engine.event("shot");
+    EventParameter* oldPitch = engine.parameter(old, "Pitch");
+    ASSERT_EQ(old->start(), OK);
+    engine.render(512);
+    ASSERT_EQ(engine.es->update(), OK); // played out: taken back
+    // Instances fetched and left unstarted, as fast as the pool turns over:
+    // once every slot holds one, each fetch takes back the oldest.
+    const char* path = nullptr;
+    float value = 0;
+    int fetches = 0;
+    Event* e = nullptr;
+    while (fetches < 200000) {
+        e = engine.event("shot");
+        ++fetches;
+        if (e == old) break;
+        if (fetches % 4099 == 0 || fetches == 65536) {
+            ASSERT_EQ(old->getPath(&path), ERR_INVALID_HANDLE) << "after " << fetches << " fetches";
+        }
+        // A parameter's handle, from a smaller pool, for 3,072 instances with parameters.
+        if (fetches % 1021 == 0 && fetches <= 3072) {
+            ASSERT_EQ(oldPitch->getValue(&value), ERR_INVALID_HANDLE) << "after " << fetches << " fetches";
+        }
+    }
+    // The wrap: the old handle's storage is handed out again, no sooner.
+    ASSERT_EQ(e, old) << "its storage never came back";
+    EXPECT_GT(fetches, 65536);
+    EXPECT_EQ(old->getPath(&path), OK) << "it names the new instance now";
+}
+
 TEST(EventSystemHandles, EveryWayAnInstanceEndsLeavesItsHandleInvalid) {
     struct Case {
         const char* how;
