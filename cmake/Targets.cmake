@@ -36,6 +36,19 @@ function(qb_headers target scope)
       message(FATAL_ERROR "qb_headers(${target}): ${path} does not exist")
     endif()
     set(link ${root}/${path})
+    # A folder link left by an earlier configuration (the target once owned
+    # the whole folder, now a file in it) would lead the new link through
+    # itself into the source tree, and the link would replace the source file
+    # it names: such links are the build tree's own, so they go first.
+    string(REPLACE "/" ";" parts "${path}")
+    list(POP_BACK parts)
+    set(inside ${root})
+    foreach(part IN LISTS parts)
+      set(inside ${inside}/${part})
+      if(IS_SYMLINK ${inside})
+        file(REMOVE ${inside})
+      endif()
+    endforeach()
     if(NOT IS_SYMLINK ${link})
       get_filename_component(parent ${link} DIRECTORY)
       file(MAKE_DIRECTORY ${parent})
