@@ -16,7 +16,11 @@
 # the repeats per scene, in % of one core, its ratio to the bare program's
 # median at the same size, the frame rate, and the peak resident set.
 # Extra environment (LP_NUM_THREADS=2, MESA_SHADER_CACHE_DISABLE=true) passes
-# through to every program. Run by hand: it takes about a minute a repeat.
+# through to every program. CPU_USAGE_THREADS="all 2" measures each scene
+# with the rasteriser's threads as many as it likes (all) and limited to 2
+# (LP_NUM_THREADS=2), both inside each repeat, bare program and game alike,
+# and prints a table for each. Run by hand: it takes about a minute a repeat
+# and setting.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -77,35 +81,63 @@ click_centre() {
   xdotool mousemove --window "$wid" $((WIDTH / 2)) $((HEIGHT / 2)) click 1
 }
 
-for ((r = 1; r <= repeats; ++r)); do
+# The rasteriser's thread settings to measure: the environment's alone, or
+# those CPU_USAGE_THREADS lists ("all" leaves LP_NUM_THREADS unset).
+read -r -a settings <<<"${CPU_USAGE_THREADS:-env}"
+env_threads="${LP_NUM_THREADS-}" env_has_threads="${LP_NUM_THREADS+set}"
+use_threads() { # setting: LP_NUM_THREADS as the setting says, for the programs started next
+  case "$1" in
+    env) if [ -n "$env_has_threads" ]; then export LP_NUM_THREADS="$env_threads"; else unset LP_NUM_THREADS; fi ;;
+    all) unset LP_NUM_THREADS ;;
+    *) export LP_NUM_THREADS="$1" ;;
+  esac
+}
+
+# one_repeat SETTING: the bare program and the game at both sizes.
+one_repeat() {
+  local t="$1" size
   for size in 1280x720 1920x1080; do
     if [ "$size" = 1280x720 ]; then start bare ./bare-paced-window; else start bare ./bare-paced-window --fullscreen; fi
     sleep 2
-    measure "bare-$size" "$work/bare.frames"
+    measure "$t-bare-$size" "$work/bare.frames"
     stop
 
     start game ./quembrite
     if [ "$size" = 1920x1080 ]; then xdotool key --window "$wid" alt+Return; fi
     sleep 3
-    measure "title-$size" "$work/game.frames"
+    measure "$t-title-$size" "$work/game.frames"
     click_centre
     sleep 1
-    measure "round-$size" "$work/game.frames"
+    measure "$t-round-$size" "$work/game.frames"
     stop
+  done
+}
+
+for ((r = 1; r <= repeats; ++r)); do
+  for t in "${settings[@]}"; do
+    use_threads "$t"
+    one_repeat "$t"
   done
   echo "cpu-usage: repeat $r of $repeats done" >&2
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-printf '%-18s %10s %8s %8s %10s\n' scene "CPU %" "x bare" fps "peak MiB"
-for size in 1280x720 1920x1080; do
-  bare="$(cut -d' ' -f1 "$work/bare-$size" | median)"
-  for scene in bare title round; do
-    f="$work/$scene-$size"
-    cpu="$(cut -d' ' -f1 "$f" | median)"
-    fps="$(cut -d' ' -f2 "$f" | median)"
-    hwm="$(cut -d' ' -f3 "$f" | median)"
-    awk -v s="$scene-$size" -v c="$cpu" -v b="$bare" -v f="$fps" -v m="$hwm" \
-      'BEGIN { printf "%-18s %10.1f %8.2f %8.1f %10.1f\n", s, c, c / b, f, m }'
+for t in "${settings[@]}"; do
+  case "$t" in
+    env) ;;
+    all) echo "rasteriser threads: all" ;;
+    *) echo "rasteriser threads: LP_NUM_THREADS=$t" ;;
+  esac
+  printf '%-18s %10s %8s %8s %10s\n' scene "CPU %" "x bare" fps "peak MiB"
+  for size in 1280x720 1920x1080; do
+    bare="$(cut -d' ' -f1 "$work/$t-bare-$size" | median)"
+    for scene in bare title round; do
+      f="$work/$t-$scene-$size"
+      cpu="$(cut -d' ' -f1 "$f" | median)"
+      fps="$(cut -d' ' -f2 "$f" | median)"
+      hwm="$(cut -d' ' -f3 "$f" | median)"
+      awk -v s="$scene-$size" -v c="$cpu" -v b="$bare" -v f="$fps" -v m="$hwm" \
+        'BEGIN { printf "%-18s %10.1f %8.2f %8.1f %10.1f\n", s, c, c / b, f, m }'
+    done
   done
 done

@@ -10,7 +10,14 @@
 //                    same every frame (the title screen: composed once, then
 //                    copied)
 //   BackgroundMoving the same with the camera climbing a little every frame
-//                    (a round: three filtered fetches a pixel)
+//                    (a round: the stripes as rectangles of one colour, the
+//                    diamonds as sprite copies)
+//   BackgroundWays   the moving background drawn the general way (one quad,
+//                    three filtered fetches a pixel, as the kit drew it
+//                    before) and by what its layers hold, frame about, each
+//                    timed on its own; counters general_ms, bycontent_ms,
+//                    general_over_bycontent, and atlas_bytes (the sprites'
+//                    atlases the view keeps)
 // Counters: cpu_ms (per pass) and core_pct (at 60 passes a second). The
 // iteration time is that CPU time. These are the floors a frame's drawing
 // stands on: whatever else a frame draws comes on top.
@@ -31,6 +38,7 @@
 
 #include "bench/kiln/bare/BareWindow.h"
 #include "platform/kiln/core/Resources.h"
+#include "platform/kiln/gfx/Batch.h"
 #include "platform/kiln/gfx/Gfx.h"
 #include "platform/kiln/gfx/Texture.h"
 #include "resources/EmbeddedResources.h"
@@ -142,6 +150,42 @@ void fullScreenPass(benchmark::State& state, Pass pass) {
     state.counters["core_pct"] = 100.0 * 60.0 * perPass;
 }
 
+// The two ways, frame about, the camera climbing: each pass's CPU time on
+// its own, so that the machine's load weighs on both alike.
+void BackgroundWays(benchmark::State& state) {
+    Setup& s = setup();
+    const int h = static_cast<int>(state.range(0)), w = h * 16 / 9;
+    s.use(w, h);
+    kiln::gfx::detail::Batch& batch = kiln::gfx::detail::Batch::instance();
+    float cameraY = -100.0f;
+    for (int i = 0; i < 5; ++i) {
+        for (const bool byContent : {false, true}) {
+            batch.setLayersByContent(byContent);
+            draw(s, Pass::BackgroundMoving, cameraY -= 0.37f);
+        }
+    }
+    double spent[2] = {0, 0};
+    for (auto _ : state) {
+        double both = 0;
+        for (const bool byContent : {false, true}) {
+            batch.setLayersByContent(byContent);
+            cameraY -= 0.37f;
+            const double c0 = cpuSeconds();
+            draw(s, Pass::BackgroundMoving, cameraY);
+            const double t = cpuSeconds() - c0;
+            spent[byContent ? 1 : 0] += t;
+            both += t;
+        }
+        state.SetIterationTime(both);
+    }
+    batch.setLayersByContent(true);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["general_ms"] = 1e3 * spent[0] / n;
+    state.counters["bycontent_ms"] = 1e3 * spent[1] / n;
+    state.counters["general_over_bycontent"] = spent[1] > 0 ? spent[0] / spent[1] : 0.0;
+    state.counters["atlas_bytes"] = static_cast<double>(batch.atlasBytes());
+}
+
 void Clear(benchmark::State& state) { fullScreenPass(state, Pass::Clear); }
 void Image(benchmark::State& state) { fullScreenPass(state, Pass::Image); }
 void BackgroundStill(benchmark::State& state) { fullScreenPass(state, Pass::BackgroundStill); }
@@ -155,6 +199,7 @@ PASS_BENCHMARK(Clear);
 PASS_BENCHMARK(Image);
 PASS_BENCHMARK(BackgroundStill);
 PASS_BENCHMARK(BackgroundMoving);
+PASS_BENCHMARK(BackgroundWays);
 
 } // namespace
 

@@ -128,6 +128,8 @@ public:
     }
     // Texture slots the current context offers the batch (1..kMaxSlots).
     int slotCount();
+    // The bytes of the sprite atlases kept for cells layers.
+    long atlasBytes() const;
 
 private:
     struct Program {

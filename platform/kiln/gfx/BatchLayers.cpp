@@ -268,6 +268,13 @@ void Batch::drawLayerQuad(const LayerPass& pass) {
 }
 
 // -- [atlases] ------------------------------------------------------------------
+long Batch::atlasBytes() const {
+    long bytes = 0;
+    for (const Atlas& a : atlases_)
+        if (a.texture != 0) bytes += a.spec.bytes();
+    return bytes;
+}
+
 void Batch::freeAtlas(Atlas& a) {
     if (a.texture != 0) glDeleteTextures(1, &a.texture);
     a = Atlas{};
