@@ -28,6 +28,23 @@ endfunction()
 # Gives <target> the include root include/<target>/ in which each <path>
 # (a folder or a file, relative to the top of the tree) appears under its
 # own name.
+# qb_header_as(<target> <scope> <name> <path>): the header at <path> (from
+# the top of the tree) is seen by the target, and by those it passes it to,
+# as <name>: one include line for a header CMake picks per platform. It
+# lives under an include root of its own, after the target's others.
+function(qb_header_as target scope name path)
+  set(source ${CMAKE_SOURCE_DIR}/${path})
+  if(NOT EXISTS ${source})
+    message(FATAL_ERROR "qb_header_as(${target}): ${path} does not exist")
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/include/${target}.chosen)
+  set(link ${root}/${name})
+  get_filename_component(parent ${link} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${source} ${link} SYMBOLIC)
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 function(qb_headers target scope)
   set(root ${CMAKE_BINARY_DIR}/include/${target})
   foreach(path IN LISTS ARGN)

@@ -9,27 +9,16 @@
 
 namespace kiln {
 
-const char* GlWindow::apiName() {
-#ifdef KILN_GL_ES
-    return "WebGL 2";
-#else
-    return "OpenGL 3.3 core";
-#endif
-}
+const char* GlWindow::apiName() { return gfx::detail::glRequest().name; }
 
 GlWindow::Failure GlWindow::create(const char* title, int width, int height, Uint32 windowFlags, std::string* error) {
     SDL_GL_ResetAttributes();
-#ifdef KILN_GL_ES
-    // GL ES 3.0, which SDL asks the browser for as a WebGL 2 context.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-#else
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-#endif
+    // OpenGL 3.3 core, or GL ES 3.0 (which SDL asks the browser for as WebGL 2).
+    const gfx::detail::GlRequest gl = gfx::detail::glRequest();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gl.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl.minor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gl.es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    if (!gl.es) SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -58,16 +47,13 @@ GlWindow::Failure GlWindow::create(const char* title, int width, int height, Uin
         destroy();
         return Failure::Context;
     }
-#ifndef KILN_GL_ES
     // The context asked for is a floor; make sure the driver did not hand
     // out something older.
-    if (epoxy_gl_version() < 33) {
-        *error = "the driver offers OpenGL " + std::to_string(epoxy_gl_version() / 10) + "." +
-                 std::to_string(epoxy_gl_version() % 10);
+    if (std::string shortfall = gfx::detail::glShortfall(); !shortfall.empty()) {
+        *error = std::move(shortfall);
         destroy();
         return Failure::Context;
     }
-#endif
     return Failure::None;
 }
 

@@ -2,8 +2,8 @@
 // (in the browser: a GL ES 3.0 context, which is WebGL 2).
 //
 // Shared by the real window of launch() and the hidden window of the headless
-// driver. The context is double buffered with 8-bit RGBA, a 24-bit depth and
-// an 8-bit stencil buffer, and is current after a successful create.
+// driver. The context is double buffered with 8-bit RGBA and no depth or
+// stencil buffer, and is current after a successful create.
 #pragma once
 #include <string>
 

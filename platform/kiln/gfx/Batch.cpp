@@ -513,21 +513,7 @@ void clipToViewport(std::vector<Vertex>& vertices, const glm::mat4& projection) 
 std::uint32_t Batch::samplingKey(unsigned texture, int unit) {
     const auto known = samplingKeys_.find(texture);
     if (known != samplingKeys_.end()) return known->second;
-    std::uint32_t key = 0;
-#ifndef KILN_GL_ES // GL ES 3.0 cannot be asked a texture's format: its slots keep their order
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-    glBindTexture(GL_TEXTURE_2D, texture);
-    GLint format = 0, width = 0, height = 0, alpha = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, &alpha);
-    const auto powerOfTwo = [](GLint n) { return n > 0 && (n & (n - 1)) == 0; };
-    key = (static_cast<std::uint32_t>(format) & 0xffffu) << 16 | (static_cast<std::uint32_t>(alpha) & 0x3fffu) << 2 |
-          (powerOfTwo(width) ? 2u : 0u) | (powerOfTwo(height) ? 1u : 0u);
-#else
-    (void)unit;
-#endif
+    const std::uint32_t key = samplingKeyOf(texture, unit); // 0 for all where the GL cannot tell
     samplingKeys_.emplace(texture, key);
     return key;
 }

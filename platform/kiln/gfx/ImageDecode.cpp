@@ -11,6 +11,7 @@
 
 #include "platform/kiln/core/Resources.h"
 #include "platform/kiln/core/StartupTrace.h"
+#include "platform/kiln/gfx/DecodeThreads.h"
 
 #include <stb_image.h> // its error state is per thread
 
@@ -60,14 +61,8 @@ Ahead& ahead() {
     return a;
 }
 
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kThreads = false; // the browser build has one thread: images are decoded when asked for
-#else
-constexpr bool kThreads = true;
-#endif
-
 void startAhead(Ahead& a, std::span<const std::uint8_t> asked, const char* type) {
-    if (!kThreads) return;
+    if (!canDecodeOnThreads()) return; // the page's one thread decodes an image when it is asked for
     const std::span<const Resource> table = resourceTable();
     if (table.data() == a.table && table.size() == a.tableSize) return;
     a.jobs.clear(); // a new table: what was decoded for the old one goes

@@ -80,14 +80,6 @@ std::shared_ptr<const TileForm> formOf(TileForm form) {
     return std::make_shared<const TileForm>(std::move(form));
 }
 
-#ifndef KILN_GL_ES
-// Samples as white with the red channel's value as alpha.
-void swizzleAlpha() {
-    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-}
-#endif
-
 } // namespace
 
 Texture makeTexture(int width, int height, PixelFormat format, const void* pixels,
@@ -127,17 +119,10 @@ Texture makeTexture(int width, int height, PixelFormat format, const void* pixel
         allWhite<std::uint8_t>(static_cast<const std::uint8_t*>(pixels), texels, 0xff)) {
         const std::vector<std::uint8_t> alpha = alphaOf(static_cast<const std::uint8_t*>(pixels), texels);
         texImage(PixelFormat::Alpha8, width, height, alpha.data());
-#ifndef KILN_GL_ES
     } else if (pixels && format == PixelFormat::Rgba16 &&
                allWhite<std::uint16_t>(static_cast<const std::uint16_t*>(pixels), texels, 0xffff)) {
-        // GL ES has no 16-bit normalised textures nor (WebGL) swizzles: there
-        // the image goes up whole.
         const std::vector<std::uint16_t> alpha = alphaOf(static_cast<const std::uint16_t*>(pixels), texels);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, width, height, 0, GL_RED, GL_UNSIGNED_SHORT, alpha.data());
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        swizzleAlpha();
-#endif
+        texImage(PixelFormat::Alpha16, width, height, alpha.data());
     } else {
         texImage(format, width, height, pixels);
     }

@@ -40,9 +40,10 @@ namespace gfx::detail {
 
 // How the pixels handed to makeTexture are laid out.
 enum class PixelFormat {
-    Rgba8,  // four bytes a pixel
-    Rgba16, // four 16-bit channels a pixel, native byte order
-    Alpha8, // one byte a pixel, sampled as white with that alpha
+    Rgba8,   // four bytes a pixel
+    Rgba16,  // four 16-bit channels a pixel, native byte order
+    Alpha8,  // one byte a pixel, sampled as white with that alpha
+    Alpha16, // one 16-bit value a pixel, native byte order, likewise
 };
 
 // A 2-D texture of width x height (rows top first, so v = 0 is the top),
