@@ -12,6 +12,7 @@
 #include "platform/kiln/core/Resources.h"
 #include "platform/kiln/core/StartupTrace.h"
 #include "platform/kiln/gfx/DecodeThreads.h"
+#include "platform/kiln/gfx/PixelConvert.h"
 
 #include <stb_image.h> // its error state is per thread
 
@@ -31,6 +32,20 @@ DecodedImage decodeImage(std::span<const std::uint8_t> data) {
         pixels = stbi_load_from_memory(bytes, length, &image.width, &image.height, &channels, 4);
     }
     if (pixels != nullptr) image.pixels = std::shared_ptr<void>(pixels, [](void* p) { stbi_image_free(p); });
+    if (image.pixels) {
+        const auto count = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
+        if (image.sixteenBit) {
+            const auto* wide = static_cast<const std::uint16_t*>(pixels);
+            image.form = keptForm(tileFormOf(image.width, image.height, wide));
+            std::shared_ptr<std::uint8_t[]> narrow(new std::uint8_t[count]);
+            unorm16ToUnorm8({wide, count}, {narrow.get(), count});
+            image.bytes = std::move(narrow);
+        } else {
+            const auto* narrow = static_cast<const std::uint8_t*>(pixels);
+            image.form = keptForm(tileFormOf(image.width, image.height, narrow));
+            image.bytes = std::shared_ptr<const std::uint8_t[]>(image.pixels, narrow);
+        }
+    }
     if (startupTraceOn()) {
         char line[96];
         std::snprintf(line, sizeof line, "image decoded: %dx%d, %d bits, %zu bytes", image.width, image.height,

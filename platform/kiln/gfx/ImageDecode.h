@@ -14,12 +14,20 @@
 #include <memory>
 #include <span>
 
+#include "platform/kiln/gfx/TileForm.h"
+
 namespace kiln::gfx::detail {
 
 struct DecodedImage {
     int width = 0, height = 0;
     bool sixteenBit = false;      // 16 bits a channel, else 8
     std::shared_ptr<void> pixels; // RGBA, rows top to bottom; null when the bytes are no image
+    // Worked out with the decoding, so on its thread when decoded ahead:
+    // the pixels at 8 bits a channel, as a texture takes them (`pixels`
+    // itself for an 8-bit image), and what the picture holds for a tiled
+    // layer, from the image's own precision (null when nothing of use).
+    std::shared_ptr<const std::uint8_t[]> bytes;
+    std::shared_ptr<const TileForm> form;
 };
 
 // Decodes `data` now, on this thread.

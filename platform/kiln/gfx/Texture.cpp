@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/kiln/gfx/GlPlatform.h"
@@ -74,16 +75,10 @@ std::vector<Channel> alphaOf(const Channel* rgba, std::size_t texels) {
     return alpha;
 }
 
-// Kept only when the picture is of use as a tiled layer.
-std::shared_ptr<const TileForm> formOf(TileForm form) {
-    if (form.kind == TileForm::Kind::General) return nullptr;
-    return std::make_shared<const TileForm>(std::move(form));
-}
-
 } // namespace
 
 Texture makeTexture(int width, int height, PixelFormat format, const void* pixels,
-                    std::shared_ptr<const TileForm> form) {
+                    std::optional<std::shared_ptr<const TileForm>> form) {
     const ContextTag context = currentContext();
     if (context.handle == nullptr || width <= 0 || height <= 0) return {};
     auto impl = std::make_shared<Texture::Impl>();
@@ -95,11 +90,12 @@ Texture makeTexture(int width, int height, PixelFormat format, const void* pixel
     impl->serial = ++serials;
     if (pixels && format == PixelFormat::Rgba8) findInk(*impl, static_cast<const std::uint8_t*>(pixels));
     if (pixels && format == PixelFormat::Rgba16) findInk(*impl, static_cast<const std::uint16_t*>(pixels));
-    if (!form && pixels && format == PixelFormat::Rgba8)
-        form = formOf(tileFormOf(width, height, static_cast<const std::uint8_t*>(pixels)));
-    if (!form && pixels && format == PixelFormat::Rgba16)
-        form = formOf(tileFormOf(width, height, static_cast<const std::uint16_t*>(pixels)));
-    impl->form = std::move(form);
+    if (form)
+        impl->form = std::move(*form);
+    else if (pixels && format == PixelFormat::Rgba8)
+        impl->form = keptForm(tileFormOf(width, height, static_cast<const std::uint8_t*>(pixels)));
+    else if (pixels && format == PixelFormat::Rgba16)
+        impl->form = keptForm(tileFormOf(width, height, static_cast<const std::uint16_t*>(pixels)));
     impl->context = context;
     glGenTextures(1, &impl->id);
     glActiveTexture(GL_TEXTURE0);
@@ -143,25 +139,14 @@ Texture loadTextureResource(int id, const char* type) {
     if (data.empty() || data.size() > static_cast<std::size_t>(INT_MAX)) throw ResourceLoadExc(id, type);
     const gfx::detail::DecodedImage image = gfx::detail::decodeResourceImage(data, type);
     if (!image.pixels) throw ResourceLoadExc(id, type);
-    Texture texture;
-    if (image.sixteenBit) {
-        // A 16-bit image goes up in 8 bits a channel. Drawn into the
-        // window's 8-bit framebuffer with a tint of at most one, its texels
-        // rounded to bytes move no pixel by more than a level; kept at 16
-        // bits it would be one more texture format, and every program that
-        // samples it one more compile on a first launch. What a tiled
-        // layer is drawn from is still the image's own.
-        const auto channels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4;
-        const auto* wide = static_cast<const std::uint16_t*>(image.pixels.get());
-        std::vector<std::uint8_t> bytes(channels);
-        gfx::detail::unorm16ToUnorm8({wide, channels}, bytes);
-        texture =
-            gfx::detail::makeTexture(image.width, image.height, gfx::detail::PixelFormat::Rgba8, bytes.data(),
-                                     gfx::detail::formOf(gfx::detail::tileFormOf(image.width, image.height, wide)));
-    } else {
-        texture =
-            gfx::detail::makeTexture(image.width, image.height, gfx::detail::PixelFormat::Rgba8, image.pixels.get());
-    }
+    // A 16-bit image goes up in 8 bits a channel. Drawn into the window's
+    // 8-bit framebuffer with a tint of at most one, its texels rounded to
+    // bytes move no pixel by more than a level; kept at 16 bits it would be
+    // one more texture format, and every program that samples it one more
+    // compile on a first launch. What a tiled layer is drawn from is still
+    // the image's own (worked out, like the bytes, with the decoding).
+    const Texture texture = gfx::detail::makeTexture(image.width, image.height, gfx::detail::PixelFormat::Rgba8,
+                                                     image.bytes.get(), image.form);
     // Without a context there is nowhere to put the pixels.
     if (!texture) throw ResourceLoadExc(id, type);
     return texture;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "platform/kiln/gfx/GlContext.h"
@@ -48,11 +49,12 @@ enum class PixelFormat {
 
 // A 2-D texture of width x height (rows top first, so v = 0 is the top),
 // clamp-to-edge, linear filtering, one level, at the precision of `format`.
-// Its form is worked out from the pixels, unless one is given (the form of
-// the image the pixels were reduced from). Needs a current context; returns
-// an empty handle when there is none or the size is not positive.
+// Its form is worked out from the pixels, unless it is given (worked out
+// already, from the image the pixels were reduced from; null for none of
+// use). Needs a current context; returns an empty handle when there is none
+// or the size is not positive.
 Texture makeTexture(int width, int height, PixelFormat format, const void* pixels,
-                    std::shared_ptr<const TileForm> form = nullptr);
+                    std::optional<std::shared_ptr<const TileForm>> form = std::nullopt);
 
 } // namespace gfx::detail
 } // namespace kiln

@@ -124,6 +124,11 @@ TileForm formOf(int width, int height, const Channel* rgba) {
 } // namespace
 
 TileForm tileFormOf(int width, int height, const std::uint8_t* rgba) { return formOf(width, height, rgba); }
+
+std::shared_ptr<const TileForm> keptForm(TileForm form) {
+    if (form.kind == TileForm::Kind::General) return nullptr;
+    return std::make_shared<const TileForm>(std::move(form));
+}
 TileForm tileFormOf(int width, int height, const std::uint16_t* rgba) { return formOf(width, height, rgba); }
 
 } // namespace kiln::gfx::detail

@@ -14,6 +14,7 @@
 // arithmetic, no GL.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <glm/vec4.hpp>
@@ -46,5 +47,8 @@ struct TileForm {
 // blue, alpha, straight), rows top first, 8 or 16 bits a channel.
 TileForm tileFormOf(int width, int height, const std::uint8_t* rgba);
 TileForm tileFormOf(int width, int height, const std::uint16_t* rgba);
+
+// The form to keep with a texture: null when it is General, of no use.
+std::shared_ptr<const TileForm> keptForm(TileForm form);
 
 } // namespace kiln::gfx::detail
