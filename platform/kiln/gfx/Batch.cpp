@@ -420,7 +420,11 @@ Vertex* Batch::quad(unsigned texture, std::uint8_t& slot, float pixels) {
             } else if (usedSlots_ > 0) {
                 const int now = 1 << (textureProgramFor(usedSlots_) - 1);
                 const int wider = 1 << (textureProgramFor(usedSlots_ + 1) - 1);
-                if (pendingPixels_ * (wider - now) > kSplitFetches) flush();
+                // Another kind of texture, or more samplers than the quads
+                // are worth, start a batch of their own.
+                if (pendingPixels_ * (wider - now) > kSplitFetches ||
+                    samplingKey(texture, usedSlots_) != samplingKey(slots_[0], 0))
+                    flush();
             }
             found = usedSlots_++;
             slots_[found] = texture;
@@ -505,42 +509,17 @@ void clipToViewport(std::vector<Vertex>& vertices, const glm::mat4& projection) 
 
 // A software rasteriser (Mesa's llvmpipe) compiles a program's code anew for
 // every combination of what is bound to its samplers, slot by slot: format,
-// swizzle, power-of-two sides. Two batches holding the same kinds of
-// texture in another order would cost a second compile, tens of
-// milliseconds on a first launch; so a batch's slots are put in the order
-// of those keys (ties keep their order) and its vertices told their new
-// slots. The picture is the same: every quad still samples its own texture.
+// swizzle, power-of-two sides. So a batch takes textures of one kind only
+// (see quad()): a first launch compiles each texture program once for each
+// kind of texture, tens of milliseconds each, not once more for every
+// combination of kinds a frame happens to draw side by side, at the cost of
+// a draw call where kinds meet.
 std::uint32_t Batch::samplingKey(unsigned texture, int unit) {
     const auto known = samplingKeys_.find(texture);
     if (known != samplingKeys_.end()) return known->second;
     const std::uint32_t key = samplingKeyOf(texture, unit); // 0 for all where the GL cannot tell
     samplingKeys_.emplace(texture, key);
     return key;
-}
-
-void Batch::orderSlots() {
-    if (usedSlots_ < 2) return;
-    std::array<std::uint32_t, kMaxSlots> keys{};
-    std::array<int, kMaxSlots> order{};
-    for (int i = 0; i < usedSlots_; ++i) {
-        keys[static_cast<std::size_t>(i)] = samplingKey(slots_[static_cast<std::size_t>(i)], i);
-        order[static_cast<std::size_t>(i)] = i;
-    }
-    std::stable_sort(order.begin(), order.begin() + usedSlots_, [&keys](int a, int b) {
-        return keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
-    });
-    bool moved = false;
-    std::array<std::uint8_t, kMaxSlots> newSlot{};
-    std::array<unsigned, kMaxSlots> sorted{};
-    for (int k = 0; k < usedSlots_; ++k) {
-        const int old = order[static_cast<std::size_t>(k)];
-        newSlot[static_cast<std::size_t>(old)] = static_cast<std::uint8_t>(k);
-        sorted[static_cast<std::size_t>(k)] = slots_[static_cast<std::size_t>(old)];
-        moved = moved || old != k;
-    }
-    if (!moved) return;
-    for (Vertex& v : pending_) v.slot = newSlot[v.slot];
-    slots_ = sorted;
 }
 
 void Batch::flush() {
@@ -551,7 +530,6 @@ void Batch::flush() {
         return;
     }
     const int index = pendingTextured_ ? textureProgramFor(usedSlots_) : 0;
-    if (pendingTextured_) orderSlots();
     useProgram(program(index));
     clipToViewport(pending_, projection_);
     const int baseVertex = upload(pending_.data(), static_cast<int>(pending_.size()));

@@ -8,13 +8,14 @@
 //            anti-aliased over one screen pixel from the distance's gradient
 //   Ring     circle outline: a ring about one screen pixel wide on the rim
 //   Line     local y is the signed distance across the line in pixels
-// A batch holds either shapes or textured quads (glyphs included). Up to
-// kMaxSlots textures are bound at once (fewer if the GL offers fewer units),
-// and the batch is drawn by a program with just enough samplers for the
-// slots it uses. The batch is submitted when it changes between shapes and
-// textures, when a new texture finds no free slot, when the buffer is full,
-// when GL state changes (projection, viewport, blending, clear) and at
-// flush().
+// A batch holds either shapes or textured quads (glyphs included) of one
+// kind of texture (format, swizzle, power-of-two sides). Up to kMaxSlots
+// textures are bound at once (fewer if the GL offers fewer units), and the
+// batch is drawn by a program with just enough samplers for the slots it
+// uses. The batch is submitted when it changes between shapes and textures
+// or to another kind of texture, when a new texture finds no free slot, when
+// the buffer is full, when GL state changes (projection, viewport, blending,
+// clear) and at flush().
 //
 // Tiled layers are not batched: drawLayers() (BatchLayers.cpp) submits what
 // is pending, then draws each layer by what its picture holds (LayerPlan.h):
@@ -89,11 +90,12 @@ public:
     static Batch& instance();
 
     // Room for one quad whose texture is `texture` (0 for shapes). Submits the
-    // batch first when it is full, changes kind, or the texture needs a slot
-    // and none is free, or taking one would make a large batch sample more
-    // textures per fragment than it is worth (`pixels`: the quad's area on
-    // screen, roughly). Writes the slot into `slot`; the four vertices go to
-    // the pointer.
+    // batch first when it is full, changes between shapes and textures, or
+    // the texture needs a slot and none is free, or is of another kind than
+    // the batch's (format, swizzle, power-of-two sides: see samplingKey()), or
+    // taking one would make a large batch sample more textures per fragment
+    // than it is worth (`pixels`: the quad's area on screen, roughly).
+    // Writes the slot into `slot`; the four vertices go to the pointer.
     Vertex* quad(unsigned texture, std::uint8_t& slot, float pixels = 0.0f);
 
     // Submits what is batched (nothing happens when the batch is empty).
@@ -150,11 +152,11 @@ private:
     std::array<unsigned, kMaxSlots> slots_{};
     int usedSlots_ = 0;
     // What a texture's sampling code depends on (its format, swizzle and
-    // whether each side is a power of two), by GL name, for ordering the
-    // slots of a batch (see flush()). Forgotten when the name is deleted.
+    // whether each side is a power of two), by GL name: a batch takes
+    // textures of one such kind (see samplingKey()). Forgotten when the name
+    // is deleted.
     std::unordered_map<unsigned, std::uint32_t> samplingKeys_;
     std::uint32_t samplingKey(unsigned texture, int unit);
-    void orderSlots();
     ContextTag pendingContext_{};  // the context the pending vertices were made for
     bool pendingTextured_ = false; // the pending batch is of textured quads
     double pendingPixels_ = 0;     // screen area of the pending textured quads
