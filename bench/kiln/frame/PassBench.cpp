@@ -17,7 +17,9 @@
 //                    before) and by what its layers hold, frame about, each
 //                    timed on its own; counters general_ms, bycontent_ms,
 //                    general_over_bycontent, and atlas_bytes (the sprites'
-//                    atlases the view keeps)
+//                    atlases the view keeps); also at 768 rows, a letterbox
+//                    scale where the cells are not a whole number of pixels
+//                    apart
 // Counters: cpu_ms (per pass) and core_pct (at 60 passes a second). The
 // iteration time is that CPU time. These are the floors a frame's drawing
 // stands on: whatever else a frame draws comes on top.
@@ -199,7 +201,9 @@ PASS_BENCHMARK(Clear);
 PASS_BENCHMARK(Image);
 PASS_BENCHMARK(BackgroundStill);
 PASS_BENCHMARK(BackgroundMoving);
-PASS_BENCHMARK(BackgroundWays);
+// And at 1365 by 768, where the diamonds are 273.07 pixels apart: the
+// sprites at several places across.
+PASS_BENCHMARK(BackgroundWays)->Arg(768);
 
 } // namespace
 

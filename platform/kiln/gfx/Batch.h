@@ -130,7 +130,8 @@ public:
     }
     // Texture slots the current context offers the batch (1..kMaxSlots).
     int slotCount();
-    // The bytes of the sprite atlases kept for cells layers.
+    // The bytes of the sprite atlases the last pass of tiled layers copied
+    // from (others may be kept for views drawn before).
     long atlasBytes() const;
 
 private:
@@ -210,6 +211,7 @@ private:
     static constexpr int kAtlases = 4;
     std::array<Atlas, kAtlases> atlases_{};
     std::uint64_t atlasUse_ = 0;
+    std::uint64_t passUse_ = 0; // atlasUse_ when the last pass began
     int maxTextureSize_ = 0;
     Atlas* atlasFor(const AtlasSpec& spec); // made on first use; null when it cannot be
     bool makeAtlas(Atlas& atlas);           // its texture, no sprites yet

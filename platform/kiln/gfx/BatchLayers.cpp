@@ -150,6 +150,7 @@ void Batch::blendFor(const LayerPass& pass, bool opaque) {
 }
 
 void Batch::drawPlanned(const LayerPass& pass, int viewportWidth, int viewportHeight) {
+    passUse_ = atlasUse_;
     const Screen screen = screenOf(projection_, viewportWidth, viewportHeight);
     planLayers(pass, screen, layersByContent_, maxTextureSize_, plan_);
     for (int s = 0; s < plan_.count; ++s) {
@@ -271,7 +272,7 @@ void Batch::drawLayerQuad(const LayerPass& pass) {
 long Batch::atlasBytes() const {
     long bytes = 0;
     for (const Atlas& a : atlases_)
-        if (a.texture != 0) bytes += a.spec.bytes();
+        if (a.texture != 0 && a.lastUse > passUse_) bytes += a.spec.bytes();
     return bytes;
 }
 
