@@ -170,7 +170,7 @@ bool Batch::ensureGl() {
     vao_ = vbo_ = ibo_ = 0;
     vboStore_ = false;
     vboCursor_ = 0;
-    layerFbo_ = layerTexture_ = 0;
+    layerFbo_ = layerTexture_ = copyFbo_ = 0;
     layerW_ = layerH_ = 0;
     haveLastLayers_ = layersCached_ = cacheBroken_ = false;
     backdropKnown_ = false;
@@ -344,6 +344,7 @@ void Batch::destroyGl() {
         if (vertexShader_) glDeleteShader(vertexShader_);
         if (layerFbo_) glDeleteFramebuffers(1, &layerFbo_);
         if (layerTexture_) glDeleteTextures(1, &layerTexture_);
+        if (copyFbo_) glDeleteFramebuffers(1, &copyFbo_);
         for (Atlas& a : atlases_) freeAtlas(a);
         glDeleteBuffers(1, &vbo_);
         glDeleteBuffers(1, &ibo_);
@@ -355,7 +356,7 @@ void Batch::destroyGl() {
     vao_ = vbo_ = ibo_ = 0;
     vboStore_ = false;
     vboCursor_ = 0;
-    layerFbo_ = layerTexture_ = 0;
+    layerFbo_ = layerTexture_ = copyFbo_ = 0;
     layerW_ = layerH_ = 0;
     haveLastLayers_ = layersCached_ = cacheBroken_ = false;
     backdropKnown_ = false;
@@ -403,7 +404,7 @@ Vertex* Batch::quad(unsigned texture, std::uint8_t& slot, float pixels) {
     // A batch holds shapes or textured quads, not both: shapes then never pay
     // for texture fetches, and textured quads only for the slots they use.
     const bool textured = texture != 0;
-    if (!pending_.empty() && textured != pendingTextured_) flush();
+    if (!pending_.empty() && (textured != pendingTextured_ || pendingCopies_)) flush();
     if (pending_.size() + 4 > static_cast<std::size_t>(kMaxQuads) * 4) flush();
     slot = 0;
     if (textured) {
@@ -434,6 +435,7 @@ Vertex* Batch::quad(unsigned texture, std::uint8_t& slot, float pixels) {
     if (pending_.empty()) {
         pendingContext_ = currentContext();
         pendingTextured_ = textured;
+        pendingCopies_ = false;
         pendingPixels_ = 0;
     }
     pendingPixels_ += pixels;
@@ -529,8 +531,11 @@ void Batch::flush() {
         usedSlots_ = 0;
         return;
     }
-    const int index = pendingTextured_ ? textureProgramFor(usedSlots_) : 0;
+    const int index = pendingCopies_ ? kCopyProgram : pendingTextured_ ? textureProgramFor(usedSlots_) : 0;
     useProgram(program(index));
+    // Copies are premultiplied; the kit's blending is on whenever there are
+    // any (see copyQuad()) and is put back after.
+    if (pendingCopies_) glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     clipToViewport(pending_, projection_);
     const int baseVertex = upload(pending_.data(), static_cast<int>(pending_.size()));
     for (int i = 0; i < usedSlots_; ++i) {
@@ -540,7 +545,11 @@ void Batch::flush() {
     const auto quads = static_cast<GLsizei>(pending_.size() / 4);
     static const char* const kNames[] = {"shape",          "1-slot texture", "2-slot texture",
                                          "4-slot texture", "8-slot texture", "16-slot texture"};
-    drawTraced(index >= 0 && index < 6 ? kNames[index] : "texture", quads, baseVertex);
+    drawTraced(pendingCopies_ ? "copy" : index >= 0 && index < 6 ? kNames[index] : "texture", quads, baseVertex);
+    if (pendingCopies_) {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        copies_ += static_cast<int>(quads);
+    }
     backdropKnown_ = false;
     ++drawCalls_;
     vertices_ += static_cast<int>(pending_.size());

@@ -57,6 +57,7 @@
 #include "platform/kiln/gfx/GlContext.h"
 #include "platform/kiln/gfx/LayerPass.h"
 #include "platform/kiln/gfx/LayerPlan.h"
+#include "platform/kiln/gfx/Texture.h"
 
 namespace kiln::gfx::detail {
 
@@ -98,6 +99,19 @@ public:
     // Writes the slot into `slot`; the four vertices go to the pointer.
     Vertex* quad(unsigned texture, std::uint8_t& slot, float pixels = 0.0f);
 
+    // A texture drawn 1:1 onto whole pixels, upright, tinted white with
+    // alpha `alpha`, with the kit's blending: the GL name of its picture
+    // premultiplied by that alpha, for copyQuad(); 0 while there is none
+    // (draw it the usual way). The copy is made (with the kit's own texture
+    // program, which samples each texel at its centre) the second time in a
+    // row that the texture is asked for with the same alpha, so that an
+    // alpha that changes from frame to frame never makes one.
+    unsigned copyOf(Texture::Impl& texture, float alpha);
+    // Room for one quad copying `copy` (from copyOf) 1:1, by the program a
+    // software rasteriser runs as an 8-bit SIMD blit: a batch of its own
+    // for each copy texture, blended as premultiplied colour.
+    Vertex* copyQuad(unsigned copy);
+
     // Submits what is batched (nothing happens when the batch is empty).
     void flush();
     // A texture is about to be deleted: a pending batch that uses it is
@@ -124,9 +138,11 @@ public:
     // -- [stats] --
     int drawCalls() const { return drawCalls_; }
     int vertices() const { return vertices_; }
+    int copies() const { return copies_; }
     void resetStats() {
         drawCalls_ = 0;
         vertices_ = 0;
+        copies_ = 0;
     }
     // Texture slots the current context offers the batch (1..kMaxSlots).
     int slotCount();
@@ -160,6 +176,8 @@ private:
     std::uint32_t samplingKey(unsigned texture, int unit);
     ContextTag pendingContext_{};  // the context the pending vertices were made for
     bool pendingTextured_ = false; // the pending batch is of textured quads
+    bool pendingCopies_ = false;   // ... of 1:1 copies of slots_[0] (see copyQuad())
+    unsigned copyFbo_ = 0;         // renders the premultiplied pictures
     double pendingPixels_ = 0;     // screen area of the pending textured quads
 
     glm::mat4 projection_{1.0f};
@@ -239,6 +257,7 @@ private:
 
     int drawCalls_ = 0;
     int vertices_ = 0;
+    int copies_ = 0;
 };
 
 } // namespace kiln::gfx::detail

@@ -277,6 +277,19 @@ void drawLine(glm::vec2 from, glm::vec2 to) {
 void drawLine(glm::vec3 from, glm::vec3 to) { drawLine(glm::vec2(from), glm::vec2(to)); }
 
 // -- [textures] -----------------------------------------------------------------
+namespace {
+// A texture drawn by `m` with its top-left corner at window point `corner`
+// lands texel on pixel, upright, tinted white with some alpha, blended the
+// kit's way: it can be drawn as a copy of its premultiplied picture.
+bool copiesOneToOne(const Affine& m, glm::vec2 corner, const ColorA& c) {
+    if (!gBlending || c.r != 1.0f || c.g != 1.0f || c.b != 1.0f || !(c.a > 0.0f) || c.a > 1.0f) return false;
+    const auto& s = state();
+    if (m.b != 0.0f || m.c != 0.0f || m.a * s.pixelsPerUnit.x != 1.0f || m.d * s.pixelsPerUnit.y != 1.0f) return false;
+    const glm::vec2 at = (corner - s.unitOrigin) * s.pixelsPerUnit;
+    return std::fabs(at.x - std::round(at.x)) < 1e-3f && std::fabs(at.y - std::round(at.y)) < 1e-3f;
+}
+} // namespace
+
 void draw(const Texture& texture, glm::vec2 pos) {
     const auto& impl = texture.impl();
     if (!impl || impl->id == 0 || !detail::isCurrent(impl->context)) return;
@@ -293,6 +306,19 @@ void draw(const Texture& texture, glm::vec2 pos) {
     const float pixels = detail::screenPixels(p);
     if (pixels < 0) return; // off screen
     const float u0 = x0 / w, u1 = x1 / w, v0 = y0 / h, v1 = y1 / h;
+    if (copiesOneToOne(m, p[0], s.color)) {
+        // Its picture premultiplied by the alpha, copied (see Batch::copyOf).
+        if (const unsigned copy = Batch::instance().copyOf(*impl, s.color.a); copy != 0) {
+            Vertex* v = Batch::instance().copyQuad(copy);
+            using detail::Mode;
+            const glm::vec4 white(1.0f);
+            detail::writeVertex(v[0], p[0], u0, v0, white, Mode::Texture, 0);
+            detail::writeVertex(v[1], p[1], u1, v0, white, Mode::Texture, 0);
+            detail::writeVertex(v[2], p[2], u1, v1, white, Mode::Texture, 0);
+            detail::writeVertex(v[3], p[3], u0, v1, white, Mode::Texture, 0);
+            return;
+        }
+    }
     std::uint8_t slot = 0;
     Vertex* v = Batch::instance().quad(impl->id, slot, pixels);
     using detail::Mode;
@@ -358,7 +384,9 @@ void flush() {
     // What follows (a swap, the app's own GL) may leave anything behind.
     Batch::instance().forgetBackdrop();
 }
-FrameStats frameStats() { return {Batch::instance().drawCalls(), Batch::instance().vertices()}; }
+FrameStats frameStats() {
+    return {Batch::instance().drawCalls(), Batch::instance().vertices(), Batch::instance().copies()};
+}
 void resetFrameStats() { Batch::instance().resetStats(); }
 
 void releaseContext() {

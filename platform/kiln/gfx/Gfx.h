@@ -77,6 +77,11 @@ void drawLine(glm::vec3 a, glm::vec3 b); // z is ignored
 
 // -- Textures ----------------------------------------------------------------
 // The whole texture as a rectangle of its own pixel size, top-left at pos.
+// A texture drawn so again and again texel onto pixel, upright, on whole
+// pixels, tinted white with one alpha and blended the kit's way, is drawn
+// from the second time on as a copy of its picture premultiplied by that
+// alpha (made once, kept with the texture): the same picture within a
+// level, at a fraction of a software rasteriser's cost.
 void draw(const Texture& texture, glm::vec2 pos = {0.0f, 0.0f});
 
 // -- Tiled layers --------------------------------------------------------------
@@ -149,6 +154,7 @@ void flush();
 struct FrameStats {
     int drawCalls = 0; // batches submitted
     int vertices = 0;  // vertices in them
+    int copies = 0;    // textures drawn as 1:1 copies (see draw())
 };
 // Counts since the last resetFrameStats (the app layer resets each frame).
 FrameStats frameStats();

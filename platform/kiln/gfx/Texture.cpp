@@ -22,6 +22,10 @@ Texture::Impl::~Impl() {
     if (!gfx::detail::isCurrent(context)) return; // the context is gone: its names went with it
     gfx::detail::Batch::instance().textureDeleted(id);
     glDeleteTextures(1, &id);
+    if (copyId != 0) {
+        gfx::detail::Batch::instance().textureDeleted(copyId);
+        glDeleteTextures(1, &copyId);
+    }
 }
 
 int Texture::getWidth() const { return impl_ ? impl_->width : 0; }

@@ -29,11 +29,18 @@ struct Texture::Impl {
     // What the picture holds, for drawing it as a tiled layer (TileForm.h);
     // null for a picture of no use there (and for one made without pixels).
     std::shared_ptr<const gfx::detail::TileForm> form;
+    // The picture premultiplied by one alpha, for draws that copy it 1:1
+    // (see Batch::copyOf): its GL name (0 for none yet) and that alpha; and
+    // the alpha the last such draw asked for, and how many times in a row.
+    unsigned copyId = 0;
+    float copyAlpha = -1.0f;
+    float askedAlpha = -1.0f;
+    int askedTimes = 0;
 
     Impl() = default;
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
-    // Frees the GL name only while the context it was made in is current.
+    // Frees the GL names only while the context they were made in is current.
     ~Impl();
 };
 

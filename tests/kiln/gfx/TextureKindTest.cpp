@@ -57,10 +57,11 @@ TEST_F(TextureKindTest, TexturesShareABatchOnlyWithTheirOwnKind) {
         Canvas canvas(8 * static_cast<int>(c.textures.size()), 8);
         gfx::resetFrameStats();
         gfx::color(1, 1, 1, 1);
-        // Twice round, so that every texture is asked for again.
+        // Twice round, so that every texture is asked for again; half a
+        // pixel off the grid, so that none is drawn as a 1:1 copy.
         for (int round = 0; round < 2; ++round) {
             for (std::size_t i = 0; i < c.textures.size(); ++i)
-                gfx::draw(textures[i], {static_cast<float>(8 * i), static_cast<float>(4 * round)});
+                gfx::draw(textures[i], {static_cast<float>(8 * i) + 0.5f, static_cast<float>(4 * round) + 0.5f});
         }
         canvas.read();
         EXPECT_EQ(gfx::frameStats().drawCalls, c.drawCalls);
