@@ -5,7 +5,10 @@
 //
 //   Clear            the frame's clear alone
 //   Image            clear, then one opaque image the size of the view,
-//                    drawn once a pixel (one filtered fetch, blended)
+//                    drawn texel onto pixel, white: from the second frame on
+//                    a 1:1 copy of it (an 8-bit blit, blended)
+//   TintedImage      the same image tinted, so drawn as any texture is: one
+//                    filtered fetch a pixel, tinted, blended
 //   BackgroundStill  clear, then the game's three background layers, the
 //                    same every frame (the title screen: composed once, then
 //                    copied)
@@ -98,7 +101,7 @@ Setup& setup() {
     return *s;
 }
 
-enum class Pass { Clear, Image, BackgroundStill, BackgroundMoving };
+enum class Pass { Clear, Image, TintedImage, BackgroundStill, BackgroundMoving };
 
 // The game's background at camera height y, the view's centre at the
 // screen's, scaled from the 1280 by 720 virtual screen.
@@ -122,8 +125,8 @@ void background(const Setup& s, float cameraY) {
 
 void draw(const Setup& s, Pass pass, float cameraY) {
     kiln::gfx::clear(kiln::gfx::ColorA(0.0f, 0.0f, 0.0f, 1.0f));
-    if (pass == Pass::Image) {
-        kiln::gfx::color(1.0f, 1.0f, 1.0f, 1.0f);
+    if (pass == Pass::Image || pass == Pass::TintedImage) {
+        kiln::gfx::color(1.0f, pass == Pass::Image ? 1.0f : 0.9f, 1.0f, 1.0f);
         kiln::gfx::draw(s.image);
     } else if (pass != Pass::Clear) {
         background(s, cameraY);
@@ -190,6 +193,7 @@ void BackgroundWays(benchmark::State& state) {
 
 void Clear(benchmark::State& state) { fullScreenPass(state, Pass::Clear); }
 void Image(benchmark::State& state) { fullScreenPass(state, Pass::Image); }
+void TintedImage(benchmark::State& state) { fullScreenPass(state, Pass::TintedImage); }
 void BackgroundStill(benchmark::State& state) { fullScreenPass(state, Pass::BackgroundStill); }
 void BackgroundMoving(benchmark::State& state) { fullScreenPass(state, Pass::BackgroundMoving); }
 
@@ -199,6 +203,7 @@ void BackgroundMoving(benchmark::State& state) { fullScreenPass(state, Pass::Bac
         benchmark::kMillisecond)
 PASS_BENCHMARK(Clear);
 PASS_BENCHMARK(Image);
+PASS_BENCHMARK(TintedImage);
 PASS_BENCHMARK(BackgroundStill);
 PASS_BENCHMARK(BackgroundMoving);
 // And at 1365 by 768, where the diamonds are 273.07 pixels apart: the
