@@ -62,7 +62,14 @@ bool ensureGlContext() {
 const std::string& contextError() { return context().error; }
 
 void GlTest::SetUp() {
-    if (!ensureGlContext()) GTEST_SKIP() << "no OpenGL context: " << contextError();
+    // Without a context a drawing test has nothing to say, and is skipped;
+    // the test command says a context is there to be had (QB_REQUIRE_GL), so
+    // there a missing one fails every drawing test instead of letting them all
+    // pass unseen.
+    if (!ensureGlContext()) {
+        if (std::getenv("QB_REQUIRE_GL")) FAIL() << "no OpenGL context: " << contextError();
+        GTEST_SKIP() << "no OpenGL context: " << contextError();
+    }
     SetUpDrawing();
 }
 
