@@ -18,7 +18,7 @@
 
 namespace kiln::gfx::detail {
 
-// Fills `rgba` with the spec.spriteWidth x spec.spriteHeight pixels of
+// Fills `rgba` with the `spec.spriteWidth` x `spec.spriteHeight` pixels of
 // sprite `sprite` (AtlasSpec::spriteOf), four bytes each (red, green, blue,
 // alpha, premultiplied), rows top first; what the ink does not reach is
 // clear.
