@@ -18,12 +18,11 @@ import { loadavg } from 'node:os';
 import path from 'node:path';
 import zlib, { brotliCompressSync, gzipSync } from 'node:zlib';
 import {
-  framesLater, launchBrowser, openPage, settled, site, startServer, throttled,
+  framesLater, launchBrowser, listenForMusic, openPage, settled, site, startServer, throttled,
 } from '../../tests/web/support.mjs';
 
 const runs = Number(process.argv[2]) || 5;
 const kSample = 5000; // milliseconds per frame-time sample
-const kHeard = 0.003; // RMS of the output above which the music counts as heard
 
 function sizes() {
   console.log('file                                    raw bytes   gzip -9 bytes   brotli -q 11 bytes');
@@ -37,33 +36,6 @@ function sizes() {
                 String(counts[2]).padStart(20));
   }
   console.log('all'.padEnd(38), String(all[0]).padStart(11), String(all[1]).padStart(15), String(all[2]).padStart(20));
-}
-
-// Before the page's own script: taps SDL's output as it is connected, and
-// notes when it first carries sound (the title's music: nothing else plays
-// before a click).
-function listenForMusic(page) {
-  return page.evaluateOnNewDocument((threshold) => {
-    const connect = AudioNode.prototype.connect;
-    AudioNode.prototype.connect = function (target, ...rest) {
-      if (target instanceof AudioDestinationNode && !window.musicHeardAt) {
-        const analyser = target.context.createAnalyser();
-        analyser.fftSize = 2048;
-        connect.call(this, analyser);
-        const samples = new Float32Array(analyser.fftSize);
-        const timer = setInterval(() => {
-          analyser.getFloatTimeDomainData(samples);
-          let sum = 0;
-          for (const s of samples) sum += s * s;
-          if (Math.sqrt(sum / samples.length) > threshold) {
-            window.musicHeardAt = performance.now();
-            clearInterval(timer);
-          }
-        }, 20);
-      }
-      return connect.call(this, target, ...rest);
-    };
-  }, kHeard);
 }
 
 async function load(browser, url, throttle) {

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage, settled, site, siteFiles, startSiteServer } from './support.mjs';
+import { describe, test } from 'node:test';
+import { openPage, settled, sharedByTests, site, siteFiles, startSiteServer } from './support.mjs';
 
 const files = siteFiles();
 const kHtml = '<!doctype html><html><head><title>Not found</title></head><body><h1>Page not found</h1></body></html>';
@@ -15,9 +15,7 @@ const kHtml = '<!doctype html><html><head><title>Not found</title></head><body><
 // never be shown.
 const kToolText = /Aborted|ASSERTIONS|RuntimeError|CompileError|emscripten|instantiate|undefined|null|stack|\bat \w+ \(/;
 
-let browser;
-before(async () => { browser = await launchBrowser(); });
-after(async () => { await browser?.close(); });
+const shared = sharedByTests({ server: false });
 
 // The title's part of the sound project (its header and records come first)
 // with some of its bytes changed, at offsets its own header gives.
@@ -35,7 +33,7 @@ async function meet(answer, body, options = {}) {
   const server = await startSiteServer(answer);
   let page;
   try {
-    const opened = await openPage(browser, server.url, options);
+    const opened = await openPage(shared.browser, server.url, options);
     page = opened.page;
     await body({ page, shown: await settled(page), pageErrors: opened.pageErrors });
   } finally {
@@ -256,7 +254,7 @@ describe('a browser that cannot show the game', () => {
   });
 
   test('opened as a file: says that the folder must be served, and how', async () => {
-    const page = await browser.newPage();
+    const page = await shared.browser.newPage();
     try {
       const pageErrors = [];
       page.on('pageerror', (e) => pageErrors.push(e.message));

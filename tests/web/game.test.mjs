@@ -4,10 +4,10 @@
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
-  canvasPixels, decodePng, framesLater, launchBrowser, loudness, meanDifference, openPage, root, screenShown,
-  soundHeldBack, startServer, waitForScreen,
+  canvasPixels, decodePng, framesLater, loudness, meanDifference, openPage, root, screenShown, sharedByTests,
+  soundHeldBack, waitForScreen,
 } from './support.mjs';
 
 const kTitle = 'Vornak Quembrite in Tarvo - Krelvaston 2011 at Durnholt';
@@ -20,19 +20,10 @@ const kDesktopTitle = process.env.QB_DESKTOP_TITLE || path.join(root, 'docs/scre
 // spikes around it are placed at random, so the region leaves them out).
 const kTitleTolerance = 0.03;
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const shared = sharedByTests();
 
 async function running(options) {
-  const opened = await openPage(browser, server.url, options);
+  const opened = await openPage(shared.browser, shared.server.url, options);
   await opened.page.waitForFunction(() => ['running', 'error'].includes(window.quembritePage.phase), { timeout: 90000 });
   const phase = await opened.page.evaluate(() => window.quembritePage);
   assert.equal(phase.phase, 'running', 'the page did not start the game: ' + phase.error);
@@ -192,7 +183,7 @@ describe('the page', () => {
   test('is silent while the tab is hidden and plays again when it comes back', async () => {
     const { page, errors } = await running();
     assert.ok((await loudness(page)) > 0.005, 'the title\'s music is not playing');
-    const other = await browser.newPage();
+    const other = await shared.browser.newPage();
     await other.bringToFront();
     await page.waitForFunction(() => document.hidden && Module.SDL2.audioContext.state === 'suspended',
                                { timeout: 30000 });

@@ -8,8 +8,8 @@
 // busy the machine is, so they are reported here and measured by
 // bench/web/figures.mjs, never asserted.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage, settled, siteFiles, startServer, throttled } from './support.mjs';
+import { before, describe, test } from 'node:test';
+import { listenForMusic, openPage, settled, sharedByTests, siteFiles, throttled } from './support.mjs';
 
 // What the link carries in the targets' times, less an allowance for its
 // round trips and for starting the program: 10 Mbit/s is 1.25 MB a second.
@@ -17,23 +17,12 @@ const kBytesPerSecond = 10e6 / 8;
 const kAllowance = 0.5; // seconds
 const kTitleBytes = (2 - kAllowance) * kBytesPerSecond;
 const kMusicBytes = (8 - kAllowance) * kBytesPerSecond;
-const kHeard = 0.003; // RMS of the output above which the music counts as heard
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  server?.stop();
-});
+const shared = sharedByTests();
 
 // Before the page's own script: notes when each file's transfer starts and
-// ends, samples the loading bar every animation frame, and taps SDL's output
-// to note when it first carries sound (the title's music: nothing else plays
-// before a click).
+// ends, samples the loading bar every animation frame, and notes when the
+// music is first heard (listenForMusic).
 async function watch(page) {
   const cdp = await page.createCDPSession();
   await cdp.send('Network.enable');
@@ -44,7 +33,7 @@ async function watch(page) {
     const r = requests.get(e.requestId);
     if (r) transfers[r.url.split('/').pop()] = { start: r.start, end: e.timestamp, bytes: e.encodedDataLength };
   });
-  await page.evaluateOnNewDocument((threshold) => {
+  await page.evaluateOnNewDocument(() => {
     window.barSamples = [];
     const sample = () => {
       const fill = document.getElementById('fill');
@@ -57,26 +46,8 @@ async function watch(page) {
       if (!window.quembritePage || window.quembritePage.phase !== 'running') requestAnimationFrame(sample);
     };
     requestAnimationFrame(sample);
-    const connect = AudioNode.prototype.connect;
-    AudioNode.prototype.connect = function (target, ...rest) {
-      if (target instanceof AudioDestinationNode && !window.musicHeardAt) {
-        const analyser = target.context.createAnalyser();
-        analyser.fftSize = 2048;
-        connect.call(this, analyser);
-        const samples = new Float32Array(analyser.fftSize);
-        const timer = setInterval(() => {
-          analyser.getFloatTimeDomainData(samples);
-          let sum = 0;
-          for (const s of samples) sum += s * s;
-          if (Math.sqrt(sum / samples.length) > threshold) {
-            window.musicHeardAt = performance.now();
-            clearInterval(timer);
-          }
-        }, 20);
-      }
-      return connect.call(this, target, ...rest);
-    };
-  }, kHeard);
+  });
+  await listenForMusic(page);
   return transfers;
 }
 
@@ -84,7 +55,7 @@ describe('on a 10 Mbit/s link with 40 ms of latency', () => {
   let load;
   before(async () => {
     let transfers;
-    const { page, errors } = await openPage(browser, server.url, {
+    const { page, errors } = await openPage(shared.browser, shared.server.url, {
       before: async (p) => {
         transfers = await watch(p);
         await throttled()(p);

@@ -9,8 +9,8 @@ import { readdirSync, readFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { brotliDecompressSync, gunzipSync } from 'node:zlib';
-import { after, before, describe, test } from 'node:test';
-import { site, siteFiles, startServer } from './support.mjs';
+import { describe, test } from 'node:test';
+import { sharedByTests, site, siteFiles } from './support.mjs';
 
 const names = readdirSync(site).sort();
 const content = names.filter((f) => !f.endsWith('.gz') && !f.endsWith('.br') && f !== 'index.html');
@@ -62,9 +62,7 @@ describe('the site\'s files', () => {
 });
 
 describe('the local server', () => {
-  let server;
-  before(async () => { server = await startServer(); });
-  after(() => server?.stop());
+  const shared = sharedByTests({ browser: false });
 
   test('sends the copy in the coding the browser takes, Brotli first, else the file itself', async () => {
     const { wasm } = siteFiles();
@@ -77,7 +75,7 @@ describe('the local server', () => {
       [undefined, undefined, (b) => b],
     ];
     for (const [accepts, coding, unpack] of cases) {
-      const answer = await get(server.url + wasm.name, accepts ? { 'Accept-Encoding': accepts } : {});
+      const answer = await get(shared.server.url + wasm.name, accepts ? { 'Accept-Encoding': accepts } : {});
       assert.equal(answer.status, 200, accepts);
       assert.equal(answer.headers['content-encoding'], coding, accepts);
       assert.equal(answer.headers['content-type'], 'application/wasm', accepts);
@@ -93,7 +91,7 @@ describe('the local server', () => {
       [content.find((f) => f.startsWith('page.') && f.endsWith('.js')), 'public, max-age=31536000, immutable'],
     ];
     for (const [name, cache] of cases) {
-      const answer = await get(server.url + name, { 'Accept-Encoding': 'gzip' });
+      const answer = await get(shared.server.url + name, { 'Accept-Encoding': 'gzip' });
       assert.equal(answer.status, 200, name);
       assert.equal(answer.headers['cache-control'], cache, name);
     }

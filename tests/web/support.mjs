@@ -5,6 +5,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
@@ -116,6 +117,23 @@ export async function launchBrowser() {
   return browser;
 }
 
+// The site's server and a browser for a test file's tests: started before
+// them and stopped after them (called inside a describe(), around that
+// describe's tests). Either can be left out. The object returned holds them
+// as { server, browser } once the tests run.
+export function sharedByTests({ server = true, browser = true } = {}) {
+  const shared = {};
+  before(async () => {
+    if (server) shared.server = await startServer();
+    if (browser) shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.server?.stop();
+  });
+  return shared;
+}
+
 // A page that records its errors (uncaught ones also in pageErrors); the
 // canvas comes out 1280 by 720 page units under the page's 40-unit bar.
 export async function openPage(browser, url, { scale = 1, intercept, before, viewport } = {}) {
@@ -147,6 +165,34 @@ export function throttled({ latencyMs = 40, megabitsPerSecond = 10 } = {}) {
       offline: false, latency: latencyMs, downloadThroughput: bytesPerSecond, uploadThroughput: bytesPerSecond,
     });
   };
+}
+
+// For openPage's `before`, ahead of the page's own script: taps SDL's output
+// as it is connected and notes in window.musicHeardAt (performance.now())
+// when it first carries sound above `threshold` RMS: the title's music, as
+// nothing else plays before a click.
+export function listenForMusic(page, threshold = 0.003) {
+  return page.evaluateOnNewDocument((heard) => {
+    const connect = AudioNode.prototype.connect;
+    AudioNode.prototype.connect = function (target, ...rest) {
+      if (target instanceof AudioDestinationNode && !window.musicHeardAt) {
+        const analyser = target.context.createAnalyser();
+        analyser.fftSize = 2048;
+        connect.call(this, analyser);
+        const samples = new Float32Array(analyser.fftSize);
+        const timer = setInterval(() => {
+          analyser.getFloatTimeDomainData(samples);
+          let sum = 0;
+          for (const s of samples) sum += s * s;
+          if (Math.sqrt(sum / samples.length) > heard) {
+            window.musicHeardAt = performance.now();
+            clearInterval(timer);
+          }
+        }, 20);
+      }
+      return connect.call(this, target, ...rest);
+    };
+  }, threshold);
 }
 
 // Waits until the page has started the game or given up; returns what it shows.
