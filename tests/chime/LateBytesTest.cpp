@@ -6,12 +6,9 @@
 // started at that moment.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <gtest/gtest.h>
 #include "ProjectFixtures.h"
 #include "VorbisFixtures.h"
@@ -24,6 +21,7 @@ namespace chime {
 namespace {
 
 using testing::OfflineEngine;
+using testing::ProjectFile;
 using Bytes = std::vector<std::uint8_t>;
 
 struct Coding {
@@ -61,29 +59,10 @@ ProjectData project(SampleEncoding encoding) {
     return p;
 }
 
-// The file on disk, rewritten at will while it is open.
-struct TempFile {
-    TempFile(const Bytes& bytes, const char* tag)
-        : path(std::filesystem::temp_directory_path() /
-               ("chime_late_" + std::string(tag) + "_" + std::to_string(::getpid()) + ".fev")) {
-        write(bytes, 0, bytes.size());
-    }
-    ~TempFile() { std::filesystem::remove(path); }
-    // Bytes [from, to) of `bytes` into the file at the same place.
-    void write(const Bytes& bytes, std::size_t from, std::size_t to) const {
-        std::FILE* f = std::fopen(path.c_str(), std::filesystem::exists(path) ? "r+b" : "wb");
-        ASSERT_NE(f, nullptr);
-        std::fseek(f, long(from), SEEK_SET);
-        EXPECT_EQ(std::fwrite(bytes.data() + from, 1, to - from, f), to - from);
-        std::fclose(f);
-    }
-    std::filesystem::path path;
-};
-
 // Where each layer's data lie in the project's file, in file order: the
 // effect's, the music's two, the other effect's.
 std::vector<SampleSpan> spansOf(const Bytes& bytes) {
-    const TempFile whole(bytes, "where");
+    const ProjectFile whole(bytes, "chime_late_where");
     ProjectData p;
     std::vector<SampleSpan> spans;
     int fd = -1;
@@ -114,13 +93,13 @@ TEST_P(LateMusicLoad, HoldsTheMusicBackAndChecksItOnceInAsTheWholeFileIsChecked)
     ProjectData whole;
     std::vector<SampleSpan> wholeSpans;
     {
-        const TempFile file(bytes, "whole");
+        const ProjectFile file(bytes, "chime_late_whole");
         int fd = -1;
         ASSERT_EQ(readProjectStreaming(file.path.c_str(), &whole, &wholeSpans, &fd), OK);
         closeFile(fd);
     }
 
-    const TempFile file(withoutLate(bytes, late), "late");
+    const ProjectFile file(withoutLate(bytes, late), "chime_late_late");
     ProjectData held;
     std::vector<SampleSpan> spans;
     int fd = -1;
@@ -179,7 +158,7 @@ TEST_P(LateMusicDamage, RefusesLateBytesAsTheWholeFileWithThemIsRefused) {
     LoadFailure wholeWhy;
     Result wholeResult;
     {
-        const TempFile file(arrived, "damaged");
+        const ProjectFile file(arrived, "chime_late_damaged");
         ProjectData p;
         std::vector<SampleSpan> spans;
         int fd = -1;
@@ -188,7 +167,7 @@ TEST_P(LateMusicDamage, RefusesLateBytesAsTheWholeFileWithThemIsRefused) {
     }
     ASSERT_NE(wholeResult, OK);
 
-    const TempFile file(withoutLate(bytes, late), "late");
+    const ProjectFile file(withoutLate(bytes, late), "chime_late_late");
     ProjectData held;
     std::vector<SampleSpan> spans;
     int fd = -1;
@@ -230,7 +209,7 @@ TEST(LateMusicLoad, RefusesLateBytesThatHoldWhatTheLoadNeeds) {
          "layer: sample data the load needs are still on their way"},
         {"bytes past the end", {music.from, size + 1}, "file: the bytes still on their way are not the file's"},
     };
-    const TempFile file(bytes, "refused");
+    const ProjectFile file(bytes, "chime_late_refused");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ProjectData p;
@@ -264,6 +243,21 @@ struct LateSeam {
 
 double rms(const std::vector<float>& v) { return testing::rmsOf(v, 0, v.size()); }
 
+// Loads the project file into the engine as the game loads it and starts its music.
+void startMusic(OfflineEngine& engine, const ProjectFile& file) {
+    ASSERT_EQ(engine.es->load(file.path.c_str(), nullptr, nullptr), OK);
+    ASSERT_EQ(engine.event(testing::kMusicPath)->start(), OK);
+}
+
+// The first `frames` of the music of the project `bytes`, every byte there at the load.
+std::vector<float> musicFromItsStart(const Bytes& bytes, int frames) {
+    const ProjectFile file(bytes, "chime_late_reference");
+    OfflineEngine engine(ProjectData{});
+    startMusic(engine, file);
+    if (::testing::Test::HasFatalFailure()) return {};
+    return engine.render(frames);
+}
+
 class LateMusicPlay : public ::testing::TestWithParam<Coding> {};
 
 TEST_P(LateMusicPlay, WaitsSilentAtItsFirstFrameThenPlaysAsIfStartedThenWhileTheEffectsPlayThroughout) {
@@ -271,21 +265,14 @@ TEST_P(LateMusicPlay, WaitsSilentAtItsFirstFrameThenPlaysAsIfStartedThenWhileThe
     const LateRange late = musicBytes(bytes);
     // What the music sounds like from its start.
     std::vector<float> expected;
-    {
-        const TempFile file(bytes, "reference");
-        OfflineEngine engine(ProjectData{});
-        ASSERT_EQ(engine.es->load(file.path.c_str(), nullptr, nullptr), OK);
-        ASSERT_EQ(engine.event(testing::kMusicPath)->start(), OK);
-        expected = engine.render(40000);
-    }
+    ASSERT_NO_FATAL_FAILURE(expected = musicFromItsStart(bytes, 40000));
     ASSERT_GT(testing::peakOf(expected), 0.1f);
 
     auto page = std::make_shared<PageSays>(late);
     const LateSeam seam(page);
-    const TempFile file(withoutLate(bytes, late), "play");
+    const ProjectFile file(withoutLate(bytes, late), "chime_late_play");
     OfflineEngine engine(ProjectData{});
-    ASSERT_EQ(engine.es->load(file.path.c_str(), nullptr, nullptr), OK);
-    ASSERT_EQ(engine.event(testing::kMusicPath)->start(), OK);
+    ASSERT_NO_FATAL_FAILURE(startMusic(engine, file));
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(engine.es->update(), OK);
         EXPECT_EQ(testing::peakOf(engine.render(4096)), 0.0f) << "the music played before its bytes came";
@@ -330,20 +317,13 @@ TEST_P(LateMusicDamage, ALayerWhoseLateBytesAreDamagedStaysSilentAndTheOtherPlay
     // The second layer alone, for what is left to hear.
     p.events[1].layers.erase(p.events[1].layers.begin());
     std::vector<float> expected;
-    {
-        const TempFile file(testing::bytesOf(p), "second");
-        OfflineEngine engine(ProjectData{});
-        ASSERT_EQ(engine.es->load(file.path.c_str(), nullptr, nullptr), OK);
-        ASSERT_EQ(engine.event(testing::kMusicPath)->start(), OK);
-        expected = engine.render(20000);
-    }
+    ASSERT_NO_FATAL_FAILURE(expected = musicFromItsStart(testing::bytesOf(p), 20000));
 
     auto page = std::make_shared<PageSays>(late);
     const LateSeam seam(page);
-    const TempFile file(withoutLate(bytes, late), "damaged");
+    const ProjectFile file(withoutLate(bytes, late), "chime_late_damaged");
     OfflineEngine engine(ProjectData{});
-    ASSERT_EQ(engine.es->load(file.path.c_str(), nullptr, nullptr), OK);
-    ASSERT_EQ(engine.event(testing::kMusicPath)->start(), OK);
+    ASSERT_NO_FATAL_FAILURE(startMusic(engine, file));
     file.write(arrived, std::size_t(late.from), std::size_t(late.to));
     page->arrived_ = true;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(engine.es->update(), OK);
@@ -361,10 +341,9 @@ TEST(LateMusicPlay, BytesThatNeverComeKeepTheMusicSilentAndAWholeFileNeedsNoWord
     {
         auto page = std::make_shared<PageSays>(musicBytes(bytes));
         const LateSeam seam(page);
-        const TempFile file(withoutLate(bytes, musicBytes(bytes)), "never");
+        const ProjectFile file(withoutLate(bytes, musicBytes(bytes)), "chime_late_never");
         OfflineEngine engine(ProjectData{});
-        ASSERT_EQ(engine.es->load(file.path.c_str(), nullptr, nullptr), OK);
-        ASSERT_EQ(engine.event(testing::kMusicPath)->start(), OK);
+        ASSERT_NO_FATAL_FAILURE(startMusic(engine, file));
         for (int i = 0; i < 20; ++i) {
             EXPECT_EQ(engine.es->update(), OK);
             EXPECT_EQ(testing::peakOf(engine.render(2048)), 0.0f);
@@ -374,10 +353,9 @@ TEST(LateMusicPlay, BytesThatNeverComeKeepTheMusicSilentAndAWholeFileNeedsNoWord
     // No late bytes: the source is never asked whether they came.
     auto page = std::make_shared<PageSays>(LateRange{});
     const LateSeam seam(page);
-    const TempFile file(bytes, "whole");
+    const ProjectFile file(bytes, "chime_late_whole");
     OfflineEngine engine(ProjectData{});
-    ASSERT_EQ(engine.es->load(file.path.c_str(), nullptr, nullptr), OK);
-    ASSERT_EQ(engine.event(testing::kMusicPath)->start(), OK);
+    ASSERT_NO_FATAL_FAILURE(startMusic(engine, file));
     EXPECT_EQ(engine.es->update(), OK);
     EXPECT_GT(testing::peakOf(engine.render(8000)), 0.1f);
     EXPECT_TRUE(page->told.empty());

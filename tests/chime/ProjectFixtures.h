@@ -1,12 +1,16 @@
 // ProjectFixtures: small sound projects built in code for the audio tests —
 // sine layers, a game-like project with the music and its three parameters,
-// and the engine fixture (tests/support/EngineFixture.h) offline.
+// a project's bytes in a temporary file, and the engine fixture
+// (tests/support/EngineFixture.h) offline.
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <numbers>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #include "platform/chime/Chime.h"
 #include "platform/chime/project/ProjectWriter.h"
@@ -76,6 +80,36 @@ inline std::vector<std::uint8_t> bytesOf(const ProjectData& p) {
     EXPECT_EQ(writeProject(p, &bytes), OK);
     return bytes;
 }
+
+// A project's bytes in a file of the system's temporary folder for as long as
+// it lives: `<name>_<process id>.fev`, so that suites run side by side never
+// share one. `write` puts bytes back in place while the file is open, as a
+// page writes the music that came after the load.
+class ProjectFile {
+public:
+    ProjectFile(const std::vector<std::uint8_t>& bytes, const std::string& name)
+        : path(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".fev")) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr) << path;
+        if (!f) return;
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size()) << path;
+        std::fclose(f);
+    }
+    ~ProjectFile() { std::filesystem::remove(path); }
+    ProjectFile(const ProjectFile&) = delete;
+    ProjectFile& operator=(const ProjectFile&) = delete;
+
+    // Bytes [from, to) of `bytes` into the file at the same place.
+    void write(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) const {
+        std::FILE* f = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr) << path;
+        std::fseek(f, long(from), SEEK_SET);
+        EXPECT_EQ(std::fwrite(bytes.data() + from, 1, to - from, f), to - from) << path;
+        std::fclose(f);
+    }
+
+    const std::filesystem::path path;
+};
 
 // An event system on the offline output with one project loaded from memory.
 using OfflineEngine = TestEngine;

@@ -3,13 +3,11 @@
 // what the in-memory one refuses, with the same result and the same rule.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <gtest/gtest.h>
 #include "ProjectFixtures.h"
 #include "VorbisFixtures.h"
@@ -24,20 +22,7 @@ namespace chime {
 namespace {
 
 using testing::OfflineEngine;
-
-struct TempFile {
-    explicit TempFile(const std::vector<std::uint8_t>& bytes, const char* tag)
-        : path(std::filesystem::temp_directory_path() /
-               ("chime_stream_" + std::string(tag) + "_" + std::to_string(::getpid()) + ".fev")) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (!f) return;
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        std::fclose(f);
-    }
-    ~TempFile() { std::filesystem::remove(path); }
-    std::filesystem::path path;
-};
+using testing::ProjectFile;
 
 struct LayerCase {
     const char* name;
@@ -96,7 +81,7 @@ TEST_P(StreamedMusic, SoundsAsTheSameProjectInMemory) {
     OfflineEngine inMemory(project);
     const std::vector<float> expected = playMusic(inMemory);
 
-    const TempFile file(testing::bytesOf(project), "same");
+    const ProjectFile file(testing::bytesOf(project), "chime_stream_same");
     OfflineEngine streamed(ProjectData{});
     ASSERT_EQ(streamed.es->load(file.path.c_str(), nullptr, nullptr), OK);
     const std::vector<float> got = playMusic(streamed);
@@ -164,7 +149,7 @@ struct VorbisLoop {
 TEST(StreamedVorbis, PlaysTheDecodedFramesExactlyAndRunsFromTheLoopsEndIntoItsStart) {
     const VorbisLoop loop;
     const std::size_t n = loop.layer.frames;
-    const TempFile file(testing::bytesOf(loop.project), "loop");
+    const ProjectFile file(testing::bytesOf(loop.project), "chime_stream_loop");
     OfflineEngine engine(ProjectData{});
     ASSERT_EQ(engine.es->load(file.path.c_str(), nullptr, nullptr), OK);
     ASSERT_EQ(engine.event(testing::kMusicPath)->start(), OK);
@@ -192,7 +177,7 @@ class GarbageDuringPlay : public ::testing::TestWithParam<LayerCase> {};
 TEST_P(GarbageDuringPlay, TheMusicFallsSilentAndTheEffectsPlayOn) {
     const ProjectData project = streamProject(GetParam());
     std::vector<std::uint8_t> bytes = testing::bytesOf(project);
-    const TempFile file(bytes, "garbage");
+    const ProjectFile file(bytes, "chime_stream_garbage");
     OfflineEngine engine(ProjectData{});
     ASSERT_EQ(engine.es->load(file.path.c_str(), nullptr, nullptr), OK);
     Event* music = engine.event(testing::kMusicPath);
@@ -207,10 +192,7 @@ TEST_P(GarbageDuringPlay, TheMusicFallsSilentAndTheEffectsPlayOn) {
                             format::readU32(bytes.data() + second + format::kLayerByteCount);
     std::mt19937 random(11);
     for (std::size_t i = dataAt; i < end; ++i) bytes[i] = std::uint8_t(random());
-    std::FILE* f = std::fopen(file.path.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    std::fclose(f);
+    ASSERT_NO_FATAL_FAILURE(file.write(bytes, 0, bytes.size()));
     // Once what was read before is played (the spans ahead, and what a
     // layer read at the start of its pass), silence, however long.
     engine.render(70000);
@@ -275,7 +257,7 @@ TEST(StreamingLoader, RefusesWhatTheLoaderInMemoryRefusesAndSaysTheSame) {
         LoadFailure inMemory, streaming;
         ProjectData a, b;
         const Result expected = readProject(bytes.data(), bytes.size(), &a, &inMemory);
-        const TempFile file(bytes, "damaged");
+        const ProjectFile file(bytes, "chime_stream_damaged");
         std::vector<SampleSpan> found;
         int fd = -1;
         const Result got = readProjectStreaming(file.path.c_str(), &b, &found, &fd, &streaming);

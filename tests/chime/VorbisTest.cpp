@@ -6,14 +6,10 @@
 // silence, and what lies after it still plays.
 // Run under AddressSanitizer too.
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
-#include <string>
-#include <unistd.h>
 #include "platform/chime/project/Format.h"
 #include "platform/chime/project/OggVorbis.h"
 #include "platform/chime/project/ProjectLoader.h"
@@ -155,20 +151,6 @@ TEST(VorbisLayers, WriterRefusesBrokenVorbisLayers) {
     }
 }
 
-struct TempFile {
-    TempFile(const Bytes& bytes, const char* tag)
-        : path(std::filesystem::temp_directory_path() /
-               ("chime_vorbis_" + std::string(tag) + "_" + std::to_string(::getpid()) + ".fev")) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (!f) return;
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        std::fclose(f);
-    }
-    ~TempFile() { std::filesystem::remove(path); }
-    std::filesystem::path path;
-};
-
 TEST(VorbisLayers, BothLoadersRefuseDamagedStreamsWithTheRuleTheyBreak) {
     const Bytes& good = goodFile();
     const std::vector<std::size_t> pages = pagesOf(good, 0);
@@ -286,7 +268,7 @@ TEST(VorbisLayers, BothLoadersRefuseDamagedStreamsWithTheRuleTheyBreak) {
         EXPECT_EQ(readProject(b.data(), b.size(), &inMemory, &whyInMemory), ERR_FILE_BAD) << c.what;
         EXPECT_STREQ(whyInMemory.rule, c.rule) << c.what;
         EXPECT_EQ(whyInMemory.offset, c.at) << c.what;
-        const TempFile file(b, "damaged");
+        const testing::ProjectFile file(b, "chime_vorbis_damaged");
         std::vector<SampleSpan> spans;
         int fd = -1;
         EXPECT_EQ(readProjectStreaming(file.path.c_str(), &streamed, &spans, &fd, &whyStreamed), ERR_FILE_BAD)

@@ -2,10 +2,7 @@
 // the file, the music's part is exactly the looping layers' data, and the
 // engine loads the file with those bytes late; a project whose music is not
 // one run of bytes, or that does not load, is refused.
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <gtest/gtest.h>
 #include "tests/chime/ProjectFixtures.h"
 #include "platform/chime/project/FileAccess.h"
@@ -14,19 +11,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-struct TempFile {
-    explicit TempFile(const Bytes& bytes)
-        : path(std::filesystem::temp_directory_path() / ("music_split_" + std::to_string(::getpid()) + ".fev")) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        if (!f) return;
-        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        std::fclose(f);
-    }
-    ~TempFile() { std::filesystem::remove(path); }
-    std::filesystem::path path;
-};
 
 chime::ProjectEvent effect(const char* path, double frequency) {
     chime::ProjectEvent e;
@@ -59,7 +43,7 @@ TEST(MusicSplit, ThePartsAreTheFileAndTheMusicIsTheLoopingLayersData) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Bytes bytes = chime::testing::bytesOf(c.project);
-        const TempFile file(bytes);
+        const chime::testing::ProjectFile file(bytes, "music_split");
         musicsplit::Parts parts;
         std::string error;
         ASSERT_TRUE(musicsplit::splitMusic(file.path.c_str(), &parts, &error)) << error;
@@ -92,7 +76,7 @@ TEST(MusicSplit, ThePartsAreTheFileAndTheMusicIsTheLoopingLayersData) {
 TEST(MusicSplit, AProjectWithoutMusicIsAllHead) {
     const chime::ProjectData project{{effect(chime::testing::kOneShotPaths[0], 500.0)}};
     const Bytes bytes = chime::testing::bytesOf(project);
-    const TempFile file(bytes);
+    const chime::testing::ProjectFile file(bytes, "music_split");
     musicsplit::Parts parts;
     std::string error;
     ASSERT_TRUE(musicsplit::splitMusic(file.path.c_str(), &parts, &error)) << error;
@@ -117,7 +101,7 @@ TEST(MusicSplit, RefusesMusicInTwoRunsAndAFileThatDoesNotLoad) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TempFile file(c.bytes);
+        const chime::testing::ProjectFile file(c.bytes, "music_split");
         musicsplit::Parts parts;
         std::string error;
         EXPECT_FALSE(musicsplit::splitMusic(file.path.c_str(), &parts, &error));
