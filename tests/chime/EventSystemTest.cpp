@@ -536,13 +536,18 @@ ProjectData shotWithParameter() {
     return p;
 }
 
+// Starts the shot and mixes until it has played out and been taken back.
+void playOut(OfflineEngine& engine, Event* shot) {
+    ASSERT_EQ(shot->start(), OK);
+    engine.render(512);
+    ASSERT_EQ(engine.es->update(), OK);
+}
+
 TEST(EventSystemHandles, AStaleHandleStaysInvalidWhenItsSlotIsTakenAgain) {
     OfflineEngine engine(shotWithParameter());
     Event* old = engine.event("shot");
     EventParameter* oldPitch = engine.parameter(old, "Pitch");
-    ASSERT_EQ(old->start(), OK);
-    engine.render(512);
-    ASSERT_EQ(engine.es->update(), OK); // played out: taken back
+    ASSERT_NO_FATAL_FAILURE(playOut(engine, old));
 
     // Fill the whole pool, so one of the new instances takes the old slot.
     std::vector<Event*> fresh;
@@ -588,9 +593,7 @@ TEST(EventSystemHandles, AStaleHandleIsRefusedForTwoToTheSixteenFetchesAndOnlyTh
     OfflineEngine engine(shotWithParameter());
     Event* old = engine.event("shot");
     EventParameter* oldPitch = engine.parameter(old, "Pitch");
-    ASSERT_EQ(old->start(), OK);
-    engine.render(512);
-    ASSERT_EQ(engine.es->update(), OK); // played out: taken back
+    ASSERT_NO_FATAL_FAILURE(playOut(engine, old));
     // Instances fetched and left unstarted, as fast as the pool turns over:
     // once every slot holds one, each fetch takes back the oldest.
     const char* path = nullptr;
@@ -621,12 +624,7 @@ TEST(EventSystemHandles, EveryWayAnInstanceEndsLeavesItsHandleInvalid) {
         void (*end)(OfflineEngine&, Event*);
     };
     const Case cases[] = {
-        {"played out",
-         [](OfflineEngine& e, Event* shot) {
-             ASSERT_EQ(shot->start(), OK);
-             e.render(512);
-             ASSERT_EQ(e.es->update(), OK);
-         }},
+        {"played out", playOut},
         {"stopped",
          [](OfflineEngine& e, Event* shot) {
              ASSERT_EQ(shot->start(), OK);
