@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 #include <gtest/gtest.h>
 
 #include "platform/kiln/gfx/Gfx.h"
@@ -60,66 +62,44 @@ int most(const Frame& a, const Frame& b) {
     return m;
 }
 
+using Draw = std::function<void(const kiln::Texture&, int frame)>;
+
 struct Case {
     const char* name;
-    std::function<void(const kiln::Texture&, int frame)> draw;
+    Draw draw;
     bool copied; // from the second frame on
 };
 
+// Drawn at `at` under `tint`, after `move` (a change of the model view) if one is given.
+Draw drawn(glm::vec4 tint, glm::vec2 at, void (*move)() = nullptr) {
+    return [=](const kiln::Texture& t, int) {
+        gfx::color(tint.r, tint.g, tint.b, tint.a);
+        if (move) {
+            gfx::pushModelView();
+            move();
+        }
+        gfx::draw(t, at);
+        if (move) gfx::popModelView();
+    };
+}
+
 TEST_F(TextureCopyTest, OnlyUprightWholePixelWhiteDrawsAreCopiedAndTheyLookTheSame) {
+    const glm::vec4 white70{1, 1, 1, 0.7f};
     const Case cases[] = {
-        {"on whole pixels, white at 70 %",
-         [](const kiln::Texture& t, int) {
-             gfx::color(1, 1, 1, 0.7f);
-             gfx::draw(t, {5, 7});
-         },
-         true},
-        {"on whole pixels, opaque white",
-         [](const kiln::Texture& t, int) {
-             gfx::color(1, 1, 1, 1);
-             gfx::draw(t, {30, 2});
-         },
-         true},
+        {"on whole pixels, white at 70 %", drawn(white70, {5, 7}), true},
+        {"on whole pixels, opaque white", drawn({1, 1, 1, 1}, {30, 2}), true},
         {"through a translation to whole pixels",
-         [](const kiln::Texture& t, int) {
-             gfx::color(1, 1, 1, 0.5f);
-             gfx::pushModelView();
-             gfx::translate(10.5f, 3.0f);
-             gfx::draw(t, {-0.5f, 4.0f});
-             gfx::popModelView();
-         },
-         true},
-        {"half a pixel off",
-         [](const kiln::Texture& t, int) {
-             gfx::color(1, 1, 1, 0.7f);
-             gfx::draw(t, {5.5f, 7});
-         },
-         false},
-        {"scaled",
-         [](const kiln::Texture& t, int) {
-             gfx::color(1, 1, 1, 0.7f);
-             gfx::pushModelView();
-             gfx::scale(2, 2);
-             gfx::draw(t, {2, 3});
-             gfx::popModelView();
-         },
-         false},
+         drawn({1, 1, 1, 0.5f}, {-0.5f, 4.0f}, [] { gfx::translate(10.5f, 3.0f); }), true},
+        {"half a pixel off", drawn(white70, {5.5f, 7}), false},
+        {"scaled", drawn(white70, {2, 3}, [] { gfx::scale(2, 2); }), false},
         {"turned",
-         [](const kiln::Texture& t, int) {
-             gfx::color(1, 1, 1, 0.7f);
-             gfx::pushModelView();
-             gfx::translate(40, 10);
-             gfx::rotate(90);
-             gfx::draw(t, {0, 0});
-             gfx::popModelView();
-         },
+         drawn(white70, {0, 0},
+               [] {
+                   gfx::translate(40, 10);
+                   gfx::rotate(90);
+               }),
          false},
-        {"tinted in colour",
-         [](const kiln::Texture& t, int) {
-             gfx::color(1, 0.5f, 1, 0.7f);
-             gfx::draw(t, {5, 7});
-         },
-         false},
+        {"tinted in colour", drawn({1, 0.5f, 1, 0.7f}, {5, 7}), false},
         {"an alpha that keeps changing",
          [](const kiln::Texture& t, int f) {
              gfx::color(1, 1, 1, 0.4f + 0.1f * static_cast<float>(f));
@@ -155,16 +135,13 @@ TEST_F(TextureCopyTest, OnlyUprightWholePixelWhiteDrawsAreCopiedAndTheyLookTheSa
 // A texture that goes takes its copy with it: a new one, very likely under
 // the same GL name, draws its own picture.
 TEST_F(TextureCopyTest, ANewTextureNeverShowsTheCopyOfAnOldOne) {
-    auto drawAt = [](const kiln::Texture& t) {
-        gfx::color(1, 1, 1, 0.7f);
-        gfx::draw(t, {5, 7});
-    };
+    const Draw drawAt = drawn({1, 1, 1, 0.7f}, {5, 7});
     kiln::Texture t = patterned(20, 12, 3);
-    for (int f = 0; f < 3; ++f) frame([&] { drawAt(t); });
+    for (int f = 0; f < 3; ++f) frame([&] { drawAt(t, 0); });
     t = kiln::Texture();
     t = patterned(20, 12, 40);
-    const Frame usual = frame([&] { drawAt(t); });
-    const Frame copied = frame([&] { drawAt(t); });
+    const Frame usual = frame([&] { drawAt(t, 0); });
+    const Frame copied = frame([&] { drawAt(t, 0); });
     EXPECT_EQ(copied.copies, 1);
     EXPECT_LE(most(copied, usual), 1);
 }
