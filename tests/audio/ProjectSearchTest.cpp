@@ -5,6 +5,7 @@
 
 #include "audio/StartupNotice.h"
 #include "platform/kiln/core/FailureNotice.h"
+#include "tests/support/SaysInOrder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -202,12 +203,7 @@ TEST(StartupNotice, SaysWhatIsWrongWithWhichFileAndWhatToDo) {
         SCOPED_TRACE(c.what);
         const std::string text = audio::startupNotice(c.failure);
         EXPECT_EQ(text.rfind("The game cannot start: ", 0), 0u) << text;
-        std::size_t at = 0;
-        for (const std::string& part : c.says) {
-            const std::size_t found = text.find(part, at);
-            EXPECT_NE(found, std::string::npos) << "no '" << part << "' after offset " << at << " in:\n" << text;
-            if (found != std::string::npos) at = found + part.size();
-        }
+        EXPECT_TRUE(testsupport::saysInOrder(text, c.says));
     }
 }
 

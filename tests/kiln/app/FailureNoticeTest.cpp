@@ -5,6 +5,7 @@
 #include "platform/kiln/app/SdlError.h"
 #include "platform/kiln/core/FailureNotice.h"
 #include "platform/kiln/core/Resources.h"
+#include "tests/support/SaysInOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -108,12 +109,7 @@ TEST(LaunchNotices, SayWhatIsWrongAndWhatToDo) {
     for (const NoticeCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.notice.back(), '\n');
-        std::size_t at = 0;
-        for (const std::string& part : c.says) {
-            const std::size_t found = c.notice.find(part, at);
-            EXPECT_NE(found, std::string::npos) << "no '" << part << "' after offset " << at << " in:\n" << c.notice;
-            if (found != std::string::npos) at = found + part.size();
-        }
+        EXPECT_TRUE(testsupport::saysInOrder(c.notice, c.says));
     }
 }
 
