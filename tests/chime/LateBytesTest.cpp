@@ -13,7 +13,6 @@
 #include "ProjectFixtures.h"
 #include "VorbisFixtures.h"
 #include "platform/chime/LateBytes.h"
-#include "platform/chime/project/Adpcm.h"
 #include "platform/chime/project/FileAccess.h"
 #include "platform/chime/project/ProjectLoader.h"
 
@@ -30,11 +29,10 @@ struct Coding {
     friend void PrintTo(const Coding& c, std::ostream* os) { *os << c.name; }
 };
 
-ProjectLayer coded(ProjectLayer l, SampleEncoding encoding) {
-    if (encoding == SampleEncoding::ImaAdpcm) adpcm::compressLayer(l);
-    if (encoding == SampleEncoding::OggVorbis) l = testing::vorbisLayer(l);
-    return l;
-}
+// The music's layers in each coding the engine plays, for the suites below.
+const Coding kCodings[] = {
+    {"OggVorbis", SampleEncoding::OggVorbis}, {"Adpcm", SampleEncoding::ImaAdpcm}, {"Pcm16", SampleEncoding::Pcm16}};
+std::string codingName(const ::testing::TestParamInfo<Coding>& testInfo) { return testInfo.param.name; }
 
 // An effect first, then the music of two looping layers (its data come
 // after the effect's, as a page's late bytes may lie anywhere), then a
@@ -49,8 +47,8 @@ ProjectData project(SampleEncoding encoding) {
     music.path = testing::kMusicPath;
     music.looping = true;
     music.parameters = {{"Start", 0.0f, 1.0f, 0.0f}};
-    music.layers = {coded(testing::sineLayer(330.0, 30011, 0.4, 2), encoding),
-                    coded(testing::sineLayer(97.0, 21000, 0.3, 2), encoding)};
+    music.layers = {testing::codedLayer(testing::sineLayer(330.0, 30011, 0.4, 2), encoding),
+                    testing::codedLayer(testing::sineLayer(97.0, 21000, 0.3, 2), encoding)};
     p.events.push_back(music);
     ProjectEvent second;
     second.path = testing::kOneShotPaths[1];
@@ -181,11 +179,7 @@ TEST_P(LateMusicDamage, RefusesLateBytesAsTheWholeFileWithThemIsRefused) {
     closeFile(fd);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codings, LateMusicLoad,
-                         ::testing::Values(Coding{"OggVorbis", SampleEncoding::OggVorbis},
-                                           Coding{"Adpcm", SampleEncoding::ImaAdpcm},
-                                           Coding{"Pcm16", SampleEncoding::Pcm16}),
-                         [](const ::testing::TestParamInfo<Coding>& testInfo) { return testInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Codings, LateMusicLoad, ::testing::ValuesIn(kCodings), codingName);
 
 TEST(LateMusicLoad, RefusesLateBytesThatHoldWhatTheLoadNeeds) {
     const Bytes bytes = testing::bytesOf(project(SampleEncoding::OggVorbis));
@@ -299,11 +293,7 @@ TEST_P(LateMusicPlay, WaitsSilentAtItsFirstFrameThenPlaysAsIfStartedThenWhileThe
     EXPECT_EQ(page->told.size(), 1u) << "told twice";
 }
 
-INSTANTIATE_TEST_SUITE_P(Codings, LateMusicPlay,
-                         ::testing::Values(Coding{"OggVorbis", SampleEncoding::OggVorbis},
-                                           Coding{"Adpcm", SampleEncoding::ImaAdpcm},
-                                           Coding{"Pcm16", SampleEncoding::Pcm16}),
-                         [](const ::testing::TestParamInfo<Coding>& testInfo) { return testInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Codings, LateMusicPlay, ::testing::ValuesIn(kCodings), codingName);
 
 TEST_P(LateMusicDamage, ALayerWhoseLateBytesAreDamagedStaysSilentAndTheOtherPlays) {
     ProjectData p = project(GetParam().encoding);

@@ -32,12 +32,6 @@ struct LayerCase {
     friend void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
 };
 
-ProjectLayer coded(ProjectLayer l, SampleEncoding encoding) {
-    if (encoding == SampleEncoding::ImaAdpcm) adpcm::compressLayer(l);
-    if (encoding == SampleEncoding::OggVorbis) l = testing::vorbisLayer(l);
-    return l;
-}
-
 // Music of two looping layers (one shaped by "Start") longer than a ring
 // holds, and one effect.
 ProjectData streamProject(const LayerCase& c) {
@@ -46,9 +40,9 @@ ProjectData streamProject(const LayerCase& c) {
     music.path = testing::kMusicPath;
     music.looping = true;
     music.parameters = {{"Start", 0.0f, 1.0f, 0.0f}};
-    ProjectLayer a = coded(testing::sineLayer(330.0, 30011, 0.4, c.channels, c.sampleRate), c.encoding);
+    ProjectLayer a = testing::codedLayer(testing::sineLayer(330.0, 30011, 0.4, c.channels, c.sampleRate), c.encoding);
     a.curves = {{0, {{0.0f, 0.2f}, {1.0f, 1.0f}}}};
-    ProjectLayer b = coded(testing::sineLayer(97.0, 21000, 0.3, c.channels, c.sampleRate), c.encoding);
+    ProjectLayer b = testing::codedLayer(testing::sineLayer(97.0, 21000, 0.3, c.channels, c.sampleRate), c.encoding);
     music.layers = {a, b};
     p.events.push_back(music);
     ProjectEvent shot;

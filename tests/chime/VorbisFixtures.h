@@ -1,9 +1,11 @@
 // VorbisFixtures: Ogg Vorbis layers for the engine's tests, coded by the
-// generator's own encoder from 16-bit layers built in code.
+// generator's own encoder from 16-bit layers built in code, and a layer in
+// any of the engine's codings.
 #pragma once
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+#include "platform/chime/project/Adpcm.h"
 #include "platform/chime/project/ProjectData.h"
 #include "tools/soundgen/VorbisEncoder.h"
 
@@ -29,6 +31,13 @@ inline ProjectLayer vorbisLayer(const ProjectLayer& pcm, float quality = 0.4f, s
     l.leadFrames = l.tailFrames = std::min<std::uint32_t>(edge, l.frames);
     l.vorbis = soundgen::encodeVorbisLoop(audio, ch == 1, 1.0, settings);
     return l;
+}
+
+// `pcm` (a 16-bit layer) in `encoding`: as it is, ADPCM, or Ogg Vorbis as above.
+inline ProjectLayer codedLayer(ProjectLayer pcm, SampleEncoding encoding) {
+    if (encoding == SampleEncoding::ImaAdpcm) adpcm::compressLayer(pcm);
+    if (encoding == SampleEncoding::OggVorbis) pcm = vorbisLayer(pcm);
+    return pcm;
 }
 
 } // namespace chime::testing
