@@ -60,7 +60,11 @@ function(qb_test_suite name)
         list(APPEND values ${property} ${suite_${property}})
       endif()
     endforeach()
+    # A case of a table is named by the table's own name for it, else by its
+    # index: CMake's "pretty values" would put a struct's raw bytes, or a
+    # comment, into the test's name, and give two cases with equal printouts
+    # the same name.
     gtest_discover_tests(${name} TEST_PREFIX "${suite_PREFIX}" WORKING_DIRECTORY ${directory}
-      DISCOVERY_TIMEOUT 60 PROPERTIES ${values})
+      DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES ${values})
   endif()
 endfunction()
