@@ -18,6 +18,7 @@
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 native="$(realpath "${1:-$root/build}")"
+source "$root/tests/windows/wine-support.sh"
 fail=0
 timed() {   # name, command...: runs it, prints its time, remembers a failure
   local name="$1" start=$SECONDS; shift
@@ -32,12 +33,7 @@ zip="$root/build-windows/quembrite-$version-windows-x64.zip"
 if [ -f "$zip" ]; then
   timed "Windows release contents" "$root/tests/windows/release-contents-test.sh" "$zip" "$native/bin"
   prefix="$root/build-windows/wine-prefix"
-  make_prefix() {
-    rm -rf "$prefix" && mkdir -p "$prefix" &&
-      WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" /usr/lib/wine/wine64 wineboot --init &&
-      WINEPREFIX="$prefix" /usr/lib/wine/wineserver -w
-  }
-  timed "Wine prefix" make_prefix
+  timed "Wine prefix" make_wine_prefix "$prefix"
   timed "The golden replays on Windows" "$root/tests/windows/wine-replay.sh" \
     "$root/build-windows/win/bin/colony-replay.exe" "$native/bin/colony-replay" "$prefix"
   timed "Windows release under Wine" "$root/tests/windows/wine-e2e.sh" "$zip" "$prefix"

@@ -34,6 +34,7 @@ cleanup() {
 trap cleanup EXIT
 
 patience=60 # seconds a wait may take: enough for a loaded machine with two cores
+source "$here/../support/checks.sh"
 # shellcheck source=../support/window-checks.sh
 source "$here/../support/window-checks.sh"
 box_window() {   # prints the id of a shown window with the game's title that is not the game's 1280x720 one

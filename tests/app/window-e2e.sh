@@ -11,45 +11,31 @@
 # line and ends with status 255.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-# A private X display with openbox, from the shared session script.
-if [ -z "${QB_WINDOW_E2E_SESSION:-}" ]; then
-  export QB_WINDOW_E2E_SESSION=1
-  exec "$here/../support/xvfb-session.sh" "$0" "$@"
-fi
-bin="$(cd "$1" && pwd)"
-shots="${2:-}"
-title="Vornak Quembrite in Tarvo - Krelvaston 2011 at Durnholt"
-patience=60 # seconds a wait may take: enough for a loaded machine with two cores
-work="$(mktemp -d)"
-gpid=""
-
-# shellcheck disable=SC2317 # run by the EXIT trap
-cleanup() {
-  [ -n "$gpid" ] && kill "$gpid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
+source "$here/../support/own-display.sh"
+on_own_display "$0" "$@"
+source "$here/../support/at-exit.sh"
+source "$here/../support/checks.sh"
 source "$here/../support/window-checks.sh"
 source "$here/../support/play-scenario.sh"
+bin="$(cd "$1" && pwd)"
+shots="${2:-}"
+patience=60 # seconds a wait may take: enough for a loaded machine with two cores
+work="$(mktemp -d)"
+at_exit rm -rf "$work"
 
 # -- The game, from build/bin/ ---------------------------------------------------
 audio="$work/audio.raw"
 (cd "$bin" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio" exec ./quembrite) \
   >"$work/game.out" 2>"$work/game.err" &
-gpid=$!
-wid="$(find_window "$title" "$patience")" || { echo "FAIL - the window did not open"; cat "$work/game.err"; exit 1; }
-check "the window opens with its title" test "$(xdotool getwindowname "$wid")" = "$title"
-within "$patience" sized "$wid" 1280x720
-check "the window is 1280 by 720" test "$(geometry "$wid")" = "1280x720"
+pid=$!
+wid="$(find_window "$(game_title)" "$patience")" || { echo "FAIL - the window did not open"; cat "$work/game.err"; exit 1; }
+check_game_window "$wid" "$patience"
 # Not resizable by dragging: the size hints pin the minimum and the maximum.
 hints="$(xprop -id "$wid" WM_NORMAL_HINTS)"
 check "its edges cannot be dragged (minimum = maximum = 1280 by 720)" \
   bash -c "grep -q 'minimum size: 1280 by 720' <<<'$hints' && grep -q 'maximum size: 1280 by 720' <<<'$hints'"
 
-play_scenario "$wid" "$gpid" "$audio" "$work" "$patience" "$shots"
-gpid=""
+play_scenario "$wid" "$pid" "$audio" "$work" "$patience" "$shots"
 
 # -- Without Gemmolia.fev ---------------------------------------------------------
 # The program alone, in a folder without the project, started there: it finds
@@ -57,11 +43,8 @@ gpid=""
 empty="$work/empty"
 mkdir -p "$empty"
 cp "$bin/quembrite" "$empty/"
-(cd "$empty" && KILN_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=dummy exec ./quembrite) >"$work/nofev.out" 2>"$work/nofev.err" &
-gpid=$!
 status=0
-wait_for_exit "$gpid" "$patience" || status=$?
-gpid=""
+run_in "$patience" "$empty" "$work/nofev" env KILN_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=dummy ./quembrite || status=$?
 check "without Gemmolia.fev the program ends with status 255 (got $status)" test "$status" = 255
 check "and writes the engine's error line" grep -q '^Chime error! (' "$work/nofev.err" "$work/nofev.out"
 grep -h 'Chime error' "$work/nofev.err" "$work/nofev.out" | head -1 | sed 's/^/     /'
@@ -71,4 +54,3 @@ if checks_failed; then
   cat "$work/game.err"
   exit 1
 fi
-exit 0

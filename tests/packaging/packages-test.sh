@@ -13,14 +13,11 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 [ $# -eq 3 ] || { echo "usage: $0 <deb> <tar.gz> <native build/bin>" >&2; exit 2; }
+source "$here/../support/at-exit.sh"
+source "$here/../support/checks.sh"
 deb="$(realpath "$1")" tgz="$(realpath "$2")" native="$(realpath "$3")"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail=0
-check() {   # message, then the command to test
-  local msg="$1"; shift
-  if "$@"; then echo "ok   - $msg"; else echo "FAIL - $msg"; fail=1; fi
-}
+at_exit rm -rf "$work"
 
 # lintian warns that it runs as root, which is how CI runs; the tags follow.
 lintian --fail-on error "$deb" >"$work/lintian.txt" 2>&1
@@ -97,4 +94,4 @@ for start in "$root/usr/share/games/quembrite" "$work/elsewhere"; do
   check "started in ${start#"$work"/} it draws a frame and ends with status 0 (got $status)" test "$status" = 0
   [ "$status" = 0 ] || sed 's/^/     /' "$work/start.err"
 done
-exit "$fail"
+if checks_failed; then exit 1; fi

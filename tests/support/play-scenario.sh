@@ -2,9 +2,13 @@
 # play-scenario.sh: the round every end-to-end test plays with the real game,
 # the native program (tests/app/window-e2e.sh, also in the sanitizer trees)
 # and the Windows release under Wine (tests/windows/wine-e2e.sh). Sourced
-# after window-checks.sh, inside their Xvfb session:
+# after checks.sh and window-checks.sh, inside their Xvfb session:
 #
+#   check_game_window WINDOW PATIENCE
 #   play_scenario WINDOW PID AUDIO WORK PATIENCE [SHOTS]
+#
+# check_game_window checks the window the game has just opened: its title,
+# and its client area, 1280 by 720 (waiting up to PATIENCE seconds for it).
 #
 # WINDOW is the game's window showing the title screen, PID its process,
 # AUDIO the file SDL's disk audio driver writes, WORK a scratch folder,
@@ -15,6 +19,13 @@
 # screen (1920 by 1080), where a click on the cell, now at the centre of the
 # screen, still hits it; Escape ends the process with status 0; the round's
 # sound was captured and is not silent. The process has ended when it returns.
+
+check_game_window() {
+  local wid="$1" patience="$2"
+  check "the window opens with its title" test "$(xdotool getwindowname "$wid")" = "$(game_title)"
+  within "$patience" sized "$wid" 1280x720
+  check "its client area is 1280 by 720" test "$(geometry "$wid")" = "1280x720"
+}
 
 grown_by() {      # file, size, bytes: the file has grown by more than the bytes since it had the size
   more_than "$(($(file_size "$1") - $2))" "$3"

@@ -1,15 +1,10 @@
 # shellcheck shell=bash
-# window-checks.sh: the checks and waits of the end-to-end window tests,
-# sourced by tests/app/window-e2e.sh and tests/windows/wine-e2e.sh inside
-# their Xvfb session. Every function takes what it works on as arguments;
-# the one thing kept between calls is the count of failed checks, which
-# check() adds to and checks_failed() reads.
-checks_failed_count=0
-check() {         # message, then the command to test
-  local msg="$1"; shift
-  if "$@"; then echo "ok   - $msg"; else echo "FAIL - $msg"; checks_failed_count=$((checks_failed_count + 1)); fi
+# window-checks.sh: the waits and looks of the end-to-end window tests,
+# sourced after checks.sh inside their Xvfb session. Every function takes
+# what it works on as arguments.
+game_title() {    # prints the title every window of the game carries
+  echo "Vornak Quembrite in Tarvo - Krelvaston 2011 at Durnholt"
 }
-checks_failed() { [ "$checks_failed_count" -gt 0 ]; }
 within() {        # seconds, then a command: polls the command until it succeeds
   local deadline=$((SECONDS + $1)); shift
   until "$@"; do
@@ -43,7 +38,6 @@ grab() {          # window, file, crop WxH+X+Y relative to the client area
 differing() {     # two images: the pixels that differ, with a little tolerance
   compare -metric AE -fuzz 8% "$1" "$2" null: 2>&1 | sed 's/[^0-9.e+].*//'
 }
-more_than() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a > b)}'; }
 settled() {       # window, file, crop: the crop shows a picture that stays put
   local again="${2%.png}-again.png"
   grab "$1" "$2" "$3" && sleep 0.3 && grab "$1" "$again" "$3" || return 1

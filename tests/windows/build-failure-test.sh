@@ -9,9 +9,10 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+source "$here/../support/at-exit.sh"
+source "$here/../support/checks.sh"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail=0
+at_exit rm -rf "$work"
 
 # A source tree of SDL2 that CMake refuses, marked as fetched.
 broken="$work/sources/sdl2-0.0.1-1"
@@ -19,6 +20,11 @@ mkdir -p "$broken"
 printf 'cmake_minimum_required(VERSION 3.25)\nproject(SDL2 C)\nmessage(FATAL_ERROR "this tree does not build")\n' \
   >"$broken/CMakeLists.txt"
 touch "$broken/.fetched-0.0.1-1"
+
+stopped_as_told() { # status, output folder, what the line must say: status 1, that one line on stderr, no zip
+  [ "$1" = 1 ] && [ "$(wc -l <"$2.stderr")" = 1 ] && [[ "$(cat "$2.stderr")" == "build-windows: $3"* ]] &&
+    ! compgen -G "$2/quembrite*.zip*" >/dev/null
+}
 
 # name | environment | what the one line must say
 cases=(
@@ -37,17 +43,7 @@ for entry in "${cases[@]}"; do
     "$root/scripts/build-windows.sh" >"$out.stdout" 2>"$out.stderr"
   status=$?
   line="$(cat "$out.stderr")"
-  ok=1
-  [ "$status" = 1 ] || ok=0
-  [ "$(wc -l <"$out.stderr")" = 1 ] || ok=0
-  [[ "$line" == "build-windows: $want"* ]] || ok=0
-  compgen -G "$out/quembrite*.zip*" >/dev/null && ok=0
-  if [ "$ok" = 1 ]; then
-    echo "ok   - $name: status 1, one line, no zip: $line"
-  else
-    echo "FAIL - $name: status $status, zip $(ls "$out"/*.zip* 2>/dev/null || echo none), stderr:"
-    sed 's/^/     /' "$out.stderr"
-    fail=1
-  fi
+  check "$name: status 1, one line, no zip: $line" stopped_as_told "$status" "$out" "$want" ||
+    { echo "     status $status, zip $(ls "$out"/*.zip* 2>/dev/null || echo none), stderr:"; sed 's/^/     /' "$out.stderr"; }
 done
-exit "$fail"
+if checks_failed; then exit 1; fi

@@ -19,17 +19,13 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 [ $# -eq 2 ] || { echo "usage: $0 <quembrite-<version>-windows-x64.zip> <native build/bin>" >&2; exit 2; }
+source "$here/../support/at-exit.sh"
+source "$here/../support/checks.sh"
 zip="$(realpath "$1")"
 native="$(realpath "$2")"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-fail=0
+at_exit rm -rf "$work"
 first() { if [ -e "$1" ]; then echo "$1"; fi; } # the first match of a pattern, or nothing
-more_than() { awk -v a="$1" -v b="$2" 'BEGIN{exit !(a > b)}'; }
-check() {   # message, then the command to test
-  local msg="$1"; shift
-  if "$@"; then echo "ok   - $msg"; else echo "FAIL - $msg"; fail=1; fi
-}
 
 unzip -q "$zip" -d "$work/zip" || { echo "FAIL - the zip does not unpack"; exit 1; }
 game="$work/zip/quembrite"
@@ -119,7 +115,8 @@ check "and its copyright" bash -c \
 
 # -- The same content as the native build --------------------------------------------
 check "Gemmolia.fev is byte for byte the native build's" cmp -s "$game/Gemmolia.fev" "$native/Gemmolia.fev"
-python3 - "$root/resources" "$exe" "$native/quembrite" <<'EOF' || fail=1
+check "every file of resources/resources.list is embedded byte for byte in both programs" \
+  python3 - "$root/resources" "$exe" "$native/quembrite" <<'EOF'
 import pathlib, re, sys
 resources, programs = pathlib.Path(sys.argv[1]), sys.argv[2:]
 images = {p: pathlib.Path(p).read_bytes() for p in programs}
@@ -137,4 +134,4 @@ for line in (resources / "resources.list").read_text().splitlines():
           + (f"; not in {', '.join(missing)}" if missing else ""))
 sys.exit(1 if bad else 0)
 EOF
-exit "$fail"
+if checks_failed; then exit 1; fi

@@ -39,6 +39,7 @@ cleanup() {
 trap cleanup EXIT
 
 patience=${QB_PATIENCE:-120} # seconds a wait may take: Wine on a loaded machine with two cores
+source "$here/../support/checks.sh"
 # shellcheck source=../support/window-checks.sh
 source "$here/../support/window-checks.sh"
 box_window() {   # prints the id of a shown window with the game's title that is not the game's 1280x720 one

@@ -9,23 +9,20 @@ set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 [ $# -eq 3 ] || { echo "usage: $0 <colony-replay.exe> <native colony-replay> <wine prefix>" >&2; exit 2; }
+source "$here/../support/at-exit.sh"
+source "$here/../support/checks.sh"
+source "$here/wine-support.sh"
 exe="$(realpath "$1")" native="$(realpath "$2")"
-WINEPREFIX="$(realpath "$3")"
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
+use_wine_prefix "$3"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"; /usr/lib/wine/wineserver -k 2>/dev/null' EXIT
-fail=0
-check() {   # message, then the command to test
-  local msg="$1"; shift
-  if "$@"; then echo "ok   - $msg"; else echo "FAIL - $msg"; fail=1; fi
-}
+at_exit rm -rf "$work"
+at_exit stop_wine
 
 scripts=("$root"/tests/sim/golden/*.txt "$root/tests/web/long-round.txt")
 check "there are golden traces to replay (${#scripts[@]} scripts)" test "${#scripts[@]}" -gt 1
 for script in "${scripts[@]}"; do
   name="$(basename "$script" .txt)"
-  timeout 300 "$wine" "$exe" <"$script" >"$work/$name.windows" 2>"$work/$name.err"
+  timeout 300 "$wine64" "$exe" <"$script" >"$work/$name.windows" 2>"$work/$name.err"
   status=$?
   "$native" <"$script" >"$work/$name.linux"
   check "$name: colony-replay.exe ends with status 0 (got $status)" test "$status" = 0
@@ -35,4 +32,4 @@ for script in "${scripts[@]}"; do
   golden="${script%.txt}.out"
   [ -f "$golden" ] && check "$name: and the recorded trace" cmp "$work/$name.windows" "$golden"
 done
-exit "$fail"
+if checks_failed; then exit 1; fi

@@ -9,39 +9,29 @@
 # end with status 0 (KILN_EXIT_AFTER_FIRST_FRAME=1).
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-if [ -z "${QB_WINE_ANYWHERE_SESSION:-}" ]; then
-  export QB_WINE_ANYWHERE_SESSION=1
-  exec "$here/../support/xvfb-session.sh" "$0" "$@"
-fi
+source "$here/../support/own-display.sh"
+on_own_display "$0" "$@"
 [ $# -eq 2 ] || { echo "usage: $0 <quembrite zip> <wine prefix>" >&2; exit 2; }
+source "$here/../support/at-exit.sh"
+source "$here/../support/checks.sh"
+source "$here/wine-support.sh"
 zip="$(realpath "$1")"
-WINEPREFIX="$(realpath "$2")"
-export WINEPREFIX
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine=/usr/lib/wine/wine64
-patience=120 # seconds: Wine on a loaded machine with two cores
+use_wine_prefix "$2"
+patience="$(wine_patience)"
 folder="Jeux élégants - Игры - ゲーム"
 drive="$WINEPREFIX/drive_c"
-fail=0
-check() {   # message, then the command to test
-  local msg="$1"; shift
-  if "$@"; then echo "ok   - $msg"; else echo "FAIL - $msg"; fail=1; fi
-}
-cleanup() {
-  rm -rf "${drive:?}/$folder"
-  /usr/lib/wine/wineserver -k 2>/dev/null
-}
-trap cleanup EXIT
-
+work="$(mktemp -d)"
+at_exit rm -rf "$work"
 rm -rf "${drive:?}/$folder"
+at_exit rm -rf "${drive:?}/$folder"
+at_exit stop_wine
+
 mkdir -p "$drive/$folder"
 unzip -q "$zip" -d "$drive/$folder" || { echo "FAIL - the zip does not unpack"; exit 1; }
-exe="C:\\$folder\\quembrite\\quembrite.exe"
-(cd "$drive" && KILN_EXIT_AFTER_FIRST_FRAME=1 KILN_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=dummy timeout "$patience" "$wine" "$exe") \
-  >"$drive/anywhere.out" 2>"$drive/anywhere.err"
-status=$?
+status=0
+run_in "$patience" "$drive" "$work/anywhere" env KILN_EXIT_AFTER_FIRST_FRAME=1 KILN_NO_MESSAGE_BOX=1 \
+  SDL_AUDIODRIVER=dummy "$wine64" "C:\\$folder\\quembrite\\quembrite.exe" || status=$?
 check "started from C:\\ by its path in C:\\$folder\\quembrite it presents a frame and ends with status 0 (got $status)" \
   test "$status" = 0
-[ "$status" = 0 ] || sed 's/^/     /' "$drive/anywhere.err"
-rm -f "$drive/anywhere.out" "$drive/anywhere.err"
-exit "$fail"
+[ "$status" = 0 ] || sed 's/^/     /' "$work/anywhere.err"
+if checks_failed; then exit 1; fi
