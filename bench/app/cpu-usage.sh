@@ -28,19 +28,11 @@ seconds="${2:-5}"
 repeats="${3:-3}"
 bin="$build/bin"
 preload="$build/lib/libbench_swap_counter.so"
-for f in "$bin/quembrite" "$bin/bare-paced-window" "$preload"; do
-  [ -e "$f" ] || { echo "cpu-usage: $f is missing (build the benchmarks first)" >&2; exit 2; }
-done
-[ -n "${DISPLAY:-}" ] || { echo "cpu-usage: no DISPLAY; run it under tests/support/xvfb-session.sh" >&2; exit 2; }
-command -v xdotool >/dev/null || { echo "cpu-usage: xdotool is not installed" >&2; exit 2; }
-
+source "$root/bench/support/window-bench.sh"
+source "$root/tests/support/at-exit.sh"
+bench_needs cpu-usage "$bin/quembrite" "$bin/bare-paced-window" "$preload"
 work="$(mktemp -d "${TMPDIR:-/tmp}/cpu-usage.XXXXXX")"
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit rm -rf "$work"
 ticks="$(getconf CLK_TCK)"
 
 # start NAME COMMAND...: starts the program in bin/ with the frame counter
@@ -50,14 +42,7 @@ start() {
   : >"$work/$name.frames"
   (cd "$bin" && LD_PRELOAD="$preload" BENCH_SWAP_COUNT_FILE="$work/$name.frames" exec "$@" >/dev/null 2>&1) &
   pid=$!
-  wid="$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)" || true
-  [ -n "$wid" ] || { echo "cpu-usage: $name opened no window" >&2; exit 1; }
-}
-
-stop() {
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  pid=""
+  wid="$(window_of "$pid" 20)" || { echo "cpu-usage: $name opened no window" >&2; exit 1; }
 }
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
@@ -100,7 +85,7 @@ one_repeat() {
     if [ "$size" = 1280x720 ]; then start bare ./bare-paced-window; else start bare ./bare-paced-window --fullscreen; fi
     sleep 2
     measure "$t-bare-$size" "$work/bare.frames"
-    stop
+    stop "$pid"
 
     start game ./quembrite
     if [ "$size" = 1920x1080 ]; then xdotool key --window "$wid" alt+Return; fi
@@ -109,7 +94,7 @@ one_repeat() {
     click_centre
     sleep 1
     measure "$t-round-$size" "$work/game.frames"
-    stop
+    stop "$pid"
   done
 }
 

@@ -22,18 +22,11 @@ repeats="${2:-3}"
 bin="$build/bin"
 slow="$build/lib/libbench_slow_pread.so"
 counter="$build/lib/libbench_swap_counter.so"
-for f in "$bin/quembrite" "$bin/bench-chime-slow-storage" "$bin/Gemmolia.fev" "$slow" "$counter"; do
-  [ -e "$f" ] || { echo "slow-storage: $f is missing (build the benchmarks first)" >&2; exit 2; }
-done
-[ -n "${DISPLAY:-}" ] || { echo "slow-storage: no DISPLAY; run it under tests/support/xvfb-session.sh" >&2; exit 2; }
-
+source "$root/bench/support/window-bench.sh"
+source "$root/tests/support/at-exit.sh"
+bench_needs slow-storage "$bin/quembrite" "$bin/bench-chime-slow-storage" "$bin/Gemmolia.fev" "$slow" "$counter"
 work="$(mktemp -d "${TMPDIR:-/tmp}/slow-storage.XXXXXX")"
-pid=""
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit rm -rf "$work"
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 
@@ -41,19 +34,17 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 # delay or not), sends Escape WAIT seconds after its window shows, prints the
 # seconds until it has ended and the frames presented before Escape.
 game() {
-  local preload="$1" wait="$2" wid t0 t1 frames
+  local preload="$1" wait="$2" pid wid t0 t1 frames
   : >"$work/frames"
   (cd "$bin" && LD_PRELOAD="$preload" BENCH_SWAP_COUNT_FILE="$work/frames" exec ./quembrite >/dev/null 2>&1) &
   pid=$!
-  wid="$(timeout 60 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)" || true
-  [ -n "$wid" ] || { echo "slow-storage: the game opened no window" >&2; exit 1; }
+  wid="$(window_of "$pid" 60)" || { echo "slow-storage: the game opened no window" >&2; exit 1; }
   sleep "$wait"
   frames="$(tr -d ' ' <"$work/frames")"
   t0="$(now)"
   xdotool key --window "$wid" Escape
   wait "$pid" || true
   t1="$(now)"
-  pid=""
   echo "$(elapsed "$t0" "$t1") s to exit, ${frames:-0} frames presented before Escape"
 }
 
