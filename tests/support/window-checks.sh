@@ -60,8 +60,8 @@ wait_for_exit() { # pid, seconds: returns the process's exit status, or 124 (kil
   wait "$1"
 }
 box_window() {    # title: prints the id of a shown window with that title that is not the game's 1280x720 one
-  # xwininfo, not xdotool: a message box's title is a UTF8_STRING, which
-  # xdotool's name search does not read.
+  # xwininfo, not xdotool: SDL's own box on X11 carries its title only as a
+  # UTF8_STRING, which xdotool's name search does not read (Wine's box it finds).
   local id
   for id in $(xwininfo -root -tree | awk -v name="\"$1\":" 'index($0, name) { print $1 }'); do
     xwininfo -id "$id" | grep -q 'Map State: IsViewable' || continue
