@@ -158,6 +158,15 @@ Batch& Batch::instance() {
 Batch::Batch() { pending_.reserve(4096); }
 
 // -- [gl objects] ---------------------------------------------------------------
+void Batch::shapeTarget(int width, int height) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    texImageTarget(width, height);
+}
+
 bool Batch::ensureGl() {
     const ContextTag now = currentContext();
     if (now.handle == nullptr) return false;

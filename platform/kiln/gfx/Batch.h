@@ -164,6 +164,9 @@ private:
     void useProgram(Program& p);                   // binds it and uploads the projection if it changed
     int upload(const Vertex* vertices, int count); // into the ring; returns the base vertex
     void destroyGl();
+    // Makes the bound texture a width x height target to render into and
+    // copy from 1:1: one level, sampled nearest, clamped at its edges.
+    static void shapeTarget(int width, int height);
 
     std::vector<Vertex> pending_;
     std::array<unsigned, kMaxSlots> slots_{};
